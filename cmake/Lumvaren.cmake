@@ -1,0 +1,106 @@
+# Shared build helpers: one static library and QML module per subsystem,
+# QtTest and Qt Quick Test targets with a ctest label per folder.
+
+set(LUMVAREN_CMAKE_DIR ${CMAKE_CURRENT_LIST_DIR})
+
+function(lumvaren_warnings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter)
+endfunction()
+
+# lumvaren_add_library(<target> SOURCES ... [LIBS ...])
+# A plain static library (no QML types).
+function(lumvaren_add_library target)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_library(${target} STATIC ${ARG_SOURCES})
+  target_include_directories(${target} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+  target_link_libraries(${target} PUBLIC ${ARG_LIBS})
+  lumvaren_warnings(${target})
+endfunction()
+
+# lumvaren_add_module(<target> URI <Lumvaren.X> [SOURCES ...] [QML_FILES ...]
+#                     [RESOURCES ...] [LIBS ...])
+# A static library that is also a QML module. Its plugin target is
+# <target>plugin with the class <target>Plugin; files are served from
+# qrc:/<URI as path>/.
+function(lumvaren_add_module target)
+  cmake_parse_arguments(ARG "" "URI" "SOURCES;QML_FILES;RESOURCES;LIBS" ${ARGN})
+  qt_add_library(${target} STATIC)
+  set(_extra)
+  if(ARG_QML_FILES)
+    list(APPEND _extra QML_FILES ${ARG_QML_FILES})
+  endif()
+  if(ARG_RESOURCES)
+    list(APPEND _extra RESOURCES ${ARG_RESOURCES})
+  endif()
+  qt_add_qml_module(${target}
+    URI ${ARG_URI}
+    VERSION 1.0
+    PLUGIN_TARGET ${target}plugin
+    CLASS_NAME ${target}Plugin
+    NO_LINT
+    SOURCES ${ARG_SOURCES}
+    ${_extra})
+  target_include_directories(${target} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+  target_link_libraries(${target} PUBLIC Qt6::Core Qt6::Qml ${ARG_LIBS})
+  lumvaren_warnings(${target})
+  if(NOT target STREQUAL "lumvaren_app")
+    set_property(GLOBAL APPEND PROPERTY LUMVAREN_APP_QML_MODULES ${target})
+  endif()
+endfunction()
+
+# lumvaren_link_qml_modules(<target> <module target>...)
+# Links the modules' static plugins into an executable and imports them.
+function(lumvaren_link_qml_modules target)
+  set(_imports "#include <QtQml/qqmlextensionplugin.h>\n")
+  foreach(mod IN LISTS ARGN)
+    target_link_libraries(${target} PRIVATE ${mod} ${mod}plugin)
+    string(APPEND _imports "Q_IMPORT_QML_PLUGIN(${mod}Plugin)\n")
+  endforeach()
+  set(_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_qml_imports.cpp)
+  file(CONFIGURE OUTPUT ${_file} CONTENT "${_imports}")
+  target_sources(${target} PRIVATE ${_file})
+endfunction()
+
+# lumvaren_add_test(<name> LABEL <label> SOURCES ... [LIBS ...]
+#                   [QML_MODULES ...] [ENVIRONMENT VAR=VALUE...])
+# A QtTest executable run by ctest, headless.
+function(lumvaren_add_test name)
+  cmake_parse_arguments(ARG "" "LABEL" "SOURCES;LIBS;QML_MODULES;ENVIRONMENT" ${ARGN})
+  qt_add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE Qt6::Test lumvaren_testsupport ${ARG_LIBS})
+  if(ARG_QML_MODULES)
+    lumvaren_link_qml_modules(${name} ${ARG_QML_MODULES})
+  endif()
+  lumvaren_warnings(${name})
+  add_test(NAME ${name} COMMAND ${name})
+  set_tests_properties(${name} PROPERTIES
+    LABELS "${ARG_LABEL}"
+    TIMEOUT 300
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LUMVAREN_TEST_DATA=${LUMVAREN_TEST_DATA_DIR};${ARG_ENVIRONMENT}")
+endfunction()
+
+# lumvaren_add_qml_test(<name> LABEL <label> QML_DIR <dir of tst_*.qml>
+#                       [SOURCES ...] [LIBS ...] QML_MODULES ...)
+# A Qt Quick Test runner. Extra SOURCES may define
+#   void lumvarenQmlTestSetup(QQmlEngine *engine);
+# to expose test helpers; without one an empty default is used.
+function(lumvaren_add_qml_test name)
+  cmake_parse_arguments(ARG "" "LABEL;QML_DIR" "SOURCES;LIBS;QML_MODULES;ENVIRONMENT" ${ARGN})
+  set(_main ${CMAKE_CURRENT_BINARY_DIR}/${name}_main.cpp)
+  set(LUMVAREN_QML_TEST_NAME ${name})
+  if(ARG_SOURCES)
+    set(LUMVAREN_QML_TEST_HAS_SETUP 1)
+  else()
+    set(LUMVAREN_QML_TEST_HAS_SETUP 0)
+  endif()
+  configure_file(${LUMVAREN_CMAKE_DIR}/qmltest_main.cpp.in ${_main} @ONLY)
+  qt_add_executable(${name} ${_main} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE Qt6::QuickTest Qt6::Quick Qt6::Test lumvaren_testsupport ${ARG_LIBS})
+  lumvaren_link_qml_modules(${name} ${ARG_QML_MODULES})
+  get_filename_component(_dir ${ARG_QML_DIR} ABSOLUTE)
+  add_test(NAME ${name} COMMAND ${name} -input ${_dir})
+  set_tests_properties(${name} PROPERTIES
+    LABELS "${ARG_LABEL}"
+    TIMEOUT 300
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LUMVAREN_TEST_DATA=${LUMVAREN_TEST_DATA_DIR};${ARG_ENVIRONMENT}")
+endfunction()

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+// Settings of the build and of the installation: compiled-in defaults,
+// overridable by an INI file whose path is in the environment variable
+// LUMVAREN_SETTINGS. Read once at start; the values never change while the
+// program runs. Preferences the user changes live elsewhere (QSettings).
+//
+// Keys are "group/name"; every key the program reads has a default in
+// appsettings.cpp, so a typo in an INI file is reported rather than silently
+// used.
+class AppSettings
+{
+public:
+    static constexpr const char *EnvironmentVariable = "LUMVAREN_SETTINGS";
+
+    // Well-known keys.
+    static constexpr const char *EndpointOverride = "backend/endpoint_override";
+    static constexpr const char *InitialEndpoint = "backend/initial_endpoint";
+    static constexpr const char *AccessValue = "backend/access_value";
+    static constexpr const char *SeedTld = "discovery/seed_tld";
+    static constexpr const char *FallbackSeeds = "discovery/fallback_seeds";
+    static constexpr const char *SourceHosts = "discovery/source_hosts";
+    static constexpr const char *SourceMirrors = "discovery/source_mirrors";
+    static constexpr const char *SupportEmail = "app/support_email";
+    static constexpr const char *CardProcessorHost = "payment/card_processor_host";
+    static constexpr const char *PromoHint = "payment/promo_hint";
+    static constexpr const char *CurrencyChoice = "payment/currency_choice";
+    static constexpr const char *ExtraCaFile = "network/extra_ca_file";
+    static constexpr const char *Proxy = "network/proxy";
+    static constexpr const char *CoreSocket = "core/socket";
+
+    AppSettings();
+
+    // Defaults overlaid with the INI file at `iniPath` (when non-empty).
+    // Unknown keys are skipped with a warning and listed in unknownKeys().
+    static AppSettings fromIni(const QString &iniPath);
+    // The INI file named by LUMVAREN_SETTINGS, or the defaults.
+    static AppSettings fromEnvironment();
+
+    // The process-wide settings; loaded from the environment on first use.
+    static const AppSettings &instance();
+    // Replaces the process-wide settings (start-up and tests).
+    static void setInstance(const AppSettings &settings);
+
+    QVariant value(const QString &key) const;
+    QString string(const QString &key) const { return value(key).toString(); }
+    QStringList list(const QString &key) const;
+    bool contains(const QString &key) const { return m_values.contains(key); }
+    void set(const QString &key, const QVariant &value); // tests and the settings builder
+
+    QString source() const { return m_source; }
+    QStringList unknownKeys() const { return m_unknown; }
+
+    // The compiled-in defaults of every key.
+    static const QHash<QString, QVariant> &defaults();
+
+private:
+    QHash<QString, QVariant> m_values;
+    QString m_source;
+    QStringList m_unknown;
+};

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "utctime.h"
+
+#include <QString>
+#include <QVariant>
+
+#include <chrono>
+#include <optional>
+#include <stdexcept>
+
+// Raised by parseServerTime for a text that is not an ISO 8601 time. Record
+// readers catch it and report the answer as badly formatted.
+class DateFormatError : public std::runtime_error
+{
+public:
+    explicit DateFormatError(const QString &text);
+    QString text() const { return QString::fromUtf8(what()); }
+};
+
+// Reading the backend's time stamps. The backend writes ISO 8601 in UTC,
+// often without a zone designator; a text without one is read as UTC, a text
+// with "Z", "z" or a numeric offset is read as the instant it names.
+namespace DateHelpers {
+
+UtcTime nowUtc();
+
+// Empty or absent: the current time. Throws DateFormatError otherwise when the
+// text does not parse.
+UtcTime parseServerTime(const std::optional<QString> &text);
+// Empty, absent or unparsable: absent.
+std::optional<UtcTime> tryParseServerTime(const std::optional<QString> &text);
+// Empty: true. Otherwise whether now is strictly after the time; an
+// unparsable text counts as expired.
+bool isExpiredAt(const QString &text);
+// now - t (negative for a time in the future).
+std::chrono::microseconds timeSince(const UtcTime &t);
+// Any value's text form read as a time, zone-less texts as UTC; absent on
+// anything else.
+std::optional<UtcTime> parseAsUtc(const QVariant &value);
+
+// The ISO 8601 reader behind the helpers: date, optional time (separated by
+// "T", "t" or a blank) with optional fraction (kept to the microsecond) and
+// optional zone. `hadZone` tells whether a designator was present.
+std::optional<UtcTime> parseIso8601(QStringView text, bool *hadZone = nullptr);
+
+} // namespace DateHelpers

@@ -1,0 +1,50 @@
+#include "tls.h"
+
+#include "appsettings.h"
+
+#include <QFile>
+#include <QLoggingCategory>
+#include <QSslCertificate>
+
+Q_LOGGING_CATEGORY(lcTls, "Tls")
+
+QSslConfiguration lumvarenSslConfiguration(const AppSettings &settings)
+{
+    QSslConfiguration config = QSslConfiguration::defaultConfiguration();
+    config.setPeerVerifyMode(QSslSocket::VerifyPeer);
+    const QString caFile = settings.string(AppSettings::ExtraCaFile);
+    if (!caFile.isEmpty()) {
+        const auto certs = QSslCertificate::fromPath(caFile, QSsl::Pem);
+        if (certs.isEmpty())
+            qCWarning(lcTls) << "no certificate in" << caFile;
+        else
+            config.addCaCertificates(certs);
+    }
+    return config;
+}
+
+QSslConfiguration lumvarenSslConfiguration()
+{
+    static const QSslConfiguration config = lumvarenSslConfiguration(AppSettings::instance());
+    return config;
+}
+
+QNetworkProxy lumvarenProxy(const AppSettings &settings)
+{
+    const QString proxy = settings.string(AppSettings::Proxy);
+    const qsizetype colon = proxy.lastIndexOf(QLatin1Char(':'));
+    if (proxy.isEmpty() || colon <= 0)
+        return QNetworkProxy(QNetworkProxy::NoProxy);
+    bool ok = false;
+    const int port = proxy.mid(colon + 1).toInt(&ok);
+    if (!ok || port <= 0 || port > 65535) {
+        qCWarning(lcTls) << "ignoring malformed proxy setting" << proxy;
+        return QNetworkProxy(QNetworkProxy::NoProxy);
+    }
+    return QNetworkProxy(QNetworkProxy::HttpProxy, proxy.left(colon), static_cast<quint16>(port));
+}
+
+QNetworkProxy lumvarenProxy()
+{
+    return lumvarenProxy(AppSettings::instance());
+}

@@ -1,0 +1,35 @@
+#include "appsettings.h"
+#include "startuptrace.h"
+
+#include <QGuiApplication>
+#include <QLoggingCategory>
+#include <QPixmapCache>
+#include <QQmlApplicationEngine>
+#include <QQuickStyle>
+
+int main(int argc, char *argv[])
+{
+    StartupTrace::begin();
+
+    QGuiApplication app(argc, argv);
+    QGuiApplication::setOrganizationName(QStringLiteral("Tessary"));
+    QGuiApplication::setOrganizationDomain(QStringLiteral("tessary.com"));
+    QGuiApplication::setApplicationName(QStringLiteral("Lumvaren"));
+    // Decoded images are limited to 40 MiB.
+    QPixmapCache::setCacheLimit(40 * 1024);
+
+    // Installation settings are read once, before anything reaches the network.
+    const AppSettings &settings = AppSettings::instance();
+    qInfo().noquote() << "[App] settings from" << settings.source();
+
+    QQuickStyle::setStyle(QStringLiteral("Basic"));
+    QQmlApplicationEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/"));
+    QObject::connect(
+        &engine, &QQmlApplicationEngine::objectCreationFailed, &app,
+        [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
+    engine.load(QUrl(QStringLiteral("qrc:/Lumvaren/App/qml/Main.qml")));
+    if (engine.rootObjects().isEmpty())
+        return 1;
+    return QGuiApplication::exec();
+}

@@ -1,0 +1,18 @@
+#include "testpaths.h"
+
+#include <QtGlobal>
+
+namespace TestPaths {
+
+QString dataDir()
+{
+    const QString env = qEnvironmentVariable("LUMVAREN_TEST_DATA");
+    return env.isEmpty() ? QStringLiteral(LUMVAREN_TEST_DATA_DIR_DEFAULT) : env;
+}
+
+QString caFile() { return dataDir() + QStringLiteral("/tls/ca.pem"); }
+QString untrustedCaFile() { return dataDir() + QStringLiteral("/tls/other-ca.pem"); }
+QString serverCertFile() { return dataDir() + QStringLiteral("/tls/server.pem"); }
+QString serverKeyFile() { return dataDir() + QStringLiteral("/tls/server.key"); }
+
+} // namespace TestPaths
