@@ -1,0 +1,168 @@
+#include "json.h"
+
+ClientError::ClientError(Kind kind, const QString &message)
+    : std::runtime_error((kindName(kind) + QStringLiteral(": ") + message).toStdString())
+    , m_kind(kind)
+    , m_message(message)
+{
+}
+
+QString ClientError::kindName(Kind kind)
+{
+    switch (kind) {
+    case Kind::Socket:
+        return QStringLiteral("SocketException");
+    case Kind::Timeout:
+        return QStringLiteral("TimeoutException");
+    case Kind::Format:
+        return QStringLiteral("FormatException");
+    case Kind::Type:
+        return QStringLiteral("TypeError");
+    case Kind::Other:
+        break;
+    }
+    return QStringLiteral("Exception");
+}
+
+QString ClientError::toString() const
+{
+    return QString::fromUtf8(what());
+}
+
+namespace JsonText {
+
+int nestingDepth(const QByteArray &text)
+{
+    int depth = 0, deepest = 0;
+    bool inString = false, escaped = false;
+    for (const char c : text) {
+        if (inString) {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inString = false;
+            continue;
+        }
+        switch (c) {
+        case '"':
+            inString = true;
+            break;
+        case '[':
+        case '{':
+            deepest = std::max(deepest, ++depth);
+            break;
+        case ']':
+        case '}':
+            --depth;
+            break;
+        default:
+            break;
+        }
+    }
+    return deepest;
+}
+
+std::optional<Json> parse(const QByteArray &text, int maxDepth)
+{
+    if (nestingDepth(text) > maxDepth)
+        return std::nullopt;
+    Json value = Json::parse(text.cbegin(), text.cend(), nullptr, /*allow_exceptions=*/false);
+    if (value.is_discarded())
+        return std::nullopt;
+    return value;
+}
+
+QString toQString(const Json &value)
+{
+    return QString::fromStdString(value.dump(-1, ' ', false, Json::error_handler_t::replace));
+}
+
+QByteArray toBytes(const Json &value)
+{
+    return QByteArray::fromStdString(value.dump(-1, ' ', false, Json::error_handler_t::replace));
+}
+
+} // namespace JsonText
+
+namespace JsonRead {
+
+QString typeName(const Json &value)
+{
+    return QString::fromUtf8(value.type_name());
+}
+
+namespace {
+[[noreturn]] void wrongType(const char *key, const Json &value, const char *expected)
+{
+    throw ClientError(ClientError::Kind::Type,
+                      QStringLiteral("type '%1' is not a subtype of type '%2' (member \"%3\")")
+                          .arg(typeName(value), QString::fromUtf8(expected), QString::fromUtf8(key)));
+}
+
+const Json *member(const Json &object, const char *key)
+{
+    if (!object.is_object())
+        return nullptr;
+    const auto it = object.find(key);
+    if (it == object.end() || it->is_null())
+        return nullptr;
+    return &*it;
+}
+} // namespace
+
+std::optional<QString> optString(const Json &object, const char *key)
+{
+    const Json *v = member(object, key);
+    if (!v)
+        return std::nullopt;
+    if (!v->is_string())
+        wrongType(key, *v, "string");
+    return QString::fromStdString(v->get<std::string>());
+}
+
+QString string(const Json &object, const char *key, const QString &fallback)
+{
+    return optString(object, key).value_or(fallback);
+}
+
+std::optional<bool> optBool(const Json &object, const char *key)
+{
+    const Json *v = member(object, key);
+    if (!v)
+        return std::nullopt;
+    if (!v->is_boolean())
+        wrongType(key, *v, "bool");
+    return v->get<bool>();
+}
+
+std::optional<double> optNumber(const Json &object, const char *key)
+{
+    const Json *v = member(object, key);
+    if (!v)
+        return std::nullopt;
+    if (!v->is_number())
+        wrongType(key, *v, "num");
+    return v->get<double>();
+}
+
+std::optional<qint64> optInteger(const Json &object, const char *key)
+{
+    const Json *v = member(object, key);
+    if (!v)
+        return std::nullopt;
+    if (!v->is_number_integer())
+        wrongType(key, *v, "int");
+    return v->get<qint64>();
+}
+
+const Json &requireObject(const Json &value, const QString &what)
+{
+    if (!value.is_object())
+        throw ClientError(ClientError::Kind::Type,
+                          QStringLiteral("type '%1' is not a subtype of type 'Map' (%2)").arg(typeName(value), what));
+    return value;
+}
+
+} // namespace JsonRead
