@@ -1,0 +1,48 @@
+// The local backend as a program, for ./scripts/run.
+#include "backendpeer.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QFile>
+#include <QTextStream>
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCommandLineParser cli;
+    cli.setApplicationDescription(QStringLiteral("Local HTTPS backend for running and testing Lumvaren."));
+    cli.addHelpOption();
+    const QCommandLineOption cert(QStringLiteral("cert"), QStringLiteral("Server certificate (PEM)."), QStringLiteral("file"));
+    const QCommandLineOption key(QStringLiteral("key"), QStringLiteral("Server key (PEM)."), QStringLiteral("file"));
+    const QCommandLineOption port(QStringLiteral("port"), QStringLiteral("HTTPS port (0: any free port)."), QStringLiteral("port"), QStringLiteral("0"));
+    const QCommandLineOption proxyPort(QStringLiteral("proxy-port"), QStringLiteral("CONNECT proxy port (0: any free port)."), QStringLiteral("port"), QStringLiteral("0"));
+    const QCommandLineOption record(QStringLiteral("record"), QStringLiteral("Append every request to this file, one JSON object per line."), QStringLiteral("file"));
+    const QCommandLineOption scenario(QStringLiteral("scenario"), QStringLiteral("Scenario file with per-route faults."), QStringLiteral("file"));
+    const QCommandLineOption ready(QStringLiteral("ready-file"), QStringLiteral("Write the ports here as JSON once listening."), QStringLiteral("file"));
+    cli.addOptions({cert, key, port, proxyPort, record, scenario, ready});
+    cli.process(app);
+
+    BackendPeer peer;
+    BackendPeer::Options options;
+    options.certFile = cli.value(cert);
+    options.keyFile = cli.value(key);
+    options.port = static_cast<quint16>(cli.value(port).toUInt());
+    options.proxyPort = static_cast<quint16>(cli.value(proxyPort).toUInt());
+    options.recordFile = cli.value(record);
+    if (cli.isSet(scenario) && !peer.loadScenario(cli.value(scenario))) {
+        qCritical().noquote() << "scenario:" << peer.errorString();
+        return 2;
+    }
+    if (!peer.start(options)) {
+        qCritical().noquote() << "cannot start:" << peer.errorString();
+        return 1;
+    }
+    const QString line = QStringLiteral("{\"https\":%1,\"proxy\":%2}").arg(peer.port()).arg(peer.proxyPort());
+    if (cli.isSet(ready)) {
+        QFile f(cli.value(ready));
+        if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            f.write(line.toUtf8() + '\n');
+    }
+    QTextStream(stdout) << "lumvaren-backend-peer listening " << line << Qt::endl;
+    return QCoreApplication::exec();
+}
