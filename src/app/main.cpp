@@ -6,6 +6,7 @@
 #include <QPixmapCache>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
+#include <QQuickWindow>
 
 int main(int argc, char *argv[])
 {
@@ -21,6 +22,8 @@ int main(int argc, char *argv[])
     // Installation settings are read once, before anything reaches the network.
     const AppSettings &settings = AppSettings::instance();
     qInfo().noquote() << "[App] settings from" << settings.source();
+    if (const QString endpoint = settings.string(AppSettings::EndpointOverride); !endpoint.isEmpty())
+        qInfo().noquote() << "[App] backend endpoint" << endpoint;
 
     QQuickStyle::setStyle(QStringLiteral("Basic"));
     QQmlApplicationEngine engine;
@@ -31,5 +34,12 @@ int main(int argc, char *argv[])
     engine.load(QUrl(QStringLiteral("qrc:/Lumvaren/App/qml/Main.qml")));
     if (engine.rootObjects().isEmpty())
         return 1;
+    if (auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst())) {
+        auto connection = std::make_shared<QMetaObject::Connection>();
+        *connection = QObject::connect(window, &QQuickWindow::frameSwapped, window, [connection] {
+            QObject::disconnect(*connection);
+            qInfo().noquote() << "[App] first frame";
+        });
+    }
     return QGuiApplication::exec();
 }
