@@ -1,0 +1,236 @@
+#include "applocalizations.h"
+#include "appsettings.h"
+#include "localeresolution.h"
+#include "messages.h"
+#include "plural.h"
+
+#include <QLocale>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace l10n;
+
+namespace {
+
+Message withForms(std::initializer_list<PluralForm> forms)
+{
+    Message m;
+    for (PluralForm f : forms)
+        m.forms[static_cast<int>(f)] = pluralFormName(f).toString();
+    return m;
+}
+
+const Message kAllForms = withForms({PluralForm::Zero, PluralForm::One, PluralForm::Two, PluralForm::Few,
+                                     PluralForm::Many, PluralForm::Other});
+
+} // namespace
+
+class TestAppLocalizations : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        // Inserted numbers must not follow the default locale's digits.
+        QLocale::setDefault(QLocale(QLocale::Arabic, QLocale::Egypt));
+    }
+
+    void choosesThePluralForm_data()
+    {
+        QTest::addColumn<QString>("variant");
+        QTest::addColumn<QString>("forms");
+        QTest::addColumn<QList<qint64>>("counts");
+        QTest::addColumn<QStringList>("chosen");
+        const QList<qint64> counts{0, 1, 2, 3, 5, 11, 21, 100};
+        QTest::newRow("en") << "en" << "zero one other" << counts
+                            << QStringList{"zero", "one", "other", "other", "other", "other", "other", "other"};
+        QTest::newRow("ar") << "ar" << "all" << counts
+                            << QStringList{"zero", "one", "two", "few", "few", "many", "many", "other"};
+        QTest::newRow("ru") << "ru" << "zero one few many other" << counts
+                            << QStringList{"zero", "one", "few", "few", "many", "many", "one", "many"};
+        // Without a zero form the language's rules decide 0: Russian says many, English other.
+        QTest::newRow("ru without zero") << "ru" << "one few many other" << QList<qint64>{0, 22, 111}
+                                         << QStringList{"many", "few", "many"};
+        QTest::newRow("en without zero") << "en" << "one other" << QList<qint64>{0, 1} << QStringList{"other", "one"};
+        // French and Filipino put 0 in one; an explicit zero form still wins.
+        QTest::newRow("fr zero first") << "fr" << "zero one other" << QList<qint64>{0, 1, 2}
+                                       << QStringList{"zero", "one", "other"};
+        QTest::newRow("fil") << "fil" << "zero one other" << QList<qint64>{0, 4, 5, 6}
+                             << QStringList{"zero", "other", "one", "other"};
+        // Arabic two falls back to few before other.
+        QTest::newRow("ar without two") << "ar" << "one few many other" << QList<qint64>{2, 102, 103, 111}
+                                        << QStringList{"few", "other", "few", "many"};
+        QTest::newRow("ja has other only") << "ja" << "all" << QList<qint64>{3, 5} << QStringList{"other", "other"};
+        QTest::newRow("exact two") << "en" << "all" << QList<qint64>{2, 3} << QStringList{"two", "other"};
+        QTest::newRow("zh_SG follows Chinese") << "zh_SG" << "all" << QList<qint64>{3} << QStringList{"other"};
+        QTest::newRow("jv") << "jv" << "all" << QList<qint64>{3, 21} << QStringList{"other", "other"};
+        QTest::newRow("negative counts") << "en" << "zero one other" << QList<qint64>{-1} << QStringList{"other"};
+    }
+    void choosesThePluralForm()
+    {
+        QFETCH(QString, variant);
+        QFETCH(QString, forms);
+        QFETCH(QList<qint64>, counts);
+        QFETCH(QStringList, chosen);
+        Message message = kAllForms;
+        if (forms != QLatin1String("all")) {
+            message = {};
+            for (const QString &f : forms.split(u' '))
+                message.forms[static_cast<int>(*pluralFormFromName(f))] = f;
+        }
+        for (qsizetype i = 0; i < counts.size(); ++i) {
+            const PluralForm form = selectPluralForm(variant, message, counts[i]);
+            QVERIFY2(pluralFormName(form) == chosen[i],
+                     qPrintable(QStringLiteral("%1 at %2: %3").arg(variant).arg(counts[i]).arg(pluralFormName(form))));
+        }
+    }
+
+    void pluralMessagesInsertTheCount_data()
+    {
+        QTest::addColumn<QString>("variant");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<qint64>("count");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("en servers 0") << "en" << "serversAvailable" << qint64(0) << "No servers";
+        QTest::newRow("en servers 1") << "en" << "serversAvailable" << qint64(1) << "1 server available";
+        QTest::newRow("en servers 5") << "en" << "serversAvailable" << qint64(5) << "5 servers available";
+        QTest::newRow("en minute 1") << "en" << "minutesUnit" << qint64(1) << "minute";
+        QTest::newRow("en minutes 0") << "en" << "minutesUnit" << qint64(0) << "minutes";
+        QTest::newRow("en minutes 2") << "en" << "minutesUnit" << qint64(2) << "minutes";
+        QTest::newRow("ar minutes 2") << "ar" << "minutesUnit" << qint64(2) << "دقيقتان";
+        QTest::newRow("ar minutes 3") << "ar" << "minutesUnit" << qint64(3) << "3 دقائق";
+        QTest::newRow("ar hours 11") << "ar" << "hoursUnit" << qint64(11) << "11 ساعة";
+        QTest::newRow("ru days 3") << "ru" << "daysUnit" << qint64(3) << "дня";
+        QTest::newRow("ru days 21") << "ru" << "daysUnit" << qint64(21) << "день";
+        QTest::newRow("en remaining 0") << "en" << "daysRemaining" << qint64(0) << "Expired";
+        QTest::newRow("en remaining 1") << "en" << "daysRemaining" << qint64(1) << "1 day remaining";
+        QTest::newRow("ar remaining 2") << "ar" << "daysRemaining" << qint64(2) << "يومان متبقيان";
+        QTest::newRow("ar remaining 10") << "ar" << "daysRemaining" << qint64(10) << "10 أيام متبقية";
+        QTest::newRow("ar remaining 99") << "ar" << "daysRemaining" << qint64(99) << "99 يوماً متبقياً";
+        QTest::newRow("ar remaining 101") << "ar" << "daysRemaining" << qint64(101) << "101 يوم متبقي";
+        QTest::newRow("ru remaining 0") << "ru" << "daysRemaining" << qint64(0) << "Истек";
+        QTest::newRow("ru remaining 2") << "ru" << "daysRemaining" << qint64(2) << "Осталось 2 дня";
+        QTest::newRow("ru remaining 21") << "ru" << "daysRemaining" << qint64(21) << "Остался 21 день";
+        QTest::newRow("ru remaining 111") << "ru" << "daysRemaining" << qint64(111) << "Осталось 111 дней";
+        QTest::newRow("fil remaining 4") << "fil" << "daysRemaining" << qint64(4) << "4 araw na natitira";
+        QTest::newRow("fil remaining 5") << "fil" << "daysRemaining" << qint64(5) << "5 araw na natitira";
+        QTest::newRow("bn remaining 1, own digit") << "bn" << "daysRemaining" << qint64(1) << "১ দিন বাকি";
+        QTest::newRow("bn remaining 2, ASCII") << "bn" << "daysRemaining" << qint64(2) << "2 দিন বাকি";
+        QTest::newRow("ja remaining 1000000") << "ja" << "daysRemaining" << qint64(1000000) << "残り1000000日";
+    }
+    void pluralMessagesInsertTheCount()
+    {
+        QFETCH(QString, variant);
+        QFETCH(QString, key);
+        QFETCH(qint64, count);
+        QFETCH(QString, text);
+        AppLocalizations l10n;
+        QVERIFY(l10n.setVariant(variant));
+        QCOMPARE(l10n.textOf(key, {{QStringLiteral("count"), count}}), text);
+    }
+
+    void insertsIntegersAsAsciiDigits()
+    {
+        AppLocalizations l10n;
+        const QList<std::pair<QString, QString>> expected{
+            {QStringLiteral("ar"), QStringLiteral("باقة 1234 يوم")},
+            {QStringLiteral("fa"), QStringLiteral("بسته 1234 روزه")},
+            {QStringLiteral("bn"), QStringLiteral("1234 দিনের প্যাকেজ")},
+            {QStringLiteral("en"), QStringLiteral("1234 Days Package")},
+        };
+        for (const auto &[variant, text] : expected) {
+            QVERIFY(l10n.setVariant(variant));
+            QCOMPARE(l10n.daysPackage(1234), text);
+        }
+        QVERIFY(l10n.setVariant(QStringLiteral("fa")));
+        QCOMPARE(l10n.daysRemaining(1234), QStringLiteral("1234 روز باقی مانده"));
+        QCOMPARE(l10n.plainNumber(-1234567), QStringLiteral("-1234567"));
+    }
+
+    void formatsInOnePass()
+    {
+        AppLocalizations l10n;
+        QCOMPARE(l10n.promoApplied(QStringLiteral("SAVE20"), 20), QStringLiteral("Applied SAVE20 (20% off)"));
+        // A value that looks like a placeholder is inserted as it is.
+        QCOMPARE(l10n.promoApplied(QStringLiteral("{percent}"), 5), QStringLiteral("Applied {percent} (5% off)"));
+        QCOMPARE(l10n.shareMessageDownload(QStringLiteral("AB12"), QStringLiteral("https://d.example/{code}"),
+                                           QStringLiteral("https://w.example")),
+                 QStringLiteral("Use my referral code AB12: download directly from https://d.example/{code} or "
+                                "check official website https://w.example"));
+        QCOMPARE(l10n.monthlyUsageLimitValue(12, 100), QStringLiteral("Monthly Usage Limit: 12G/100G"));
+        QCOMPARE(l10n.passwordTooShort(8), l10n.passwordMinLength());
+        QCOMPARE(l10n.textOf(QStringLiteral("expiresOn"), {{QStringLiteral("date"), QStringLiteral("2026-01-31")}}),
+                 QStringLiteral("Expires on 2026-01-31"));
+        QCOMPARE(l10n.textOf(QStringLiteral("noSuchKey")), QStringLiteral("noSuchKey"));
+    }
+
+    void contactTextsEndWithTheSupportAddress()
+    {
+        const AppSettings saved = AppSettings::instance();
+        AppSettings settings = saved;
+        settings.set(QString::fromLatin1(AppSettings::SupportEmail), QStringLiteral("help@example.test"));
+        AppSettings::setInstance(settings);
+        AppLocalizations l10n;
+        QCOMPARE(l10n.connectionFailedUnknown(),
+                 QStringLiteral("Connection failed due to an unknown error. Please try again. For assistance, "
+                                "contact: help@example.test"));
+        QVERIFY(l10n.serverUnreachableContact().endsWith(QStringLiteral("contact: help@example.test")));
+        QVERIFY(l10n.textOf(QStringLiteral("serverUnreachableContact")).endsWith(QStringLiteral("help@example.test")));
+        AppSettings::setInstance(saved);
+        // The address is given as it is: an empty one leaves the colon and its blank.
+        QVERIFY(l10n.networkRestrictedCdn({}).endsWith(QStringLiteral("contact: ")));
+        QCOMPARE(l10n.commissionCreditHint().count(u'\n'), 7);
+    }
+
+    void fallsBackPerMessage()
+    {
+        AppLocalizations l10n;
+        QVERIFY(l10n.setVariant(QStringLiteral("zh_SG")));
+        QCOMPARE(l10n.alipay(), QStringLiteral("支付宝"));            // its own text
+        QCOMPARE(l10n.describeIssueHint(), QStringLiteral("請詳細描述您的問題或疑問…")); // Traditional
+        QCOMPARE(l10n.connected(), QStringLiteral("Connected"));      // English
+        QVERIFY(l10n.setVariant(QStringLiteral("zh")));
+        QCOMPARE(l10n.alipay(), QStringLiteral("支付寶"));
+        QCOMPARE(l10n.appShortName(), QStringLiteral("陸梵倫"));
+    }
+
+    void everyVariantAnswersEveryMessage()
+    {
+        AppLocalizations l10n;
+        for (const QString &variant : variantNames()) {
+            QVERIFY(l10n.setVariant(variant));
+            QCOMPARE(l10n.localeName(), variant);
+            for (const MessageDecl &decl : messageDecls()) {
+                QVariantMap args;
+                for (const ParamDecl &p : decl.params)
+                    args.insert(QString::fromLatin1(p.name), p.type == ParamType::Int ? QVariant(7) : QVariant("x"));
+                const QString text = l10n.textOf(QString::fromLatin1(decl.key), args);
+                QVERIFY2(!text.isEmpty() && text != QLatin1String(decl.key),
+                         qPrintable(variant + QStringLiteral(": ") + QString::fromLatin1(decl.key)));
+            }
+        }
+    }
+
+    void switchingTheLanguageNotifiesOnce()
+    {
+        AppLocalizations l10n;
+        QSignalSpy changed(&l10n, &AppLocalizations::languageChanged);
+        QVERIFY(l10n.setVariant(QStringLiteral("ru")));
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(l10n.appTitle(), QStringLiteral("Люмварен"));
+        QVERIFY(l10n.setVariant(QStringLiteral("ru")));
+        QVERIFY(!l10n.setVariant(QStringLiteral("sv")));
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(l10n.localeName(), QStringLiteral("ru"));
+
+        l10n.usePreferredLocales({QStringLiteral("zh-Hans-CN")});
+        QCOMPARE(l10n.localeName(), QStringLiteral("zh_SG"));
+        QCOMPARE(changed.count(), 2);
+        l10n.useLanguage(QStringLiteral("ar"));
+        QVERIFY(l10n.rightToLeft());
+        QCOMPARE(l10n.appTitle(), QStringLiteral("لومفارين"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestAppLocalizations)
+#include "tst_applocalizations.moc"
