@@ -1,0 +1,334 @@
+#include "corewire.h"
+
+#include <QtEndian>
+
+namespace CoreWire {
+
+namespace {
+
+void setWhy(QString *why, const QString &text)
+{
+    if (why)
+        *why = text;
+}
+
+std::string toStd(const QString &s)
+{
+    return s.toStdString();
+}
+
+QString fromStd(const std::string &s)
+{
+    return QString::fromStdString(s);
+}
+
+// The non-negative integer member "id", or absent.
+std::optional<std::uint64_t> readId(const Json &object)
+{
+    const auto it = object.find("id");
+    if (it == object.end() || !it->is_number_unsigned())
+        return std::nullopt;
+    return it->get<std::uint64_t>();
+}
+
+// A text member; absent when missing or of another type.
+std::optional<QString> readText(const Json &object, const char *key)
+{
+    const auto it = object.find(key);
+    if (it == object.end() || !it->is_string())
+        return std::nullopt;
+    return fromStd(it->get_ref<const std::string &>());
+}
+
+Json memberOrNull(const Json &object, const char *key)
+{
+    const auto it = object.find(key);
+    return it == object.end() ? Json() : *it;
+}
+
+} // namespace
+
+Message Message::call(std::uint64_t id, const QString &channel, const QString &method, Json args)
+{
+    Message m;
+    m.kind = Kind::Call;
+    m.id = id;
+    m.channel = channel;
+    m.method = method;
+    m.args = args.is_object() ? std::move(args) : Json::object();
+    return m;
+}
+
+Message Message::result(std::uint64_t id, Json value)
+{
+    Message m;
+    m.kind = Kind::Result;
+    m.id = id;
+    m.value = std::move(value);
+    return m;
+}
+
+Message Message::error(std::uint64_t id, const QString &code, const QString &message)
+{
+    Message m;
+    m.kind = Kind::Error;
+    m.id = id;
+    m.code = code;
+    m.message = message;
+    return m;
+}
+
+Message Message::event(const QString &channel, Json value)
+{
+    Message m;
+    m.kind = Kind::Event;
+    m.channel = channel;
+    m.value = std::move(value);
+    return m;
+}
+
+Message Message::statusEvent(const QString &status)
+{
+    Json value = Json::object();
+    value["type"] = StatusEventType;
+    value["data"] = toStd(status);
+    return event(QString::fromLatin1(StatusChannel), std::move(value));
+}
+
+QString Message::kindName(Kind kind)
+{
+    switch (kind) {
+    case Kind::Call:
+        return QStringLiteral("call");
+    case Kind::Result:
+        return QStringLiteral("result");
+    case Kind::Error:
+        return QStringLiteral("error");
+    case Kind::Event:
+        return QStringLiteral("event");
+    }
+    return {};
+}
+
+Json Message::toJson() const
+{
+    Json j = Json::object();
+    j["kind"] = toStd(kindName(kind));
+    switch (kind) {
+    case Kind::Call:
+        j["id"] = id;
+        j["channel"] = toStd(channel);
+        j["method"] = toStd(method);
+        j["args"] = args.is_object() ? args : Json::object();
+        break;
+    case Kind::Result:
+        j["id"] = id;
+        j["value"] = value;
+        break;
+    case Kind::Error:
+        j["id"] = id;
+        j["code"] = toStd(code);
+        j["message"] = toStd(message);
+        break;
+    case Kind::Event:
+        j["channel"] = toStd(channel);
+        j["value"] = value;
+        break;
+    }
+    return j;
+}
+
+std::optional<Message> Message::fromJson(const Json &object, QString *why)
+{
+    if (!object.is_object()) {
+        setWhy(why, QStringLiteral("a message must be an object"));
+        return std::nullopt;
+    }
+    const std::optional<QString> kindText = readText(object, "kind");
+    if (!kindText) {
+        setWhy(why, QStringLiteral("no \"kind\""));
+        return std::nullopt;
+    }
+    Message m;
+    if (*kindText == QLatin1String("call"))
+        m.kind = Kind::Call;
+    else if (*kindText == QLatin1String("result"))
+        m.kind = Kind::Result;
+    else if (*kindText == QLatin1String("error"))
+        m.kind = Kind::Error;
+    else if (*kindText == QLatin1String("event"))
+        m.kind = Kind::Event;
+    else {
+        setWhy(why, QStringLiteral("unknown kind \"%1\"").arg(*kindText));
+        return std::nullopt;
+    }
+
+    if (m.kind != Kind::Event) {
+        const auto id = readId(object);
+        if (!id) {
+            setWhy(why, QStringLiteral("a %1 needs a non-negative integer \"id\"").arg(*kindText));
+            return std::nullopt;
+        }
+        m.id = *id;
+    }
+
+    switch (m.kind) {
+    case Kind::Call: {
+        const auto channel = readText(object, "channel");
+        const auto method = readText(object, "method");
+        if (!channel || channel->isEmpty() || !method || method->isEmpty()) {
+            setWhy(why, QStringLiteral("a call needs a \"channel\" and a \"method\""));
+            return std::nullopt;
+        }
+        m.channel = *channel;
+        m.method = *method;
+        Json args = memberOrNull(object, "args");
+        if (args.is_null())
+            args = Json::object();
+        if (!args.is_object()) {
+            setWhy(why, QStringLiteral("\"args\" must be an object"));
+            return std::nullopt;
+        }
+        m.args = std::move(args);
+        break;
+    }
+    case Kind::Result:
+        m.value = memberOrNull(object, "value");
+        break;
+    case Kind::Error: {
+        const auto code = readText(object, "code");
+        if (!code) {
+            setWhy(why, QStringLiteral("an error needs a \"code\""));
+            return std::nullopt;
+        }
+        m.code = *code;
+        const Json message = memberOrNull(object, "message");
+        if (!message.is_null() && !message.is_string()) {
+            setWhy(why, QStringLiteral("\"message\" must be a text"));
+            return std::nullopt;
+        }
+        m.message = message.is_string() ? fromStd(message.get<std::string>()) : QString();
+        break;
+    }
+    case Kind::Event: {
+        const auto channel = readText(object, "channel");
+        if (!channel || channel->isEmpty()) {
+            setWhy(why, QStringLiteral("an event needs a \"channel\""));
+            return std::nullopt;
+        }
+        m.channel = *channel;
+        m.value = memberOrNull(object, "value");
+        break;
+    }
+    }
+    return m;
+}
+
+int nestingDepth(QByteArrayView text, int limit)
+{
+    int depth = 0;
+    bool inString = false, escaped = false;
+    for (const char c : text) {
+        if (inString) {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inString = false;
+            continue;
+        }
+        if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > limit)
+                return limit + 1;
+        } else if ((c == ']' || c == '}') && depth > 0) {
+            --depth;
+        }
+    }
+    return depth > limit ? limit + 1 : std::max(depth, 0);
+}
+
+std::optional<Json> parseBody(QByteArrayView body, QString *why)
+{
+    // Counted first: the parser would otherwise build every level before the
+    // document could be refused.
+    if (nestingDepth(body, MaxDepth) > MaxDepth) {
+        setWhy(why, QStringLiteral("nested deeper than %1 levels").arg(MaxDepth));
+        return std::nullopt;
+    }
+    const auto *begin = reinterpret_cast<const unsigned char *>(body.data());
+    Json value = Json::parse(begin, begin + body.size(), nullptr, /*allow_exceptions=*/false);
+    if (value.is_discarded()) {
+        setWhy(why, QStringLiteral("not JSON"));
+        return std::nullopt;
+    }
+    if (!value.is_object()) {
+        setWhy(why, QStringLiteral("not a JSON object"));
+        return std::nullopt;
+    }
+    return value;
+}
+
+QByteArray encode(const Message &message)
+{
+    const std::string body = message.toJson().dump(-1, ' ', false, Json::error_handler_t::replace);
+    if (body.size() > static_cast<std::size_t>(MaxFrameBytes))
+        return {};
+    QByteArray frame(HeaderBytes, Qt::Uninitialized);
+    qToBigEndian(static_cast<quint32>(body.size()), frame.data());
+    frame.append(body.data(), static_cast<qsizetype>(body.size()));
+    return frame;
+}
+
+void FrameDecoder::fail(const QString &why)
+{
+    m_error = why;
+    m_buffer.clear();
+    m_buffer.squeeze();
+}
+
+void FrameDecoder::feed(QByteArrayView bytes)
+{
+    if (failed() || bytes.isEmpty())
+        return;
+    m_buffer.append(bytes);
+    qsizetype pos = 0;
+    while (m_buffer.size() - pos >= HeaderBytes) {
+        const quint32 length = qFromBigEndian<quint32>(m_buffer.constData() + pos);
+        // Refused on the header alone: the body is never waited for or held.
+        if (static_cast<quint64>(length) > static_cast<quint64>(m_maxFrameBytes)) {
+            fail(QStringLiteral("frame of %1 bytes is over the limit of %2").arg(length).arg(m_maxFrameBytes));
+            return;
+        }
+        if (m_buffer.size() - pos - HeaderBytes < static_cast<qsizetype>(length))
+            break;
+        const QByteArrayView body(m_buffer.constData() + pos + HeaderBytes, length);
+        pos += HeaderBytes + length;
+        QString why;
+        const std::optional<Json> object = parseBody(body, &why);
+        if (!object) {
+            fail(QStringLiteral("bad frame: %1").arg(why));
+            return;
+        }
+        std::optional<Message> message = Message::fromJson(*object, &why);
+        if (!message) {
+            fail(QStringLiteral("bad message: %1").arg(why));
+            return;
+        }
+        m_ready.push_back(std::move(*message));
+    }
+    m_buffer.remove(0, pos);
+}
+
+std::optional<Message> FrameDecoder::next()
+{
+    if (m_ready.empty())
+        return std::nullopt;
+    Message m = std::move(m_ready.front());
+    m_ready.pop_front();
+    return m;
+}
+
+} // namespace CoreWire

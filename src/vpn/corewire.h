@@ -1,0 +1,124 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <deque>
+#include <optional>
+
+// The wire between the client and the Korrin core: frames of a 4-byte
+// big-endian length followed by that many bytes of UTF-8 JSON, each frame one
+// message object:
+//
+//   {"kind":"call",  "id":7, "channel":"com.tessary.lumvaren/core", "method":"startKorrin", "args":{"config":"..."}}
+//   {"kind":"result","id":7, "value":true}
+//   {"kind":"error", "id":7, "code":"not_implemented", "message":"..."}
+//   {"kind":"event", "channel":"com.tessary.lumvaren/status", "value":{"type":"status","data":"STARTED"}}
+//
+// The client calls; the core answers every call with one result or one error
+// carrying the call's id (a result's value may be null: "answered with
+// nothing"). Status events flow to clients that called "listen" on the status
+// channel, until they call "cancel" there.
+//
+// Both ends treat a frame that is not a valid message (over the size limit,
+// not JSON, nested too deep, not an object, missing or mistyped members) as a
+// broken peer and drop the connection.
+namespace CoreWire {
+
+using Json = nlohmann::ordered_json;
+
+inline constexpr const char *CallChannel = "com.tessary.lumvaren/core";
+inline constexpr const char *StatusChannel = "com.tessary.lumvaren/status";
+
+// Methods of the status channel, and the event type that carries a status.
+inline constexpr const char *ListenMethod = "listen";
+inline constexpr const char *CancelMethod = "cancel";
+inline constexpr const char *StatusEventType = "status";
+
+// Error codes the core answers with. "not_implemented" is the one a caller
+// can tell apart: nobody handles that channel or method.
+inline constexpr const char *NotImplemented = "not_implemented";
+inline constexpr const char *BadArguments = "bad_arguments";
+inline constexpr const char *Failed = "failed";
+
+// Frame body limit: a VPN configuration is far below it.
+inline constexpr qsizetype MaxFrameBytes = 8 * 1024 * 1024;
+inline constexpr int MaxDepth = 64;
+inline constexpr int HeaderBytes = 4;
+
+struct Message
+{
+    enum class Kind { Call, Result, Error, Event };
+
+    Kind kind = Kind::Call;
+    std::uint64_t id = 0;  // call, result, error
+    QString channel;       // call, event
+    QString method;        // call
+    Json args = Json::object(); // call: always an object
+    Json value;            // result, event (null when absent)
+    QString code;          // error
+    QString message;       // error
+
+    static Message call(std::uint64_t id, const QString &channel, const QString &method,
+                        Json args = Json::object());
+    static Message result(std::uint64_t id, Json value);
+    static Message error(std::uint64_t id, const QString &code, const QString &message);
+    static Message event(const QString &channel, Json value);
+    // The status event for a tunnel status text.
+    static Message statusEvent(const QString &status);
+
+    Json toJson() const;
+    // Absent, with the reason in `why`, for an object that is not a message.
+    static std::optional<Message> fromJson(const Json &object, QString *why = nullptr);
+
+    static QString kindName(Kind kind);
+};
+
+// The depth of brackets outside strings in a JSON text, stopping as soon as it
+// passes `limit` (returns limit + 1 then).
+int nestingDepth(QByteArrayView text, int limit);
+
+// Parses one frame body. Absent, with the reason in `why`, for text that is
+// not JSON, is nested deeper than MaxDepth (refused before anything is
+// built), or is not an object.
+std::optional<Json> parseBody(QByteArrayView body, QString *why = nullptr);
+
+// The frame of a message. Empty when the encoded body would exceed
+// MaxFrameBytes (the other end would refuse it). Text members that are not
+// valid UTF-8 are written with replacement characters.
+QByteArray encode(const Message &message);
+
+// Splits a byte stream into messages. Feed it whatever the socket delivered
+// (part of a frame, several frames); take the complete messages with next().
+// The first invalid frame stops it for good: failed() turns true, error()
+// says why, and nothing after it is decoded (messages completed before it
+// are still handed out).
+class FrameDecoder
+{
+public:
+    explicit FrameDecoder(qsizetype maxFrameBytes = MaxFrameBytes) : m_maxFrameBytes(maxFrameBytes) {}
+
+    void feed(QByteArrayView bytes);
+    // The next complete message, in arrival order.
+    std::optional<Message> next();
+    bool hasNext() const { return !m_ready.empty(); }
+
+    bool failed() const { return !m_error.isEmpty(); }
+    QString error() const { return m_error; }
+    // Bytes held while waiting for the rest of a frame.
+    qsizetype buffered() const { return m_buffer.size(); }
+
+private:
+    void fail(const QString &why);
+
+    qsizetype m_maxFrameBytes;
+    QByteArray m_buffer;
+    std::deque<Message> m_ready;
+    QString m_error;
+};
+
+} // namespace CoreWire

@@ -1,0 +1,428 @@
+#include "corestandin.h"
+
+#include "clock.h"
+#include "coresocket.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QLoggingCategory>
+
+Q_LOGGING_CATEGORY(lcCoreStandIn, "lumvaren.peer.core")
+
+using CoreWire::Json;
+using CoreWire::Message;
+
+namespace {
+
+const QString kStarting = QStringLiteral("STARTING");
+const QString kStarted = QStringLiteral("STARTED");
+const QString kStopping = QStringLiteral("STOPPING");
+
+std::string std8(const QString &s)
+{
+    return s.toStdString();
+}
+
+// The call's arguments as recorded: the configuration reduced to its length
+// and digest.
+Json redactedArgs(const Json &args)
+{
+    Json out = args;
+    const auto it = args.find("config");
+    if (it == args.end())
+        return out;
+    Json summary = Json::object();
+    if (it->is_string()) {
+        const std::string &text = it->get_ref<const std::string &>();
+        const QByteArray bytes = QByteArray::fromRawData(text.data(), static_cast<qsizetype>(text.size()));
+        summary["length"] = text.size();
+        summary["sha256"] = QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex().toStdString();
+    } else {
+        summary["type"] = it->type_name();
+    }
+    out["config"] = std::move(summary);
+    return out;
+}
+
+std::optional<QString> textArg(const Json &args, const char *key)
+{
+    const auto it = args.find(key);
+    if (it == args.end() || !it->is_string())
+        return std::nullopt;
+    return QString::fromStdString(it->get_ref<const std::string &>());
+}
+
+CoreAnswer errorAnswer(const char *code, const QString &message)
+{
+    CoreAnswer a;
+    a.kind = CoreAnswer::Kind::Error;
+    a.code = QString::fromLatin1(code);
+    a.message = message;
+    return a;
+}
+
+} // namespace
+
+Json CoreStandIn::Call::toJson() const
+{
+    Json j = Json::object();
+    j["seq"] = seq;
+    j["atMs"] = at.count();
+    j["channel"] = std8(channel);
+    j["method"] = std8(method);
+    j["args"] = args;
+    return j;
+}
+
+CoreStandIn::CoreStandIn(QObject *parent)
+    : QObject(parent)
+    , m_expectedUid(CoreSocket::currentUid())
+    , m_transition(new Timer(this))
+{
+    m_transition->setSingleShot(true);
+    connect(m_transition, &Timer::timeout, this, [this] { setStatus(m_transitionTarget); });
+    setScenario(CoreScenario());
+}
+
+CoreStandIn::~CoreStandIn()
+{
+    close();
+}
+
+void CoreStandIn::setScenario(const CoreScenario &scenario)
+{
+    m_scenario = scenario;
+    m_scriptPos.clear();
+    m_transition->stop();
+    m_status = scenario.status;
+}
+
+bool CoreStandIn::loadScenario(const QString &path, QString *why)
+{
+    std::optional<CoreScenario> scenario = CoreScenario::fromFile(path, why);
+    if (!scenario)
+        return false;
+    setScenario(*scenario);
+    return true;
+}
+
+bool CoreStandIn::setCallLogFile(const QString &path, QString *why)
+{
+    auto file = std::make_unique<QFile>(path);
+    if (!file->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        if (why)
+            *why = QStringLiteral("cannot write %1: %2").arg(path, file->errorString());
+        return false;
+    }
+    m_callLog = std::move(file);
+    return true;
+}
+
+bool CoreStandIn::listen(const QString &socketPath, QString *why)
+{
+    close();
+    if (!CoreSocket::prepareDirectory(socketPath, why))
+        return false;
+    QLocalServer::removeServer(socketPath);
+    m_server = new QLocalServer(this);
+    m_server->setSocketOptions(QLocalServer::UserAccessOption);
+    connect(m_server, &QLocalServer::newConnection, this, &CoreStandIn::onNewConnection);
+    if (!m_server->listen(socketPath)) {
+        if (why)
+            *why = QStringLiteral("cannot listen at %1: %2").arg(socketPath, m_server->errorString());
+        delete m_server;
+        m_server = nullptr;
+        return false;
+    }
+    return true;
+}
+
+QString CoreStandIn::socketPath() const
+{
+    return m_server ? m_server->fullServerName() : QString();
+}
+
+void CoreStandIn::close()
+{
+    disconnectClients();
+    if (m_server) {
+        m_server->close();
+        delete m_server;
+        m_server = nullptr;
+    }
+}
+
+QStringList CoreStandIn::calledMethods() const
+{
+    QStringList methods;
+    for (const Call &call : m_calls)
+        methods << call.method;
+    return methods;
+}
+
+int CoreStandIn::listenerCount() const
+{
+    int n = 0;
+    for (const auto &[socket, client] : m_clients)
+        n += client->listening ? 1 : 0;
+    return n;
+}
+
+void CoreStandIn::disconnectClients()
+{
+    auto clients = std::move(m_clients);
+    m_clients.clear();
+    for (auto &[socket, client] : clients) {
+        if (client->socket) {
+            client->socket->disconnect(this);
+            client->socket->abort();
+            client->socket->deleteLater();
+        }
+    }
+}
+
+void CoreStandIn::setStatus(const QString &status)
+{
+    m_status = status;
+    appendLog(QStringLiteral("status %1").arg(status));
+    emit statusChanged(status);
+    for (const auto &[socket, client] : m_clients) {
+        if (client->listening && client->socket)
+            send(client->socket, Message::statusEvent(status));
+    }
+}
+
+void CoreStandIn::sendEvent(const Json &value)
+{
+    const Message event = Message::event(QString::fromLatin1(CoreWire::StatusChannel), value);
+    for (const auto &[socket, client] : m_clients) {
+        if (client->listening && client->socket)
+            send(client->socket, event);
+    }
+}
+
+void CoreStandIn::appendLog(const QString &text)
+{
+    if (m_logFile.isEmpty())
+        return;
+    // Opened for each line, so a reader that empties the file finds the next
+    // line at its start.
+    QFile file(m_logFile);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) {
+        qCWarning(lcCoreStandIn) << "cannot append to" << m_logFile << file.errorString();
+        return;
+    }
+    file.write(QStringLiteral("%1 INFO %2\n").arg(Clock::instance().wallNow().toIsoString(), text).toUtf8());
+}
+
+void CoreStandIn::onNewConnection()
+{
+    while (QLocalSocket *socket = m_server->nextPendingConnection()) {
+        QString why;
+        if (!CoreSocket::peerIsUser(*socket, m_expectedUid, &why)) {
+            qCWarning(lcCoreStandIn).noquote() << "refused a client:" << why;
+            emit clientRefused(why);
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
+        auto client = std::make_unique<Client>();
+        client->socket = socket;
+        m_clients.emplace(socket, std::move(client));
+        connect(socket, &QLocalSocket::readyRead, this, [this, socket] { onReadyRead(socket); });
+        connect(socket, &QLocalSocket::disconnected, this, [this, socket] {
+            m_clients.erase(socket);
+            socket->deleteLater();
+        });
+        if (socket->bytesAvailable() > 0)
+            onReadyRead(socket);
+    }
+}
+
+void CoreStandIn::onReadyRead(QLocalSocket *socket)
+{
+    const auto it = m_clients.find(socket);
+    if (it == m_clients.end())
+        return;
+    Client &client = *it->second;
+    client.decoder.feed(socket->readAll());
+    while (std::optional<Message> message = client.decoder.next()) {
+        if (message->kind == Message::Kind::Call)
+            handleCall(socket, *message);
+        else
+            qCWarning(lcCoreStandIn) << "ignored a" << Message::kindName(message->kind) << "from a client";
+    }
+    if (client.decoder.failed())
+        dropClient(socket, client.decoder.error());
+}
+
+void CoreStandIn::dropClient(QLocalSocket *socket, const QString &why)
+{
+    qCWarning(lcCoreStandIn).noquote() << "dropped a client:" << why;
+    m_clients.erase(socket);
+    socket->disconnect(this);
+    socket->abort();
+    socket->deleteLater();
+    emit clientDropped(why);
+}
+
+void CoreStandIn::record(const Message &call)
+{
+    Call c;
+    c.seq = ++m_seq;
+    c.at = Clock::instance().monotonicNow();
+    c.channel = call.channel;
+    c.method = call.method;
+    c.args = redactedArgs(call.args);
+    if (m_callLog) {
+        m_callLog->write(QByteArray::fromStdString(c.toJson().dump(-1, ' ', false, Json::error_handler_t::replace)) + '\n');
+        m_callLog->flush();
+    }
+    m_calls << std::move(c);
+}
+
+void CoreStandIn::handleCall(QLocalSocket *socket, const Message &call)
+{
+    record(call);
+    emit callReceived(call.channel, call.method);
+
+    std::function<void()> onAccepted;
+    CoreAnswer reply;
+    if (call.channel == QLatin1String(CoreWire::StatusChannel)) {
+        if (call.method == QLatin1String(CoreWire::ListenMethod)) {
+            const int pos = m_scriptPos.value(QStringLiteral("status/listen"));
+            if (!m_scenario.listen.isEmpty()) {
+                reply = m_scenario.listen.at(std::min<qsizetype>(pos, m_scenario.listen.size() - 1));
+                m_scriptPos.insert(QStringLiteral("status/listen"), pos + 1);
+            }
+            if (reply.kind == CoreAnswer::Kind::Value) {
+                QPointer<QLocalSocket> guard(socket);
+                onAccepted = [this, guard] {
+                    const auto it = guard ? m_clients.find(guard.data()) : m_clients.end();
+                    if (it != m_clients.end())
+                        it->second->listening = true;
+                };
+            }
+        } else if (call.method == QLatin1String(CoreWire::CancelMethod)) {
+            if (const auto it = m_clients.find(socket); it != m_clients.end())
+                it->second->listening = false;
+        } else {
+            reply = errorAnswer(CoreWire::NotImplemented, QStringLiteral("no method %1 on the status channel").arg(call.method));
+        }
+    } else if (call.channel == QLatin1String(CoreWire::CallChannel)) {
+        reply = scriptedOrDefault(call, &onAccepted);
+    } else {
+        reply = errorAnswer(CoreWire::NotImplemented, QStringLiteral("no channel %1").arg(call.channel));
+    }
+    answer(socket, call.id, reply, std::move(onAccepted));
+}
+
+CoreAnswer CoreStandIn::scriptedOrDefault(const Message &call, std::function<void()> *onAccepted)
+{
+    const QString &method = call.method;
+    if (method == QLatin1String("startKorrin")) {
+        if (const auto config = textArg(call.args, "config"))
+            m_lastConfig = *config;
+    }
+    const auto script = m_scenario.methods.constFind(method);
+    if (script == m_scenario.methods.cend())
+        return defaultAnswer(call, onAccepted);
+
+    const int pos = m_scriptPos.value(method);
+    m_scriptPos.insert(method, pos + 1);
+    const CoreAnswer reply = script->at(std::min<qsizetype>(pos, script->size() - 1));
+    const bool accepted = reply.kind == CoreAnswer::Kind::Value && reply.value == true;
+    if (accepted && method == QLatin1String("startKorrin"))
+        *onAccepted = [this] { beginTransition(kStarting, m_scenario.start); };
+    else if (accepted && method == QLatin1String("stopKorrin"))
+        *onAccepted = [this] { beginTransition(kStopping, m_scenario.stop); };
+    return reply;
+}
+
+CoreAnswer CoreStandIn::defaultAnswer(const Message &call, std::function<void()> *onAccepted)
+{
+    const QString &method = call.method;
+    if (method == QLatin1String("checkKorrinPermission") || method == QLatin1String("requestKorrinPermission"))
+        return CoreAnswer::ofValue(true);
+    if (method == QLatin1String("isUACEnabled"))
+        return CoreAnswer::ofValue(false);
+    if (method == QLatin1String("getKorrinStatus"))
+        return CoreAnswer::ofValue(std8(m_status));
+    if (method == QLatin1String("getLogFilePath"))
+        return CoreAnswer::ofValue(m_logFile.isEmpty() ? Json() : Json(std8(m_logFile)));
+    if (method == QLatin1String("getRuleSetDir"))
+        return CoreAnswer::ofValue(m_scenario.ruleSetDir ? Json(std8(*m_scenario.ruleSetDir)) : Json());
+    if (method == QLatin1String("startKorrin")) {
+        const auto config = textArg(call.args, "config");
+        if (!config)
+            return errorAnswer(CoreWire::BadArguments, QStringLiteral("startKorrin needs a text \"config\""));
+        if (m_status == kStarting || m_status == kStarted || m_status == kStopping)
+            return CoreAnswer::ofValue(false);
+        if (!CoreWire::parseBody(config->toUtf8())) {
+            appendLog(QStringLiteral("start refused: the configuration is not a JSON object"));
+            return CoreAnswer::ofValue(false);
+        }
+        appendLog(QStringLiteral("start requested with a configuration of %1 bytes").arg(config->toUtf8().size()));
+        *onAccepted = [this] { beginTransition(kStarting, m_scenario.start); };
+        return CoreAnswer::ofValue(true);
+    }
+    if (method == QLatin1String("stopKorrin")) {
+        if (m_status != kStarting && m_status != kStarted)
+            return CoreAnswer::ofValue(false);
+        appendLog(QStringLiteral("stop requested"));
+        *onAccepted = [this] { beginTransition(kStopping, m_scenario.stop); };
+        return CoreAnswer::ofValue(true);
+    }
+    if (method == QLatin1String("selectOutbound")) {
+        const auto group = textArg(call.args, "groupTag");
+        const auto outbound = textArg(call.args, "outboundTag");
+        if (!group || !outbound)
+            return errorAnswer(CoreWire::BadArguments, QStringLiteral("selectOutbound needs \"groupTag\" and \"outboundTag\""));
+        appendLog(QStringLiteral("outbound %1 selected in group %2").arg(*outbound, *group));
+        return CoreAnswer::ofValue(true);
+    }
+    return errorAnswer(CoreWire::NotImplemented, QStringLiteral("no method %1").arg(method));
+}
+
+void CoreStandIn::answer(QLocalSocket *socket, quint64 id, const CoreAnswer &reply, std::function<void()> onSent)
+{
+    if (reply.kind == CoreAnswer::Kind::Hang)
+        return;
+    const Message message = reply.kind == CoreAnswer::Kind::Error ? Message::error(id, reply.code, reply.message)
+                                                                  : Message::result(id, reply.value);
+    auto deliver = [this, socket, message, onSent = std::move(onSent)] {
+        if (m_clients.find(socket) == m_clients.end())
+            return;
+        send(socket, message);
+        if (onSent)
+            onSent();
+    };
+    if (reply.delay.count() > 0)
+        Timer::singleShot(reply.delay, socket, std::move(deliver));
+    else
+        deliver();
+}
+
+void CoreStandIn::send(QLocalSocket *socket, const Message &message)
+{
+    const QByteArray frame = CoreWire::encode(message);
+    if (frame.isEmpty()) {
+        qCWarning(lcCoreStandIn) << "a" << Message::kindName(message.kind) << "too large to send";
+        return;
+    }
+    socket->write(frame);
+}
+
+void CoreStandIn::beginTransition(const QString &through, const CoreScenario::Transition &to)
+{
+    m_transition->stop();
+    setStatus(through);
+    if (to.delay.count() <= 0) {
+        setStatus(to.becomes);
+        return;
+    }
+    m_transitionTarget = to.becomes;
+    m_transition->start(to.delay);
+}

@@ -1,0 +1,341 @@
+#include "corestandin.h"
+#include "coresocket.h"
+#include "fakeclock.h"
+#include "wireclient.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+using namespace std::chrono_literals;
+using CoreWire::Json;
+
+namespace {
+
+const QString kCore = QString::fromLatin1(CoreWire::CallChannel);
+const QString kStatus = QString::fromLatin1(CoreWire::StatusChannel);
+
+Json parsed(const QByteArray &text)
+{
+    return Json::parse(text.toStdString());
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
+class TestCoreStandIn : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<FakeClock> m_clock;
+    std::unique_ptr<CoreStandIn> m_core;
+
+    QString socketPath() const { return m_dir->filePath(QStringLiteral("run/core.sock")); }
+
+    // Starts the stand-in with a scenario given as JSON text.
+    bool start(const QByteArray &scenario)
+    {
+        QString why;
+        const auto s = CoreScenario::fromText(scenario, &why);
+        if (!s) {
+            qWarning() << "scenario:" << why;
+            return false;
+        }
+        m_core->setScenario(*s);
+        if (!m_core->listen(socketPath(), &why)) {
+            qWarning() << "listen:" << why;
+            return false;
+        }
+        return true;
+    }
+
+private slots:
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        m_clock = std::make_unique<FakeClock>();
+        m_core = std::make_unique<CoreStandIn>();
+    }
+
+    void cleanup()
+    {
+        m_core.reset();
+        settle();
+        m_clock.reset();
+        m_dir.reset();
+    }
+
+    void answersFollowTheScenario_data()
+    {
+        QTest::addColumn<QByteArray>("scenario");
+        QTest::addColumn<QString>("channel");
+        QTest::addColumn<QString>("method");
+        QTest::addColumn<QByteArray>("args");
+        QTest::addColumn<QByteArray>("outcomes"); // one per call, in order
+
+        auto row = [](const char *name, const char *scenario, const QString &channel, const char *method,
+                      const char *args, const char *outcomes) {
+            QTest::newRow(name) << QByteArray(scenario) << channel << QString::fromLatin1(method)
+                                << QByteArray(args) << QByteArray(outcomes);
+        };
+        // Scripts.
+        row("permission: false then true, last repeats", R"({"methods":{"checkKorrinPermission":[false,true]}})",
+            kCore, "checkKorrinPermission", "{}", "[false,true,true]");
+        row("request granted", R"({"methods":{"requestKorrinPermission":true}})",
+            kCore, "requestKorrinPermission", "{}", "[true,true]");
+        row("elevation enabled", R"({"methods":{"isUACEnabled":true}})", kCore, "isUACEnabled", "{}", "[true]");
+        row("status texts, known or not", R"({"methods":{"getKorrinStatus":["STARTING","WEIRD"]}})",
+            kCore, "getKorrinStatus", "{}", R"(["STARTING","WEIRD","WEIRD"])");
+        row("answered with nothing", R"({"methods":{"getKorrinStatus":{"value":null}}})",
+            kCore, "getKorrinStatus", "{}", "[null]");
+        row("error, then a value", R"({"methods":{"checkKorrinPermission":[{"error":{"code":"failed","message":"denied"}},true]}})",
+            kCore, "checkKorrinPermission", "{}", R"([{"error":"failed"},true])");
+        row("start refused by script", R"({"methods":{"startKorrin":false}})",
+            kCore, "startKorrin", R"({"config":"{}"})", "[false]");
+        row("listen refused, then accepted", R"({"listen":[{"error":{"code":"not_implemented"}},null]})",
+            kStatus, "listen", "{}", R"([{"error":"not_implemented"},null])");
+        // A small core's own answers.
+        row("default permission", "{}", kCore, "checkKorrinPermission", "{}", "[true]");
+        row("default elevation", "{}", kCore, "isUACEnabled", "{}", "[false]");
+        row("default status", "{}", kCore, "getKorrinStatus", "{}", R"(["STOPPED"])");
+        row("initial status", R"({"status":"INVALID"})", kCore, "getKorrinStatus", "{}", R"(["INVALID"])");
+        row("no rule-set dir", "{}", kCore, "getRuleSetDir", "{}", "[null]");
+        row("rule-set dir", R"({"ruleSetDir":"/var/lib/korrin/rules"})", kCore, "getRuleSetDir", "{}", R"(["/var/lib/korrin/rules"])");
+        row("no log file", "{}", kCore, "getLogFilePath", "{}", "[null]");
+        row("select outbound", "{}", kCore, "selectOutbound", R"({"groupTag":"DomesticSplit","outboundTag":"Proxy"})", "[true]");
+        row("select outbound without tags", "{}", kCore, "selectOutbound", R"({"groupTag":"DomesticSplit"})", R"([{"error":"bad_arguments"}])");
+        row("start without config", "{}", kCore, "startKorrin", "{}", R"([{"error":"bad_arguments"}])");
+        row("start with a config that is not JSON", "{}", kCore, "startKorrin", R"({"config":"not json"})", "[false]");
+        row("stop while stopped", "{}", kCore, "stopKorrin", "{}", "[false]");
+        row("unknown method", "{}", kCore, "getVersion", "{}", R"([{"error":"not_implemented"}])");
+        row("unknown channel", "{}", QStringLiteral("com.tessary.lumvaren/other"), "checkKorrinPermission", "{}",
+            R"([{"error":"not_implemented"}])");
+    }
+
+    void answersFollowTheScenario()
+    {
+        QFETCH(QByteArray, scenario);
+        QFETCH(QString, channel);
+        QFETCH(QString, method);
+        QFETCH(QByteArray, args);
+        QFETCH(QByteArray, outcomes);
+        QVERIFY(start(scenario));
+        WireClient client;
+        QVERIFY(client.connectTo(socketPath()));
+        const Json expected = parsed(outcomes);
+        Json got = Json::array();
+        for (std::size_t i = 0; i < expected.size(); ++i)
+            got.push_back(client.outcome(client.call(method, parsed(args), channel)));
+        QCOMPARE_JSON(got, expected);
+    }
+
+    // A hung call gets nothing, ever, and holds up nothing behind it; a
+    // delayed answer comes when the clock reaches it.
+    void delayedAndHungAnswers()
+    {
+        QVERIFY(start(R"({"methods":{"stopKorrin":{"hang":true},
+                                     "getLogFilePath":{"value":"/tmp/korrin.log","delayMs":500}}})"));
+        WireClient client;
+        QVERIFY(client.connectTo(socketPath()));
+        const quint64 hung = client.call(QStringLiteral("stopKorrin"));
+        const quint64 delayed = client.call(QStringLiteral("getLogFilePath"));
+        QCOMPARE_JSON(client.callAndWait(QStringLiteral("getKorrinStatus")), "STOPPED");
+        QCOMPARE(m_core->calledMethods(), (QStringList{"stopKorrin", "getLogFilePath", "getKorrinStatus"}));
+
+        m_clock->advance(499ms);
+        QCOMPARE_JSON(client.callAndWait(QStringLiteral("checkKorrinPermission")), true);
+        QVERIFY(!client.hasAnswer(delayed));
+        m_clock->advance(1ms);
+        QCOMPARE_JSON(client.outcome(delayed), "/tmp/korrin.log");
+
+        m_clock->advance(24h);
+        QCOMPARE_JSON(client.callAndWait(QStringLiteral("isUACEnabled")), false);
+        QVERIFY(!client.hasAnswer(hung));
+        QCOMPARE(m_clock->pendingTimers(), 0);
+    }
+
+    void startAndStopReachListenersOnly()
+    {
+        const QString log = m_dir->filePath(QStringLiteral("korrin.log"));
+        m_core->setLogFile(log);
+        QVERIFY(start(R"({"start":{"delayMs":300},"stop":{"delayMs":200},
+                          "listen":[{"error":{"code":"not_implemented"}},null]})"));
+        WireClient refused, listener;
+        QVERIFY(refused.connectTo(socketPath()));
+        QVERIFY(listener.connectTo(socketPath()));
+        QCOMPARE_JSON(refused.outcome(refused.call(QStringLiteral("listen"), Json::object(), kStatus)), (Json{{"error", "not_implemented"}}));
+        QCOMPARE_JSON(listener.outcome(listener.call(QStringLiteral("listen"), Json::object(), kStatus)), nullptr);
+        QCOMPARE(m_core->listenerCount(), 1);
+
+        QCOMPARE_JSON(listener.callAndWait(QStringLiteral("startKorrin"), Json{{"config", R"({"outbounds":[{"password":"SECRET-1"}]})"}}), true);
+        QVERIFY(listener.waitForStatuses(1));
+        QCOMPARE(listener.statuses(), QStringList{"STARTING"});
+        QCOMPARE_JSON(listener.callAndWait(QStringLiteral("startKorrin"), Json{{"config", "{}"}}), false); // already starting
+        m_clock->advance(299ms);
+        QCOMPARE_JSON(listener.callAndWait(QStringLiteral("getKorrinStatus")), "STARTING");
+        m_clock->advance(1ms);
+        QVERIFY(listener.waitForStatuses(2));
+        QCOMPARE_JSON(listener.callAndWait(QStringLiteral("getKorrinStatus")), "STARTED");
+
+        QCOMPARE_JSON(listener.callAndWait(QStringLiteral("stopKorrin")), true);
+        m_clock->advance(200ms);
+        QVERIFY(listener.waitForStatuses(4));
+        QCOMPARE(listener.statuses(), (QStringList{"STARTING", "STARTED", "STOPPING", "STOPPED"}));
+
+        // After cancel, nothing more arrives.
+        QCOMPARE_JSON(listener.outcome(listener.call(QStringLiteral("cancel"), Json::object(), kStatus)), nullptr);
+        m_core->setStatus(QStringLiteral("INVALID"));
+        QCOMPARE_JSON(listener.callAndWait(QStringLiteral("getKorrinStatus")), "INVALID");
+        QCOMPARE(listener.statuses().size(), 4);
+        QVERIFY(refused.statuses().isEmpty());
+
+        // The core's log: stamped lines on the clock, no configuration content.
+        QCOMPARE_JSON(listener.callAndWait(QStringLiteral("getLogFilePath")), log.toStdString());
+        const QByteArray text = readFile(log);
+        QVERIFY(!text.contains("SECRET-1"));
+        const QList<QByteArray> lines = text.trimmed().split('\n');
+        QVERIFY2(lines.size() == 7, text.constData());
+        QCOMPARE(lines.at(0), "2026-01-01T12:00:00.000000Z INFO start requested with a configuration of 39 bytes");
+        QCOMPARE(lines.at(1), "2026-01-01T12:00:00.000000Z INFO status STARTING");
+        QCOMPARE(lines.at(2), "2026-01-01T12:00:00.300000Z INFO status STARTED");
+        QCOMPARE(lines.at(6), "2026-01-01T12:00:00.500000Z INFO status INVALID");
+    }
+
+    void callLogKeepsNoConfiguration()
+    {
+        const QString callLog = m_dir->filePath(QStringLiteral("calls.jsonl"));
+        QVERIFY(m_core->setCallLogFile(callLog));
+        QVERIFY(start("{}"));
+        WireClient client;
+        QVERIFY(client.connectTo(socketPath()));
+        const std::string config = R"({"outbounds":[{"uuid":"SECRET-1","server":"node.test"}]})";
+        QCOMPARE_JSON(client.callAndWait(QStringLiteral("checkKorrinPermission")), true);
+        m_clock->advance(800ms);
+        QCOMPARE_JSON(client.callAndWait(QStringLiteral("startKorrin"), Json{{"config", config}}), true);
+        QCOMPARE_JSON(client.callAndWait(QStringLiteral("selectOutbound"), Json{{"groupTag", "DomesticSplit"}, {"outboundTag", "direct-out"}}), true);
+
+        const QByteArray text = readFile(callLog);
+        QVERIFY(!text.contains("SECRET-1"));
+        const QList<QByteArray> lines = text.trimmed().split('\n');
+        QCOMPARE(lines.size(), 3);
+        const std::string digest = QCryptographicHash::hash(QByteArray::fromStdString(config), QCryptographicHash::Sha256).toHex().toStdString();
+        QCOMPARE_JSON(parsed(lines.at(0)), (Json{{"seq", 1}, {"atMs", 0}, {"channel", CoreWire::CallChannel}, {"method", "checkKorrinPermission"}, {"args", Json::object()}}));
+        QCOMPARE_JSON(parsed(lines.at(1)), (Json{{"seq", 2}, {"atMs", 800}, {"channel", CoreWire::CallChannel}, {"method", "startKorrin"},
+                                            {"args", {{"config", {{"length", config.size()}, {"sha256", digest}}}}}}));
+        QCOMPARE_JSON(parsed(lines.at(2)).at("args"), (Json{{"groupTag", "DomesticSplit"}, {"outboundTag", "direct-out"}}));
+
+        // The same record in memory; the configuration itself only there.
+        QCOMPARE(m_core->calls().size(), 3);
+        QCOMPARE_JSON(m_core->calls().at(1).toJson(), parsed(lines.at(1)));
+        QCOMPARE(m_core->lastConfig(), QString::fromStdString(config));
+    }
+
+    void badFrameDropsOnlyThatClient()
+    {
+        QVERIFY(start("{}"));
+        QSignalSpy dropped(m_core.get(), &CoreStandIn::clientDropped);
+        WireClient bad, good;
+        QVERIFY(bad.connectTo(socketPath()));
+        QVERIFY(good.connectTo(socketPath()));
+        QCOMPARE_JSON(bad.callAndWait(QStringLiteral("checkKorrinPermission")), true);
+        bad.sendRaw(QByteArray::fromHex("7fffffff") + "{");
+        QVERIFY(bad.waitForDisconnect());
+        QCOMPARE(dropped.size(), 1);
+        QVERIFY(dropped.first().first().toString().contains(QStringLiteral("over the limit")));
+        QCOMPARE_JSON(good.callAndWait(QStringLiteral("checkKorrinPermission")), true);
+        QCOMPARE(m_core->clientCount(), 1);
+    }
+
+    void clientOfAnotherUserIsRefused()
+    {
+        QVERIFY(start("{}"));
+        m_core->setExpectedPeerUid(CoreSocket::currentUid() + 1);
+        QSignalSpy refused(m_core.get(), &CoreStandIn::clientRefused);
+        WireClient client;
+        QVERIFY(client.connectTo(socketPath()));
+        const quint64 id = client.call(QStringLiteral("checkKorrinPermission"));
+        QVERIFY(client.waitForDisconnect());
+        QVERIFY(!client.hasAnswer(id));
+        QCOMPARE(refused.size(), 1);
+        QVERIFY(refused.first().first().toString().contains(QStringLiteral("runs as user %1").arg(CoreSocket::currentUid())));
+        QVERIFY(m_core->calls().isEmpty());
+    }
+
+    void scenarioMistakesAreRefused_data()
+    {
+        QTest::addColumn<QByteArray>("scenario");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("not JSON") << QByteArray("{") << QStringLiteral("not JSON");
+        QTest::newRow("not an object") << QByteArray("[]") << QStringLiteral("object");
+        QTest::newRow("misspelt member") << QByteArray(R"({"method":{}})") << QStringLiteral("unknown member \"method\"");
+        QTest::newRow("misspelt method") << QByteArray(R"({"methods":{"checkPermission":true}})") << QStringLiteral("unknown method \"checkPermission\"");
+        QTest::newRow("empty script") << QByteArray(R"({"methods":{"isUACEnabled":[]}})") << QStringLiteral("empty");
+        QTest::newRow("value and hang") << QByteArray(R"({"methods":{"isUACEnabled":{"value":true,"hang":true}}})") << QStringLiteral("exactly one");
+        QTest::newRow("unknown answer member") << QByteArray(R"({"methods":{"isUACEnabled":{"vaule":true}}})") << QStringLiteral("unknown member \"vaule\"");
+        QTest::newRow("hang false") << QByteArray(R"({"methods":{"stopKorrin":{"hang":false}}})") << QStringLiteral("must be true");
+        QTest::newRow("error without code") << QByteArray(R"({"methods":{"stopKorrin":{"error":{"message":"x"}}}})") << QStringLiteral("code");
+        QTest::newRow("negative delay") << QByteArray(R"({"methods":{"stopKorrin":{"value":true,"delayMs":-5}}})") << QStringLiteral("delayMs");
+        QTest::newRow("start status not a text") << QByteArray(R"({"start":{"becomes":1}})") << QStringLiteral("becomes");
+    }
+
+    void scenarioMistakesAreRefused()
+    {
+        QFETCH(QByteArray, scenario);
+        QFETCH(QString, reason);
+        QString why;
+        QVERIFY(!CoreScenario::fromText(scenario, &why));
+        QVERIFY2(why.contains(reason), qPrintable(why));
+    }
+
+    // The executable as ./scripts/run starts it: scenario, log file and call
+    // log from the command line, a ready line once it listens.
+    void executableServesFromItsCommandLine()
+    {
+        const QString scenario = m_dir->filePath(QStringLiteral("scenario.json"));
+        {
+            QFile f(scenario);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(R"({"methods":{"checkKorrinPermission":[false,true]}})");
+        }
+        const QString callLog = m_dir->filePath(QStringLiteral("calls.jsonl"));
+        const QString log = m_dir->filePath(QStringLiteral("korrin.log"));
+        QProcess proc;
+        proc.start(QStringLiteral(LUMVAREN_CORE_STANDIN_EXE),
+                   {QStringLiteral("--socket"), socketPath(), QStringLiteral("--scenario"), scenario,
+                    QStringLiteral("--log-file"), log, QStringLiteral("--call-log"), callLog});
+        QVERIFY(proc.waitForStarted());
+        QVERIFY(QTest::qWaitFor([&] { return proc.canReadLine() || proc.state() == QProcess::NotRunning; }, 10000));
+        QCOMPARE(proc.readLine().trimmed(), "lumvaren-core-standin ready " + socketPath().toUtf8());
+
+        WireClient client;
+        QVERIFY(client.connectTo(socketPath()));
+        QCOMPARE_JSON(client.callAndWait(QStringLiteral("checkKorrinPermission")), false);
+        QCOMPARE_JSON(client.callAndWait(QStringLiteral("checkKorrinPermission")), true);
+        QCOMPARE_JSON(client.callAndWait(QStringLiteral("getLogFilePath")), log.toStdString());
+        QCOMPARE(readFile(callLog).count('\n'), 3);
+
+        proc.terminate();
+        QVERIFY(proc.waitForFinished());
+
+        // A scenario it cannot use stops it at once, with the reason.
+        QFile(scenario).open(QIODevice::WriteOnly | QIODevice::Truncate);
+        proc.start(QStringLiteral(LUMVAREN_CORE_STANDIN_EXE), {QStringLiteral("--scenario"), scenario});
+        QVERIFY(proc.waitForFinished());
+        QCOMPARE(proc.exitCode(), 1);
+        QVERIFY(proc.readAllStandardError().contains("not JSON"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCoreStandIn)
+#include "tst_corestandin.moc"
