@@ -35,9 +35,11 @@ int main(int argc, char *argv[])
     if (engine.rootObjects().isEmpty())
         return 1;
     if (auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst())) {
-        auto connection = std::make_shared<QMetaObject::Connection>();
-        *connection = QObject::connect(window, &QQuickWindow::frameSwapped, window, [connection] {
-            QObject::disconnect(*connection);
+        // frameSwapped may come from the render thread, queued; log the first only.
+        auto seen = std::make_shared<bool>(false);
+        QObject::connect(window, &QQuickWindow::frameSwapped, window, [seen] {
+            if (std::exchange(*seen, true))
+                return;
             qInfo().noquote() << "[App] first frame";
         });
     }
