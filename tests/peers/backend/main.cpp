@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QTextStream>
 
+#include <cstdio>
+
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
@@ -44,5 +46,6 @@ int main(int argc, char *argv[])
             f.write(line.toUtf8() + '\n');
     }
     QTextStream(stdout) << "lumvaren-backend-peer listening " << line << Qt::endl;
+    std::fflush(stdout); // a pipe buffers fully; whoever waits for the line needs it now
     return QCoreApplication::exec();
 }
