@@ -4,6 +4,7 @@
 #include "messages.h"
 #include "plural.h"
 
+#include <QFile>
 #include <QLocale>
 #include <QSignalSpy>
 #include <QTest>
@@ -198,6 +199,8 @@ private slots:
     {
         AppLocalizations l10n;
         for (const QString &variant : variantNames()) {
+            // Built in, not only falling back to English.
+            QVERIFY2(QFile::exists(QStringLiteral(":/Lumvaren/L10n/catalogue/%1.json").arg(variant)), qPrintable(variant));
             QVERIFY(l10n.setVariant(variant));
             QCOMPARE(l10n.localeName(), variant);
             for (const MessageDecl &decl : messageDecls()) {
