@@ -1,0 +1,13 @@
+#include "haptics.h"
+
+#include <QQmlEngine>
+
+Haptics *Haptics::instance()
+{
+    static Haptics *haptics = [] {
+        auto *h = new Haptics;
+        QQmlEngine::setObjectOwnership(h, QQmlEngine::CppOwnership);
+        return h;
+    }();
+    return haptics;
+}

@@ -1,0 +1,24 @@
+#include "pagelayout.h"
+
+#include <algorithm>
+
+double PageLayout::firstPaneWidth(double width, int firstFlex, int secondFlex)
+{
+    const int total = std::max(1, firstFlex + secondFlex);
+    return std::max(0.0, width - kTwoPaneGap) * std::max(0, firstFlex) / total;
+}
+
+double PageLayout::secondPaneWidth(double width, int firstFlex, int secondFlex)
+{
+    return std::max(0.0, width - kTwoPaneGap) - firstPaneWidth(width, firstFlex, secondFlex);
+}
+
+double PageLayout::refreshPageSidePadding(double width)
+{
+    return width >= kRefreshPageWideFrom ? 28 : 16;
+}
+
+double PageLayout::refreshPageContentWidth(double width)
+{
+    return std::clamp(width - 2 * refreshPageSidePadding(width), 0.0, kRefreshPageMaxContentWidth);
+}

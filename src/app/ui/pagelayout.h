@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QObject>
+#include <QQmlEngine>
+#include <QtQml/qqmlregistration.h>
+
+// The fixed breakpoints and gaps of the page scaffolds and the responsive
+// page layouts (logical pixels, not scaled).
+class PageLayout : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+    Q_PROPERTY(double twoPaneGap READ twoPaneGap CONSTANT)
+    Q_PROPERTY(double stackedSpacing READ stackedSpacing CONSTANT)
+    Q_PROPERTY(double sidebarBreakpoint READ sidebarBreakpoint CONSTANT)
+    Q_PROPERTY(double overviewBreakpoint READ overviewBreakpoint CONSTANT)
+    Q_PROPERTY(double overviewSideMaxWidth READ overviewSideMaxWidth CONSTANT)
+    Q_PROPERTY(double refreshPageMaxContentWidth READ refreshPageMaxContentWidth CONSTANT)
+public:
+    using QObject::QObject;
+
+    static constexpr double kTwoPaneGap = 20;
+    static constexpr double kStackedSpacing = 16;
+    static constexpr double kSidebarBreakpoint = 980;
+    static constexpr double kOverviewBreakpoint = 740;
+    static constexpr double kOverviewSideMaxWidth = 340;
+    static constexpr double kRefreshPageMaxContentWidth = 1180;
+    static constexpr double kRefreshPageWideFrom = 760;
+
+    double twoPaneGap() const { return kTwoPaneGap; }
+    double stackedSpacing() const { return kStackedSpacing; }
+    double sidebarBreakpoint() const { return kSidebarBreakpoint; }
+    double overviewBreakpoint() const { return kOverviewBreakpoint; }
+    double overviewSideMaxWidth() const { return kOverviewSideMaxWidth; }
+    double refreshPageMaxContentWidth() const { return kRefreshPageMaxContentWidth; }
+
+    // Two panes side by side from the breakpoint on; one column below it.
+    Q_INVOKABLE static bool isSideBySide(double width, double breakpoint) { return width >= breakpoint; }
+    // Width of the first pane when side by side: the width beside the gap
+    // shared by the flexes.
+    Q_INVOKABLE static double firstPaneWidth(double width, int firstFlex, int secondFlex);
+    Q_INVOKABLE static double secondPaneWidth(double width, int firstFlex, int secondFlex);
+    // Side padding of a refresh page: 28 from 760 wide on, else 16.
+    Q_INVOKABLE static double refreshPageSidePadding(double width);
+    // Width of a refresh page's content: what the paddings leave, at most 1180.
+    Q_INVOKABLE static double refreshPageContentWidth(double width);
+};

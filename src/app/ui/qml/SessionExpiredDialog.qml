@@ -1,0 +1,209 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Lumvaren.Ui
+
+// Asks the user to sign in again after the backend ended the session.
+// "Login Again" closes with true and runs onConfirm; "Cancel" (only with
+// showSecondary) closes with false and runs onSecondary; "Skip" closes with
+// false. However the dialog closes (buttons, barrier, Escape), onDismiss
+// runs once afterwards and `finished` reports the result.
+Popup {
+    id: dialog
+    objectName: "session-expired-dialog"
+
+    property var onConfirm: null
+    property var onSecondary: null
+    property var onDismiss: null
+    property bool showSecondary: false
+
+    property string titleText: "Session Expired"
+    property string messageText: "Your session has expired. Please log in again to continue."
+    property string reasonText: "For security reasons, sessions expire after a period of inactivity."
+    property string loginAgainText: "Login Again"
+    property string cancelText: "Cancel"
+    property string skipText: "Skip"
+
+    property bool result: false
+    property bool done: false
+
+    signal finished(bool result)
+
+    // The button's own operation runs first, then onDismiss (see onClosed).
+    property var pendingAction: null
+    function closeWith(value, callback) {
+        result = value
+        pendingAction = callback
+        close()
+    }
+
+    modal: true
+    dim: true
+    focus: true
+    padding: 0
+    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+    width: Math.min(340, (parent ? parent.width : 340) - 32)
+    x: ((parent ? parent.width : 0) - width) / 2
+    y: Math.max(16, ((parent ? parent.height : 0) - height) / 2)
+    height: Math.min(implicitHeight, (parent ? parent.height : implicitHeight) - 32)
+
+    Overlay.modal: Rectangle { color: "#DD000000" }
+
+    background: Rectangle {
+        color: AppTheme.surface
+        radius: 20
+        border.width: 1
+        border.color: AppTheme.alpha(AppTheme.primary, 0.14)
+    }
+
+    contentItem: Flickable {
+        implicitHeight: content.implicitHeight + 48
+        contentHeight: content.implicitHeight + 48
+        boundsBehavior: Flickable.StopAtBounds
+        clip: true
+
+        ColumnLayout {
+            id: content
+            x: 24
+            y: 24
+            width: parent.width - 48
+            spacing: 16
+
+            ColumnLayout {
+                Layout.fillWidth: true
+                spacing: 12
+                Rectangle {
+                    Layout.alignment: Qt.AlignHCenter
+                    implicitWidth: 56
+                    implicitHeight: 56
+                    radius: 28
+                    color: AppTheme.error
+                    AppIcon {
+                        anchors.centerIn: parent
+                        glyph: AppIcons.lock
+                        size: 24
+                        color: AppTheme.onError
+                    }
+                }
+                Text {
+                    objectName: "session-expired-title"
+                    Layout.fillWidth: true
+                    text: dialog.titleText
+                    textFormat: Text.PlainText
+                    horizontalAlignment: Text.AlignHCenter
+                    wrapMode: Text.Wrap
+                    color: AppTheme.onSurface
+                    font.pixelSize: 20
+                    font.weight: Font.Bold
+                }
+            }
+            Text {
+                objectName: "session-expired-message"
+                Layout.fillWidth: true
+                text: dialog.messageText
+                textFormat: Text.PlainText
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.Wrap
+                color: AppTheme.onSurface
+                font.pixelSize: 14
+                lineHeight: 1.3
+            }
+            Rectangle {
+                objectName: "session-expired-reason"
+                Layout.fillWidth: true
+                implicitHeight: reasonRow.implicitHeight + 24
+                radius: 12
+                color: AppTheme.alpha(AppTheme.primary, 0.08)
+                border.width: 1
+                border.color: AppTheme.alpha(AppTheme.primary, 0.16)
+                RowLayout {
+                    id: reasonRow
+                    anchors.fill: parent
+                    anchors.margins: 12
+                    spacing: 10
+                    AppIcon {
+                        glyph: AppIcons.info
+                        size: 16
+                        color: AppTheme.primary
+                        Layout.alignment: Qt.AlignTop
+                    }
+                    Text {
+                        Layout.fillWidth: true
+                        text: dialog.reasonText
+                        textFormat: Text.PlainText
+                        wrapMode: Text.Wrap
+                        color: AppTheme.onSurfaceVariant
+                        font.pixelSize: 13
+                    }
+                }
+            }
+            ColumnLayout {
+                Layout.fillWidth: true
+                spacing: 4
+                AppButton {
+                    objectName: "session-expired-login-again"
+                    Layout.fillWidth: true
+                    label: dialog.loginAgainText
+                    icon: AppIcons.signIn
+                    implicitHeight: 48
+                    onClicked: dialog.closeWith(true, dialog.onConfirm)
+                }
+                DialogTextButton {
+                    objectName: "session-expired-cancel"
+                    visible: dialog.showSecondary
+                    text: dialog.cancelText
+                    onClicked: dialog.closeWith(false, dialog.onSecondary)
+                }
+                DialogTextButton {
+                    objectName: "session-expired-skip"
+                    text: dialog.skipText
+                    faint: true
+                    onClicked: dialog.closeWith(false, null)
+                }
+            }
+        }
+    }
+
+    onClosed: {
+        if (done)
+            return
+        done = true
+        if (typeof pendingAction === "function")
+            pendingAction()
+        if (typeof onDismiss === "function")
+            onDismiss()
+        finished(result)
+    }
+
+    component DialogTextButton: Rectangle {
+        id: textButton
+        property string text
+        property bool faint: false
+        signal clicked()
+        Layout.fillWidth: true
+        implicitHeight: faint ? 36 : 44
+        radius: 10
+        color: textArea.pressed ? AppTheme.alpha(AppTheme.primary, 0.12)
+             : textArea.containsMouse ? AppTheme.alpha(AppTheme.primary, 0.06) : "transparent"
+        Text {
+            anchors.centerIn: parent
+            width: Math.min(implicitWidth, parent.width - 16)
+            text: textButton.text
+            textFormat: Text.PlainText
+            elide: Text.ElideRight
+            color: textButton.faint ? AppTheme.alpha(AppTheme.onSurface, 0.55) : AppTheme.primary
+            font.pixelSize: textButton.faint ? 13 : 15
+            font.weight: textButton.faint ? Font.Normal : Font.DemiBold
+        }
+        MouseArea {
+            id: textArea
+            anchors.fill: parent
+            hoverEnabled: true
+            cursorShape: Qt.PointingHandCursor
+            onClicked: {
+                Haptics.tap()
+                textButton.clicked()
+            }
+        }
+    }
+}

@@ -1,0 +1,106 @@
+#include "sheets.h"
+
+#include "appicons.h"
+#include "metrics/responsivelayout.h"
+#include "uilog.h"
+
+#include <QQmlComponent>
+#include <QQmlContext>
+#include <QQuickItem>
+#include <QQuickWindow>
+
+namespace {
+
+const QString kBase = QStringLiteral("qrc:/Lumvaren/Ui/qml/");
+
+} // namespace
+
+QQmlComponent *Sheets::component(QQmlEngine *engine, const QString &file)
+{
+    const auto key = qMakePair(engine, file);
+    QPointer<QQmlComponent> &slot = m_components[key];
+    if (!slot) {
+        slot = new QQmlComponent(engine, QUrl(kBase + file), QQmlComponent::PreferSynchronous, engine);
+        if (slot->isError())
+            qCWarning(lcUi).noquote() << "[Sheets]" << slot->errorString();
+    }
+    return slot;
+}
+
+QObject *Sheets::open(QObject *context, const QString &file, QVariantMap properties)
+{
+    QQuickWindow *window = ResponsiveMath().windowOf(context);
+    QQmlEngine *engine = qmlEngine(context);
+    if (!window || !engine) {
+        qCWarning(lcUi).noquote() << "[Sheets] no window to show" << file << "in";
+        return nullptr;
+    }
+    QQuickItem *host = window->contentItem();
+    QQmlComponent *c = component(engine, file);
+    if (!c || !c->isReady())
+        return nullptr;
+    properties.insert(QStringLiteral("parent"), QVariant::fromValue(host));
+    QObject *popup = c->createWithInitialProperties(properties, qmlContext(context));
+    if (!popup) {
+        qCWarning(lcUi).noquote() << "[Sheets]" << c->errorString();
+        return nullptr;
+    }
+    popup->setParent(host);
+    QQmlEngine::setObjectOwnership(popup, QQmlEngine::CppOwnership);
+    // Closed popups go away; `finished` has been raised by then.
+    connect(popup, SIGNAL(closed()), popup, SLOT(deleteLater()));
+    QMetaObject::invokeMethod(popup, "open");
+    return popup;
+}
+
+QObject *Sheets::showAppModalSheet(QQmlComponent *builder, QObject *context, const QVariantMap &options)
+{
+    return open(context, QStringLiteral("AppModalSheet.qml"),
+                {{"contentComponent", QVariant::fromValue(builder)},
+                 {"isDismissible", options.value("isDismissible", true)},
+                 {"enableDrag", options.value("enableDrag", true)},
+                 {"contentProperties", options.value("contentProperties", QVariantMap())}});
+}
+
+QObject *Sheets::showActionSheet(QQmlComponent *body, QObject *context, QQmlComponent *action, const QVariant &icon,
+                                 const QString &title, const QVariantMap &options)
+{
+    QQmlEngine *engine = qmlEngine(context);
+    if (!engine)
+        return nullptr;
+    QVariantMap frame{{"title", title},
+                      {"icon", icon},
+                      {"body", QVariant::fromValue(body)},
+                      {"action", QVariant::fromValue(action)},
+                      {"bodyProperties", options.value("bodyProperties", QVariantMap())},
+                      {"actionProperties", options.value("actionProperties", QVariantMap())}};
+    if (options.contains("accentColor"))
+        frame.insert("accentColor", options.value("accentColor"));
+    return showAppModalSheet(component(engine, QStringLiteral("AppSheetFrame.qml")), context,
+                             {{"contentProperties", frame}});
+}
+
+QObject *Sheets::showInfoSheet(QObject *context, const QString &message, const QString &title,
+                               const QString &closeLabel)
+{
+    QQmlEngine *engine = qmlEngine(context);
+    if (!engine)
+        return nullptr;
+    return showActionSheet(component(engine, QStringLiteral("SheetScrollBody.qml")), context,
+                           component(engine, QStringLiteral("SheetCloseButton.qml")),
+                           QVariant::fromValue(AppIcons::instance()->info()), title,
+                           {{"bodyProperties", QVariantMap{{"text", message}}},
+                            {"actionProperties", QVariantMap{{"label", closeLabel}}}});
+}
+
+QObject *Sheets::showSessionExpiredDialog(QObject *context, bool showSecondary, const QJSValue &onSecondary,
+                                          const QJSValue &onConfirm, const QJSValue &onDismiss,
+                                          const QVariantMap &texts)
+{
+    QVariantMap properties = texts;
+    properties.insert("showSecondary", showSecondary);
+    properties.insert("onSecondary", QVariant::fromValue(onSecondary));
+    properties.insert("onConfirm", QVariant::fromValue(onConfirm));
+    properties.insert("onDismiss", QVariant::fromValue(onDismiss));
+    return open(context, QStringLiteral("SessionExpiredDialog.qml"), properties);
+}

@@ -1,0 +1,15 @@
+import QtQuick
+import Lumvaren.Ui
+
+Rectangle {
+    id: scene
+    color: AppTheme.scaffoldBackground
+    PlainText { anchors.centerIn: parent; text: "Page behind the sheet" }
+    Component.onCompleted: {
+        let message = ""
+        for (let i = 1; i <= 30; ++i)
+            message += "Paragraph " + i + ": the info sheet scrolls a long message inside its body while the header and the close button stay in place.\n\n"
+        Sheets.showInfoSheet(scene, message,
+            "About route modes, with a title long enough to be cut with an ellipsis", "Close")
+    }
+}

@@ -1,0 +1,90 @@
+import QtQuick
+import QtTest
+import Lumvaren.Ui
+import Lumvaren.Test
+
+Item {
+    id: stage
+    width: 390
+    height: 844
+
+    KorrinMessengerHost { id: host }
+
+    TestCase {
+        id: testCase
+        name: "Messenger"
+        when: windowShown
+
+        function init() {
+            ResponsiveLayout.init(stage)
+            KorrinMessenger.hide()
+        }
+
+        function barText() { return findChild(host, "messenger-text") }
+
+        function test_replacesAndHidesAfterItsOwnTime() {
+            const bar = findChild(host, "messenger-bar")
+            KorrinMessenger.showError("Could not load wallet")
+            verify(bar.visible)
+            compare(barText().text, "Could not load wallet")
+            compare(bar.background, AppTheme.error)
+            TestClock.advance(1000)
+            KorrinMessenger.showSuccess("Purchase successful")
+            compare(barText().text, "Purchase successful")
+            compare(bar.background, Qt.rgba(76 / 255, 175 / 255, 80 / 255, 1))
+            TestClock.advance(2499)
+            verify(bar.visible)
+            TestClock.advance(1)
+            verify(!bar.visible)
+        }
+
+        function test_infoShowsForOneAndAHalfSeconds() {
+            const bar = findChild(host, "messenger-bar")
+            KorrinMessenger.showInfo("Copied")
+            TestClock.advance(1499)
+            verify(bar.visible)
+            TestClock.advance(1)
+            verify(!bar.visible)
+            KorrinMessenger.showInfo("Copied", 3000)
+            TestClock.advance(2999)
+            verify(bar.visible)
+            TestClock.advance(1)
+            verify(!bar.visible)
+        }
+
+        function test_longMessageStopsAtTwoLines() {
+            const bar = findChild(host, "messenger-bar")
+            KorrinMessenger.showWarning("short")
+            wait(20)
+            const oneLine = bar.height
+            let longText = ""
+            for (let i = 0; i < 40; ++i)
+                longText += "The connection engine could not start. "
+            KorrinMessenger.showWarning(longText)
+            wait(20) // one layout pass
+            const text = barText()
+            compare(text.lineCount, 2)
+            verify(text.truncated)
+            verify(bar.height < oneLine + 2 * text.font.pixelSize * 1.6)
+            verify(bar.y + bar.height <= host.height)
+        }
+
+        function test_markupIsShownAsItIs() {
+            KorrinMessenger.showError("<b>bold</b><img src='http://example.invalid/x.png'>")
+            compare(barText().textFormat, Text.PlainText)
+            compare(barText().text, "<b>bold</b><img src='http://example.invalid/x.png'>")
+        }
+
+        function test_actionButtonRunsItsCallback() {
+            let runs = 0
+            KorrinMessenger.showInfo("Update ready", 4000, { label: "Open", onPressed: function() { runs++ } })
+            const action = findChild(host, "messenger-action")
+            verify(action.visible)
+            mouseClick(action)
+            compare(runs, 1)
+            verify(!KorrinMessenger.visible)
+            KorrinMessenger.showInfo("no action")
+            verify(!findChild(host, "messenger-action").visible)
+        }
+    }
+}

@@ -1,0 +1,115 @@
+import QtQuick
+import QtTest
+import Lumvaren.Ui
+import Lumvaren.Test
+
+Item {
+    id: stage
+    width: 390
+    height: 844
+
+    TestCase {
+        id: testCase
+        name: "PullToRefresh"
+        when: windowShown
+
+        property int calls: 0
+        property var fail: null
+        property var succeed: null
+
+        Component {
+            id: viewComponent
+            PullToRefreshView {
+                anchors.fill: parent
+                refreshOperation: function() {
+                    testCase.calls++
+                    return { then: function(ok, failed) { testCase.succeed = ok; testCase.fail = failed } }
+                }
+                AppListView {
+                    Repeater {
+                        model: 40
+                        Rectangle { width: parent.width; height: 60; color: index % 2 ? "#eeeeee" : "#ffffff" }
+                    }
+                }
+            }
+        }
+        SignalSpy { id: failedSpy; signalName: "refreshFailed" }
+
+        function init() {
+            ResponsiveLayout.init(stage)
+            calls = 0
+            fail = null
+            succeed = null
+            failedSpy.clear()
+        }
+
+        // Drags with the mouse from y 20 down by `distance` after the pull began.
+        function drag(view, distance) {
+            const x = view.width / 2
+            mousePress(view, x, 20)
+            mouseMove(view, x, 26, -1, Qt.LeftButton)
+            mouseMove(view, x, 32, -1, Qt.LeftButton) // more than 10 down: the pull starts here
+            const steps = 8
+            for (let i = 1; i <= steps; ++i)
+                mouseMove(view, x, 32 + distance * i / steps, -1, Qt.LeftButton)
+            return x
+        }
+
+        function test_pullPastThresholdRefreshesAndFailureResets() {
+            const view = createTemporaryObject(viewComponent, stage)
+            failedSpy.target = view.controller
+            const x = drag(view, 250)
+            compare(view.controller.pullOffset, 125)
+            compare(findChild(view, "pull-to-refresh-label").text, "Release to refresh")
+            compare(findChild(view, "pull-to-refresh-content").y, 125)
+            mouseRelease(view, x, 32 + 250)
+            compare(calls, 1)
+            verify(view.controller.refreshing)
+            TestClock.advance(400)
+            compare(view.controller.pullOffset, 100)
+            compare(findChild(view, "pull-to-refresh-label").text, "Refreshing...")
+
+            fail("offline")
+            TestClock.advance(400)
+            compare(view.controller.pullOffset, 0)
+            verify(!view.controller.refreshing)
+            compare(failedSpy.count, 1)
+            compare(failedSpy.signalArguments[0][0], "offline")
+        }
+
+        function test_shortPullSettlesWithoutRefresh() {
+            const view = createTemporaryObject(viewComponent, stage)
+            const x = drag(view, 200)
+            compare(findChild(view, "pull-to-refresh-label").text, "Pull to refresh")
+            mouseRelease(view, x, 232)
+            TestClock.advance(400)
+            compare(view.controller.pullOffset, 0)
+            compare(calls, 0)
+        }
+
+        function test_scrolledContentDoesNotPull() {
+            const view = createTemporaryObject(viewComponent, stage)
+            const list = findChild(view, "pull-to-refresh-content").children[0]
+            wait(20) // the list has its content height after a layout pass
+            list.contentY = 1500
+            verify(!view.controller.atTop)
+            const x = drag(view, 250)
+            verify(list.contentY > 1000)
+            mouseRelease(view, x, 282)
+            compare(view.controller.pullOffset, 0)
+            compare(calls, 0)
+        }
+
+        function test_successfulRefreshSlidesBack() {
+            const view = createTemporaryObject(viewComponent, stage)
+            const x = drag(view, 300)
+            mouseRelease(view, x, 332)
+            TestClock.advance(1000)
+            compare(view.controller.pullOffset, 100)
+            succeed()
+            TestClock.advance(400)
+            compare(view.controller.pullOffset, 0)
+            verify(!view.controller.refreshing)
+        }
+    }
+}

@@ -1,0 +1,40 @@
+// Test helpers for the UI kit's QML tests: the process runs on a fake clock
+// that the tests move forward through the TestClock singleton.
+#include "fakeclock.h"
+
+#include <QQmlEngine>
+#include <QtQml>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+class TestClock : public QObject
+{
+    Q_OBJECT
+public:
+    Q_INVOKABLE void advance(int ms) { clock()->advance(std::chrono::milliseconds(ms)); }
+    Q_INVOKABLE double now() const { return double(clock()->monotonicNow().count()); }
+
+    static FakeClock *clock()
+    {
+        static FakeClock *c = new FakeClock; // installed for the whole run
+        return c;
+    }
+};
+
+} // namespace
+
+void lumvarenQmlTestSetup(QQmlEngine *engine)
+{
+    Q_UNUSED(engine)
+    TestClock::clock();
+    static bool registered = false;
+    if (!registered) {
+        registered = true;
+        static TestClock instance;
+        qmlRegisterSingletonInstance("Lumvaren.Test", 1, 0, "TestClock", &instance);
+    }
+}
+
+#include "qmltestsetup.moc"
