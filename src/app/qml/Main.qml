@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import Lumvaren.Ui
 
 ApplicationWindow {
     id: window
@@ -10,4 +11,7 @@ ApplicationWindow {
     minimumHeight: 560
     visible: true
     title: "Lumvaren"
+
+    // The window's message area for in-app messages.
+    KorrinMessengerHost {}
 }
