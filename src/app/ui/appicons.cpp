@@ -151,7 +151,7 @@ QFont IconGlyph::font(double pixelSize) const
 AppIcons *AppIcons::instance()
 {
     static AppIcons *icons = [] {
-        auto *i = new AppIcons;
+        auto *i = new AppIcons(nullptr);
         QQmlEngine::setObjectOwnership(i, QQmlEngine::CppOwnership);
         return i;
     }();

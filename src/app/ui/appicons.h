@@ -152,7 +152,9 @@ class AppIcons : public QObject
     Q_PROPERTY(QVariantMap all READ allVariant CONSTANT)
 
 public:
-    using QObject::QObject;
+    // No default constructor: QML then takes the process-wide instance from
+    // create() instead of making one of its own.
+    explicit AppIcons(QObject *parent) : QObject(parent) {}
 
     static AppIcons *instance();
     static AppIcons *create(QQmlEngine *, QJSEngine *);

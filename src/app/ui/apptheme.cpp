@@ -7,7 +7,7 @@
 AppTheme *AppTheme::instance()
 {
     static AppTheme *theme = [] {
-        auto *t = new AppTheme;
+        auto *t = new AppTheme(nullptr);
         QQmlEngine::setObjectOwnership(t, QQmlEngine::CppOwnership);
         return t;
     }();

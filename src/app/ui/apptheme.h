@@ -41,7 +41,9 @@ class AppTheme : public QObject
     Q_PROPERTY(double titleMediumSize READ titleMediumSize CONSTANT)
     Q_PROPERTY(double titleLargeSize READ titleLargeSize CONSTANT)
 public:
-    using QObject::QObject;
+    // No default constructor: QML then takes the process-wide instance from
+    // create() instead of making one of its own.
+    explicit AppTheme(QObject *parent) : QObject(parent) {}
 
     static AppTheme *instance();
     static AppTheme *create(QQmlEngine *, QJSEngine *);

@@ -5,7 +5,7 @@
 Haptics *Haptics::instance()
 {
     static Haptics *haptics = [] {
-        auto *h = new Haptics;
+        auto *h = new Haptics(nullptr);
         QQmlEngine::setObjectOwnership(h, QQmlEngine::CppOwnership);
         return h;
     }();

@@ -15,7 +15,9 @@ public:
     enum class Kind { tap, warning, error };
     Q_ENUM(Kind)
 
-    using QObject::QObject;
+    // No default constructor: QML then takes the process-wide instance from
+    // create() instead of making one of its own.
+    explicit Haptics(QObject *parent) : QObject(parent) {}
     static Haptics *instance();
     static Haptics *create(QQmlEngine *, QJSEngine *) { return instance(); }
 

@@ -28,7 +28,7 @@ KorrinMessenger::~KorrinMessenger() = default;
 KorrinMessenger *KorrinMessenger::instance()
 {
     static KorrinMessenger *messenger = [] {
-        auto *m = new KorrinMessenger;
+        auto *m = new KorrinMessenger(nullptr);
         QQmlEngine::setObjectOwnership(m, QQmlEngine::CppOwnership);
         return m;
     }();

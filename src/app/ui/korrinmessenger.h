@@ -56,7 +56,9 @@ public:
     static constexpr std::chrono::milliseconds kDefaultDuration{2500};
     static constexpr std::chrono::milliseconds kInfoDuration{1500};
 
-    explicit KorrinMessenger(QObject *parent = nullptr);
+    // No default constructor: QML then takes the process-wide instance from
+    // create() instead of making one of its own.
+    explicit KorrinMessenger(QObject *parent);
     ~KorrinMessenger() override;
 
     static KorrinMessenger *instance();

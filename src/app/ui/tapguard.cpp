@@ -7,7 +7,7 @@
 TapGuard *TapGuard::instance()
 {
     static TapGuard *guard = [] {
-        auto *g = new TapGuard;
+        auto *g = new TapGuard(nullptr);
         QQmlEngine::setObjectOwnership(g, QQmlEngine::CppOwnership);
         return g;
     }();

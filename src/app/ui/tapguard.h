@@ -22,7 +22,9 @@ public:
     // Purchases, sign-out, code resending and ticket submission.
     static constexpr std::chrono::milliseconds kSlowInterval{1000};
 
-    using QObject::QObject;
+    // No default constructor: QML then takes the process-wide instance from
+    // create() instead of making one of its own.
+    explicit TapGuard(QObject *parent) : QObject(parent) {}
     static TapGuard *instance();
     static TapGuard *create(QQmlEngine *, QJSEngine *) { return instance(); }
 

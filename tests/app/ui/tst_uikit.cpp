@@ -85,7 +85,7 @@ private slots:
         QFETCH(QString, secondaryCode);
         QFETCH(QString, prefix);
         QFETCH(QString, secondaryPrefix);
-        AppIcons icons;
+        AppIcons icons(nullptr);
         icons.setCurrencyCodes(mainCode, secondaryCode);
         QCOMPARE(icons.currencyCode(), mainCode);
         QCOMPARE(icons.secondaryCurrencyCode(), secondaryCode);
@@ -96,7 +96,7 @@ private slots:
     void tapGuardPerKey()
     {
         FakeClock clock;
-        TapGuard guard;
+        TapGuard guard(nullptr);
         QVERIFY(guard.allow("buy_1"));
         QVERIFY(guard.allow("buy_2")); // other keys never block each other
         clock.advance(499ms);
@@ -109,7 +109,7 @@ private slots:
     void tapGuardLongIntervalIsStrict()
     {
         FakeClock clock;
-        TapGuard guard;
+        TapGuard guard(nullptr);
         QVERIFY(guard.allow("logout", TapGuard::kSlowInterval));
         clock.advance(999ms);
         QVERIFY(!guard.allow("logout", TapGuard::kSlowInterval));
@@ -120,7 +120,7 @@ private slots:
     void tapGuardIgnoresTheWallClock()
     {
         FakeClock clock;
-        TapGuard guard;
+        TapGuard guard(nullptr);
         QVERIFY(guard.allow("send"));
         clock.setWall(clock.wallNow() - std::chrono::hours(1)); // the user sets the time back
         clock.advance(500ms);
@@ -131,7 +131,7 @@ private slots:
     {
         FakeClock clock;
         LogCapture log;
-        KorrinMessenger messenger;
+        KorrinMessenger messenger(nullptr);
         messenger.showError("Payment failed");
         QVERIFY(!messenger.isVisible());
         QVERIFY(log.contains("[KorrinMessenger] No context available to show message: Payment failed"));
@@ -154,7 +154,7 @@ private slots:
         QFETCH(int, shownMs);
         FakeClock clock;
         QObject host;
-        KorrinMessenger messenger;
+        KorrinMessenger messenger(nullptr);
         messenger.attachHost(&host);
         switch (call) {
         case 0: messenger.showError("m"); break;
@@ -177,7 +177,7 @@ private slots:
     {
         FakeClock clock;
         QObject host;
-        KorrinMessenger messenger;
+        KorrinMessenger messenger(nullptr);
         messenger.attachHost(&host);
         messenger.showError("first");
         clock.advance(1000ms);
@@ -216,7 +216,7 @@ private slots:
         QFETCH(int, haptic);
         FakeClock clock;
         QObject host;
-        KorrinMessenger messenger;
+        KorrinMessenger messenger(nullptr);
         messenger.attachHost(&host);
         QSignalSpy feedback(Haptics::instance(), &Haptics::feedback);
         messenger.show("m", kind, 1000);
@@ -232,7 +232,7 @@ private slots:
     {
         FakeClock clock;
         QObject host;
-        KorrinMessenger messenger;
+        KorrinMessenger messenger(nullptr);
         messenger.attachHost(&host);
         int runs = 0;
         bool visibleWhenRun = true;

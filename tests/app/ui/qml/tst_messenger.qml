@@ -69,6 +69,16 @@ Item {
             verify(bar.y + bar.height <= host.height)
         }
 
+        // QML reaches the same instances as C++ callers: the theme QML
+        // switches is the one the C++ messenger reads its colours from.
+        function test_singletonsAreTheProcessWideOnes() {
+            AppTheme.dark = true
+            KorrinMessenger.showInfo("theme check")
+            compare(findChild(host, "messenger-bar").background, AppTheme.primary)
+            AppTheme.dark = false
+            compare(findChild(host, "messenger-bar").background, AppTheme.primary)
+        }
+
         function test_markupIsShownAsItIs() {
             KorrinMessenger.showError("<b>bold</b><img src='http://example.invalid/x.png'>")
             compare(barText().textFormat, Text.PlainText)

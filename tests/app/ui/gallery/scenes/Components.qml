@@ -15,6 +15,7 @@ BrandedScaffold {
         rightPadding: leftPadding
 
         RowLayout {
+            width: parent.width
             spacing: ResponsiveLayout.scaled(12)
             BackCircleButton {}
             PageHeader {
@@ -59,8 +60,13 @@ BrandedScaffold {
                 ColumnLayout {
                     Layout.fillWidth: true
                     spacing: 2
-                    PlainText { text: "Wallet balance"; color: AppTheme.onSurfaceVariant }
-                    PlainText { text: AppIcons.currencyPrefix + "125.40"; font.pixelSize: ResponsiveLayout.scaledFont(20); font.weight: Font.Bold }
+                    PlainText { Layout.fillWidth: true; text: "Wallet balance"; color: AppTheme.onSurfaceVariant }
+                    PlainText {
+                        Layout.fillWidth: true
+                        text: AppIcons.currencyPrefix + "125.40"
+                        font.pixelSize: ResponsiveLayout.scaledFont(20)
+                        font.weight: Font.Bold
+                    }
                 }
                 AppIcon { glyph: AppIcons.chevronRight; size: ResponsiveLayout.scaledIcon(14) }
             }
