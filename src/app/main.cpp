@@ -1,3 +1,5 @@
+#include "appicons.h"
+#include "applocalizations.h"
 #include "appsettings.h"
 #include "startuptrace.h"
 
@@ -24,6 +26,13 @@ int main(int argc, char *argv[])
     qInfo().noquote() << "[App] settings from" << settings.source();
     if (const QString endpoint = settings.string(AppSettings::EndpointOverride); !endpoint.isEmpty())
         qInfo().noquote() << "[App] backend endpoint" << endpoint;
+
+    // Texts follow the system's preferred languages until a stored choice is
+    // read; amounts use the currency codes the catalogue names.
+    AppLocalizations *texts = AppLocalizations::instance();
+    texts->useLanguage(QString());
+    AppIcons::instance()->setCurrencyCodes(texts->australianDollar(), texts->usDollar());
+    qInfo().noquote() << "[App] language" << texts->localeName();
 
     QQuickStyle::setStyle(QStringLiteral("Basic"));
     QQmlApplicationEngine engine;
