@@ -1,5 +1,7 @@
 #include "json.h"
 
+#include "jsonguard.h"
+
 ClientError::ClientError(Kind kind, const QString &message)
     : std::runtime_error((kindName(kind) + QStringLiteral(": ") + message).toStdString())
     , m_kind(kind)
@@ -31,42 +33,9 @@ QString ClientError::toString() const
 
 namespace JsonText {
 
-int nestingDepth(const QByteArray &text)
-{
-    int depth = 0, deepest = 0;
-    bool inString = false, escaped = false;
-    for (const char c : text) {
-        if (inString) {
-            if (escaped)
-                escaped = false;
-            else if (c == '\\')
-                escaped = true;
-            else if (c == '"')
-                inString = false;
-            continue;
-        }
-        switch (c) {
-        case '"':
-            inString = true;
-            break;
-        case '[':
-        case '{':
-            deepest = std::max(deepest, ++depth);
-            break;
-        case ']':
-        case '}':
-            --depth;
-            break;
-        default:
-            break;
-        }
-    }
-    return deepest;
-}
-
 std::optional<Json> parse(const QByteArray &text, int maxDepth)
 {
-    if (nestingDepth(text) > maxDepth)
+    if (JsonGuard::tooDeep(text, maxDepth))
         return std::nullopt;
     Json value = Json::parse(text.cbegin(), text.cend(), nullptr, /*allow_exceptions=*/false);
     if (value.is_discarded())
@@ -110,16 +79,25 @@ const Json *member(const Json &object, const char *key)
         return nullptr;
     return &*it;
 }
-} // namespace
 
-std::optional<QString> optString(const Json &object, const char *key)
+// A member of type T, checked with `is` (a member function of Json).
+template<typename T>
+std::optional<T> optMember(const Json &object, const char *key, bool (Json::*is)() const noexcept, const char *expected)
 {
     const Json *v = member(object, key);
     if (!v)
         return std::nullopt;
-    if (!v->is_string())
-        wrongType(key, *v, "string");
-    return QString::fromStdString(v->get<std::string>());
+    if (!(v->*is)())
+        wrongType(key, *v, expected);
+    return v->get<T>();
+}
+} // namespace
+
+
+std::optional<QString> optString(const Json &object, const char *key)
+{
+    const auto v = optMember<std::string>(object, key, &Json::is_string, "string");
+    return v ? std::optional(QString::fromStdString(*v)) : std::nullopt;
 }
 
 QString string(const Json &object, const char *key, const QString &fallback)
@@ -129,32 +107,17 @@ QString string(const Json &object, const char *key, const QString &fallback)
 
 std::optional<bool> optBool(const Json &object, const char *key)
 {
-    const Json *v = member(object, key);
-    if (!v)
-        return std::nullopt;
-    if (!v->is_boolean())
-        wrongType(key, *v, "bool");
-    return v->get<bool>();
+    return optMember<bool>(object, key, &Json::is_boolean, "bool");
 }
 
 std::optional<double> optNumber(const Json &object, const char *key)
 {
-    const Json *v = member(object, key);
-    if (!v)
-        return std::nullopt;
-    if (!v->is_number())
-        wrongType(key, *v, "num");
-    return v->get<double>();
+    return optMember<double>(object, key, &Json::is_number, "num");
 }
 
 std::optional<qint64> optInteger(const Json &object, const char *key)
 {
-    const Json *v = member(object, key);
-    if (!v)
-        return std::nullopt;
-    if (!v->is_number_integer())
-        wrongType(key, *v, "int");
-    return v->get<qint64>();
+    return optMember<qint64>(object, key, &Json::is_number_integer, "int");
 }
 
 const Json &requireObject(const Json &value, const QString &what)

@@ -38,8 +38,6 @@ inline constexpr int DefaultMaxDepth = 128;
 // Parses a document. Absent for text that is not JSON, and for a document
 // nested deeper than `maxDepth` (refused before it is built).
 std::optional<Json> parse(const QByteArray &text, int maxDepth = DefaultMaxDepth);
-// The nesting depth of a JSON text, counting only brackets outside strings.
-int nestingDepth(const QByteArray &text);
 
 QString toQString(const Json &value); // compact dump
 QByteArray toBytes(const Json &value);

@@ -1,5 +1,7 @@
 #include "corewire.h"
 
+#include "jsonguard.h"
+
 #include <QtEndian>
 
 namespace CoreWire {
@@ -224,37 +226,11 @@ std::optional<Message> Message::fromJson(const Json &object, QString *why)
     return m;
 }
 
-int nestingDepth(QByteArrayView text, int limit)
-{
-    int depth = 0;
-    bool inString = false, escaped = false;
-    for (const char c : text) {
-        if (inString) {
-            if (escaped)
-                escaped = false;
-            else if (c == '\\')
-                escaped = true;
-            else if (c == '"')
-                inString = false;
-            continue;
-        }
-        if (c == '"') {
-            inString = true;
-        } else if (c == '[' || c == '{') {
-            if (++depth > limit)
-                return limit + 1;
-        } else if ((c == ']' || c == '}') && depth > 0) {
-            --depth;
-        }
-    }
-    return depth > limit ? limit + 1 : std::max(depth, 0);
-}
-
 std::optional<Json> parseBody(QByteArrayView body, QString *why)
 {
     // Counted first: the parser would otherwise build every level before the
     // document could be refused.
-    if (nestingDepth(body, MaxDepth) > MaxDepth) {
+    if (JsonGuard::tooDeep(body, MaxDepth)) {
         setWhy(why, QStringLiteral("nested deeper than %1 levels").arg(MaxDepth));
         return std::nullopt;
     }

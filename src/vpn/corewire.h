@@ -78,10 +78,6 @@ struct Message
     static QString kindName(Kind kind);
 };
 
-// The depth of brackets outside strings in a JSON text, stopping as soon as it
-// passes `limit` (returns limit + 1 then).
-int nestingDepth(QByteArrayView text, int limit);
-
 // Parses one frame body. Absent, with the reason in `why`, for text that is
 // not JSON, is nested deeper than MaxDepth (refused before anything is
 // built), or is not an object.

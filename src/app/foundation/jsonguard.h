@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QByteArrayView>
+
+// Guards for JSON text from outside (answers, frames, files) before it is
+// parsed: a hostile document must be refused before anything is built.
+namespace JsonGuard {
+
+// The depth of brackets outside strings in a JSON text, stopping as soon as it
+// passes `limit` (returns limit + 1 then).
+int nestingDepth(QByteArrayView text, int limit);
+
+inline bool tooDeep(QByteArrayView text, int limit)
+{
+    return nestingDepth(text, limit) > limit;
+}
+
+} // namespace JsonGuard
