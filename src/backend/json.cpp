@@ -35,12 +35,7 @@ namespace JsonText {
 
 std::optional<Json> parse(const QByteArray &text, int maxDepth)
 {
-    if (JsonGuard::tooDeep(text, maxDepth))
-        return std::nullopt;
-    Json value = Json::parse(text.cbegin(), text.cend(), nullptr, /*allow_exceptions=*/false);
-    if (value.is_discarded())
-        return std::nullopt;
-    return value;
+    return JsonGuard::parse(text, maxDepth);
 }
 
 QString toQString(const Json &value)

@@ -1,5 +1,6 @@
 #include "cataloguevalidator.h"
 
+#include "jsonguard.h"
 #include "localeresolution.h"
 #include "variantcatalogue.h"
 
@@ -14,21 +15,13 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-constexpr int kMaxDepth = 8;
 const QStringList kFormNames = {QStringLiteral("zero"), QStringLiteral("one"), QStringLiteral("two"),
                                 QStringLiteral("few"), QStringLiteral("many"), QStringLiteral("other")};
 
 std::optional<Json> parse(const QByteArray &text)
 {
-    bool tooDeep = false;
-    Json doc = Json::parse(
-        text.constBegin(), text.constEnd(),
-        [&](int depth, Json::parse_event_t, Json &) {
-            tooDeep = tooDeep || depth > kMaxDepth;
-            return !tooDeep;
-        },
-        false);
-    if (tooDeep || !doc.is_object())
+    auto doc = JsonGuard::parse(text, kMaxCatalogueDepth);
+    if (!doc || !doc->is_object())
         return std::nullopt;
     return doc;
 }

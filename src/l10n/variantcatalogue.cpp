@@ -1,5 +1,6 @@
 #include "variantcatalogue.h"
 
+#include "jsonguard.h"
 #include "localeresolution.h"
 
 #include <nlohmann/json.hpp>
@@ -15,7 +16,6 @@ namespace l10n {
 namespace {
 
 // Variant files are two levels deep; anything deeper is not one.
-constexpr int kMaxDepth = 8;
 
 bool isNameChar(QChar c, bool first)
 {
@@ -82,16 +82,9 @@ std::shared_ptr<const VariantCatalogue> VariantCatalogue::fromJson(const QString
         if (problems)
             *problems << what;
     };
-    bool tooDeep = false;
-    const nlohmann::ordered_json doc = nlohmann::ordered_json::parse(
-        json.constBegin(), json.constEnd(),
-        [&](int depth, nlohmann::ordered_json::parse_event_t, nlohmann::ordered_json &) {
-            if (depth > kMaxDepth)
-                tooDeep = true;
-            return !tooDeep;
-        },
-        false);
-    if (tooDeep || !doc.is_object()) {
+    const auto parsed = JsonGuard::parse(json, kMaxCatalogueDepth);
+    const nlohmann::ordered_json doc = parsed.value_or(nullptr);
+    if (!doc.is_object()) {
         complain(QStringLiteral("%1: not a catalogue (undecodable JSON or not an object)").arg(variantName));
         return nullptr;
     }

@@ -12,6 +12,9 @@
 
 namespace l10n {
 
+// Catalogue files are flat: anything nested deeper is refused unread.
+inline constexpr int kMaxCatalogueDepth = 8;
+
 // The texts of one language variant, indexed by message id. A variant may
 // lack messages; the catalogue in use falls back per message (Simplified to
 // Traditional Chinese, then everything to English).

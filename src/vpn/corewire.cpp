@@ -234,12 +234,12 @@ std::optional<Json> parseBody(QByteArrayView body, QString *why)
         setWhy(why, QStringLiteral("nested deeper than %1 levels").arg(MaxDepth));
         return std::nullopt;
     }
-    const auto *begin = reinterpret_cast<const unsigned char *>(body.data());
-    Json value = Json::parse(begin, begin + body.size(), nullptr, /*allow_exceptions=*/false);
-    if (value.is_discarded()) {
+    std::optional<Json> parsed = JsonGuard::parse(body, MaxDepth);
+    if (!parsed) {
         setWhy(why, QStringLiteral("not JSON"));
         return std::nullopt;
     }
+    Json value = std::move(*parsed);
     if (!value.is_object()) {
         setWhy(why, QStringLiteral("not a JSON object"));
         return std::nullopt;

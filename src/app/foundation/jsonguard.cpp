@@ -32,3 +32,19 @@ int nestingDepth(QByteArrayView text, int limit)
 }
 
 } // namespace JsonGuard
+
+namespace JsonGuard {
+
+std::optional<nlohmann::ordered_json> parse(QByteArrayView text, int maxDepth)
+{
+    if (tooDeep(text, maxDepth))
+        return std::nullopt;
+    const auto *begin = reinterpret_cast<const unsigned char *>(text.data());
+    nlohmann::ordered_json value =
+        nlohmann::ordered_json::parse(begin, begin + text.size(), nullptr, /*allow_exceptions=*/false);
+    if (value.is_discarded())
+        return std::nullopt;
+    return value;
+}
+
+} // namespace JsonGuard

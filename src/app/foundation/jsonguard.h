@@ -2,6 +2,10 @@
 
 #include <QByteArrayView>
 
+#include <nlohmann/json.hpp>
+
+#include <optional>
+
 // Guards for JSON text from outside (answers, frames, files) before it is
 // parsed: a hostile document must be refused before anything is built.
 namespace JsonGuard {
@@ -14,5 +18,9 @@ inline bool tooDeep(QByteArrayView text, int limit)
 {
     return nestingDepth(text, limit) > limit;
 }
+
+// The document, or absent for text that is not JSON or is nested deeper than
+// `maxDepth` (refused before it is built).
+std::optional<nlohmann::ordered_json> parse(QByteArrayView text, int maxDepth);
 
 } // namespace JsonGuard

@@ -11,7 +11,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr auto kTick = 16ms;
+constexpr auto kAnimationTick = 16ms;
 
 QEasingCurve cubic(double x1, double y1, double x2, double y2)
 {
@@ -30,7 +30,7 @@ double interval(double t, double begin, double end)
 
 EntranceAnimation::EntranceAnimation(QObject *parent) : QObject(parent), m_ticker(new Timer(this))
 {
-    m_ticker->setInterval(kTick);
+    m_ticker->setInterval(kAnimationTick);
     connect(m_ticker, &Timer::timeout, this, &EntranceAnimation::tick);
 }
 

@@ -17,7 +17,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr auto kTick = 16ms;
+constexpr auto kPullTick = 16ms;
 
 double easeOutCubic(double t)
 {
@@ -58,7 +58,7 @@ private:
 
 PullToRefresh::PullToRefresh(QObject *parent) : QObject(parent), m_ticker(new Timer(this))
 {
-    m_ticker->setInterval(kTick);
+    m_ticker->setInterval(kPullTick);
     connect(m_ticker, &Timer::timeout, this, &PullToRefresh::tick);
     connect(this, &PullToRefresh::offsetChanged, this, &PullToRefresh::appearanceChanged);
     connect(this, &PullToRefresh::stateChanged, this, &PullToRefresh::appearanceChanged);
