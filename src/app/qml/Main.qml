@@ -12,6 +12,9 @@ ApplicationWindow {
     visible: true
     title: "Lumvaren"
 
+    // Sizes and breakpoints follow this window.
+    Component.onCompleted: ResponsiveLayout.init(window)
+
     // The window's message area for in-app messages.
     KorrinMessengerHost {}
 }
