@@ -1,7 +1,10 @@
+#include "circleimage.h"
 #include "fakeclock.h"
 #include "pulltorefresh.h"
 
+#include <QPainter>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace std::chrono_literals;
@@ -207,6 +210,37 @@ private slots:
         // The disc grows and turns with the pull.
         QCOMPARE(p.discScale(), 0.5 + 0.5 * p.progress());
         QCOMPARE(p.discOpacity(), 0.4 + 0.6 * p.progress());
+    }
+
+    // The logo is fitted into the disc and clipped to its circle: an opaque
+    // square logo leaves the disc's corners empty.
+    void logoIsClippedToACircle()
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath("logo.png");
+        QImage square(600, 600, QImage::Format_ARGB32);
+        square.fill(Qt::red);
+        QVERIFY(square.save(file));
+
+        CircleImage logo;
+        QSignalSpy ready(&logo, &CircleImage::readyChanged);
+        logo.setSize(QSizeF(44, 44));
+        logo.setSource(QUrl::fromLocalFile(file));
+        QVERIFY(logo.isReady());
+        QCOMPARE(ready.size(), 1);
+
+        QImage canvas(44, 44, QImage::Format_ARGB32_Premultiplied);
+        canvas.fill(Qt::transparent);
+        QPainter painter(&canvas);
+        logo.paint(&painter);
+        painter.end();
+        QCOMPARE(canvas.pixelColor(22, 22), QColor(Qt::red));
+        QCOMPARE(canvas.pixelColor(22, 1).red(), 255); // the circle touches the edges' middles
+        QCOMPARE(canvas.pixelColor(2, 2).alpha(), 0);  // corners stay empty
+        QCOMPARE(canvas.pixelColor(41, 41).alpha(), 0);
+
+        logo.setSource(QUrl::fromLocalFile(dir.filePath("missing.png")));
+        QVERIFY(!logo.isReady());
     }
 };
 

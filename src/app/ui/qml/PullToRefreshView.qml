@@ -119,15 +119,14 @@ Item {
                     color: AppTheme.surface
                     scale: pull.discScale
                     rotation: pull.discRotation
-                    clip: true
-                    Image {
+                    // The logo fitted into the disc and clipped to its circle.
+                    CircleImage {
                         id: logo
+                        objectName: "pull-to-refresh-logo"
                         anchors.fill: parent
-                        visible: view.logoSource.toString().length > 0 && status === Image.Ready
+                        visible: ready
                         source: view.logoSource
                         sourceSize: Qt.size(512, 512)
-                        fillMode: Image.PreserveAspectFit
-                        asynchronous: true
                     }
                     AppIcon {
                         anchors.centerIn: parent

@@ -115,5 +115,16 @@ Item {
             compare(t.text, "<h1>Hi</h1>")
         }
         Component { id: plainTextComponent; PlainText {} }
+
+        function test_clearTextFieldLeavesNoTextOrSelection() {
+            const input = createTemporaryObject(textInputComponent, stage, { text: "alice@example.com" })
+            input.select(0, 5)
+            compare(input.selectedText, "alice")
+            UiHelpers.clearTextField(input)
+            compare(input.text, "")
+            compare(input.selectedText, "")
+            compare(input.selectionStart, input.selectionEnd)
+        }
+        Component { id: textInputComponent; TextInput { width: 200 } }
     }
 }
