@@ -17,8 +17,8 @@ QString toString(KorrinMessengerType type)
 KorrinMessenger::KorrinMessenger(QObject *parent) : QObject(parent), m_hideTimer(new Timer(this))
 {
     m_hideTimer->setSingleShot(true);
-    // The message area keeps a bar up for its duration, with or without an
-    // action; a newer bar restarts it.
+    // A bar lives for its duration, with or without an action; its own timer
+    // hides only that bar, as a newer message restarts it.
     connect(m_hideTimer, &Timer::timeout, this, &KorrinMessenger::hide);
     connect(AppTheme::instance(), &AppTheme::changed, this, &KorrinMessenger::currentChanged);
 }
@@ -74,9 +74,11 @@ void KorrinMessenger::show(const QString &message, KorrinMessengerType kind, std
         break;
     }
 
-    // The new message replaces the current one at once instead of queueing.
+    // The new message replaces the current one at once, and the previous
+    // message's hide timer goes with it: every message gets its full time.
+    // `context` only has to reach a message area, which the host is.
+    Q_UNUSED(context)
     m_hideTimer->stop();
-    const bool hasAction = !action.label.isEmpty() || action.onPressed;
     m_visible = true;
     m_message = message;
     m_kind = kind;
@@ -85,24 +87,6 @@ void KorrinMessenger::show(const QString &message, KorrinMessengerType kind, std
     ++m_serial;
     emit currentChanged();
     m_hideTimer->start(duration);
-    // A message without an action also hides, when its time is up, whatever
-    // message is showing then (a newer one included), unless the context it
-    // was shown from is gone. A message with an action is left to the area.
-    if (!hasAction)
-        startMessageTimer(duration, context ? context : m_host.data());
-}
-
-void KorrinMessenger::startMessageTimer(std::chrono::milliseconds duration, QObject *context)
-{
-    auto *timer = new Timer(this);
-    timer->setSingleShot(true);
-    const QPointer<QObject> mounted(context);
-    connect(timer, &Timer::timeout, this, [this, timer, mounted] {
-        timer->deleteLater();
-        if (mounted)
-            hide();
-    });
-    timer->start(duration);
 }
 
 void KorrinMessenger::showError(const QString &message, QObject *context)

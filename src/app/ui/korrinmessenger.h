@@ -72,9 +72,7 @@ public:
 
     // Shows `message` for `duration`, replacing the current message; nothing
     // (a log line) without a message area. `context` is the caller's item and
-    // may be null (the message area stands in). Without an action, the end of
-    // the message's time hides whatever message shows then, unless `context`
-    // is gone by then. Never fails towards the caller.
+    // may be null. Never fails towards the caller.
     void show(const QString &message, KorrinMessengerType kind, std::chrono::milliseconds duration,
               QObject *context = nullptr, MessengerAction action = {});
     Q_INVOKABLE void showError(const QString &message, QObject *context = nullptr);
@@ -117,7 +115,6 @@ signals:
 
 private:
     static MessengerAction actionFrom(const QJSValue &action);
-    void startMessageTimer(std::chrono::milliseconds duration, QObject *context);
 
     QPointer<QObject> m_host;
     bool m_visible = false;

@@ -171,44 +171,25 @@ private slots:
         QVERIFY(!messenger.isVisible());
     }
 
-    // A newer message replaces the current one at once. When the older
-    // message's time is up, its timer hides whatever shows then, the newer
-    // message included; a message with an action leaves hiding to the area,
-    // and a timer whose context is gone does nothing.
-    void messengerOlderTimerHidesTheCurrentMessage_data()
+    // A newer message replaces the current one at once and keeps its own
+    // full time: the older message's timer does not cut it short.
+    void messengerReplacesAndKeepsFullTime()
     {
-        QTest::addColumn<bool>("firstHasAction");
-        QTest::addColumn<bool>("firstContextGone");
-        QTest::addColumn<int>("secondHiddenAtMs");
-        QTest::newRow("first plain") << false << false << 3000;
-        QTest::newRow("first with an action") << true << false << 3500;
-        QTest::newRow("first's context gone") << false << true << 3500;
-    }
-    void messengerOlderTimerHidesTheCurrentMessage()
-    {
-        QFETCH(bool, firstHasAction);
-        QFETCH(bool, firstContextGone);
-        QFETCH(int, secondHiddenAtMs);
         FakeClock clock;
         QObject host;
         KorrinMessenger messenger(nullptr);
         messenger.attachHost(&host);
-        auto *screen = new QObject;
-        messenger.showInfo("first", 3000ms, firstHasAction ? MessengerAction{"Open", [] {}} : MessengerAction{},
-                           screen);
+        messenger.showError("first");
         clock.advance(1000ms);
-        messenger.showError("second");
+        messenger.showSuccess("second");
         QCOMPARE(messenger.message(), QString("second"));
-        QVERIFY(messenger.kind() == KorrinMessengerType::error);
-        if (firstContextGone)
-            delete screen;
-        clock.advance(std::chrono::milliseconds(secondHiddenAtMs - 1000 - 1));
+        QVERIFY(messenger.kind() == KorrinMessengerType::success);
+        clock.advance(1500ms); // the first message's time is up
         QVERIFY(messenger.isVisible());
-        QCOMPARE(messenger.message(), QString("second"));
+        clock.advance(999ms);
+        QVERIFY(messenger.isVisible());
         clock.advance(1ms);
         QVERIFY(!messenger.isVisible());
-        if (!firstContextGone)
-            delete screen;
     }
 
     void messengerLooksByKind_data()

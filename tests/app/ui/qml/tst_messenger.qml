@@ -17,15 +17,12 @@ Item {
 
         function init() {
             ResponsiveLayout.init(stage)
-            TestClock.advance(60000) // the timers of earlier tests' messages run out
             KorrinMessenger.hide()
         }
 
         function barText() { return findChild(host, "messenger-text") }
 
-        // The second message replaces the first at once; the first one's
-        // timer, 2.5 s after it was shown, hides whatever shows then.
-        function test_replacesAndHidesAfterTwoAndAHalfSeconds() {
+        function test_replacesAndHidesAfterItsOwnTime() {
             const bar = findChild(host, "messenger-bar")
             KorrinMessenger.showError("Could not load wallet")
             verify(bar.visible)
@@ -35,7 +32,7 @@ Item {
             KorrinMessenger.showSuccess("Purchase successful")
             compare(barText().text, "Purchase successful")
             compare(bar.background, Qt.rgba(76 / 255, 175 / 255, 80 / 255, 1))
-            TestClock.advance(1499)
+            TestClock.advance(2499)
             verify(bar.visible)
             TestClock.advance(1)
             verify(!bar.visible)
