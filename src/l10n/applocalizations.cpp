@@ -73,16 +73,19 @@ bool AppLocalizations::applyVariant(const QString &variantName)
 
     const int count = static_cast<int>(messageDecls().size());
     std::vector<const Message *> resolved(count, nullptr);
+    std::vector<QString> writtenIn(count);
     for (int id = 0; id < count; ++id) {
         for (const auto &catalogue : chain) {
             if (const Message *m = catalogue->find(id)) {
                 resolved[id] = m;
+                writtenIn[id] = catalogue->variantName();
                 break;
             }
         }
     }
     m_chain = std::move(chain);
     m_resolved = std::move(resolved);
+    m_writtenIn = std::move(writtenIn);
     m_localeName = variantName;
     if (!m_source)
         qCInfo(lcL10n).noquote() << "Language variant" << variantName;
@@ -138,7 +141,9 @@ QString AppLocalizations::pluralAt(int id, qint64 count) const
     const Message *m = messageAt(id);
     if (!m)
         return QString::fromLatin1(messageDecls()[id].key);
-    const PluralForm form = selectPluralForm(m_localeName, *m, count);
+    // A message shown from a fallback variant (English until the variant's
+    // own text lands) has that language's forms, so its rules choose.
+    const PluralForm form = selectPluralForm(m_writtenIn[id], *m, count);
     const QString number = QString::number(count);
     return substitute(*m->forms[static_cast<int>(form)], [&](QStringView name) -> std::optional<QString> {
         if (name == u"count")

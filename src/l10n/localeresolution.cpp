@@ -92,7 +92,7 @@ LocaleTag supportedTag(const Variant &v)
     return {QString::fromLatin1(v.language), QString(), QString::fromLatin1(v.country)};
 }
 
-// Every Chinese locale is read as one of the two Chinese variants before
+// A first choice of Chinese is one of the two Chinese variants, without
 // matching: Simplified for the script Hans or the countries CN, SG and MY.
 LocaleTag chineseVariant(const LocaleTag &tag)
 {
@@ -212,11 +212,15 @@ LocaleTag resolveLocale(const QList<LocaleTag> &given)
     QList<LocaleTag> preferred;
     for (const LocaleTag &tag : given) {
         if (!tag.isEmpty())
-            preferred << (tag.language == QLatin1String("zh") ? chineseVariant(tag) : tag);
+            preferred << tag;
     }
     const LocaleTag fallback = supportedTag(kVariants[0]);
     if (preferred.isEmpty())
         return fallback;
+    // Only the first choice gets the Chinese rule; a later Chinese locale is
+    // matched like any other (zh-CN there matches plain zh by language).
+    if (preferred.first().language == QLatin1String("zh"))
+        return chineseVariant(preferred.first());
 
     // First supported locale wins for each way of matching.
     QHash<QString, LocaleTag> exact, languageAndScript, languageAndCountry, language, country;

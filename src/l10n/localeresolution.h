@@ -54,11 +54,12 @@ struct VariantLookup
 // zh_CN handed over directly is Traditional). Fails for other languages.
 VariantLookup lookupVariant(const LocaleTag &tag);
 
-// The supported locale for the user's preferred locales, best first:
-// Chinese goes to zh_SG for the script Hans or the countries CN, SG and MY
-// and to plain zh otherwise; then the usual matching over the supported
-// locales (exact, language and script, language and country, language,
-// country alone), English when nothing matches.
+// The supported locale for the user's preferred locales, best first: a
+// first choice of Chinese goes to zh_SG for the script Hans or the countries
+// CN, SG and MY and to plain zh otherwise; anything else goes through the
+// usual matching over the supported locales (exact, language and script,
+// language and country, language, country alone), English when nothing
+// matches.
 LocaleTag resolveLocale(const QList<LocaleTag> &preferred);
 
 // resolveLocale followed by lookupVariant, on tag texts.

@@ -3,6 +3,7 @@
 #include "localeresolution.h"
 #include "messages.h"
 #include "plural.h"
+#include "variantcatalogue.h"
 
 #include <QFile>
 #include <QLocale>
@@ -188,11 +189,43 @@ private slots:
         AppLocalizations l10n;
         QVERIFY(l10n.setVariant(QStringLiteral("zh_SG")));
         QCOMPARE(l10n.alipay(), QStringLiteral("支付宝"));            // its own text
-        QCOMPARE(l10n.describeIssueHint(), QStringLiteral("請詳細描述您的問題或疑問…")); // Traditional
         QCOMPARE(l10n.connected(), QStringLiteral("Connected"));      // English
+        // A text only Traditional Chinese holds shows in Simplified Chinese too.
+        const auto simplified = VariantCatalogue::builtIn(QStringLiteral("zh_SG"));
+        const auto traditional = VariantCatalogue::builtIn(QStringLiteral("zh"));
+        const std::span<const MessageDecl> decls = messageDecls();
+        for (int id = 0; id < int(decls.size()); ++id) {
+            if (decls[id].kind == MessageKind::Text && decls[id].params.empty() && !simplified->find(id)
+                && traditional->find(id))
+                QCOMPARE(l10n.textOf(QLatin1String(decls[id].key)), traditional->find(id)->text);
+        }
         QVERIFY(l10n.setVariant(QStringLiteral("zh")));
         QCOMPARE(l10n.alipay(), QStringLiteral("支付寶"));
         QCOMPARE(l10n.appShortName(), QStringLiteral("陸梵倫"));
+    }
+
+    // A plural message a variant still lacks shows the English forms, chosen
+    // by English rules: Filipino or Russian rules would pick the English
+    // "1 server available" for 5 or 21.
+    void aPluralShownInEnglishFollowsEnglishRules()
+    {
+        const int id = messageIndex(u"serversAvailable");
+        AppLocalizations l10n;
+        int checked = 0;
+        for (const QString &variant : variantNames()) {
+            QVERIFY(l10n.setVariant(variant));
+            bool own = false;
+            for (const QString &v : {variant, variant == u"zh_SG" ? QStringLiteral("zh") : QString()})
+                own = own || (!v.isEmpty() && VariantCatalogue::builtIn(v)->find(id));
+            if (own || variant == u"en")
+                continue;
+            ++checked;
+            for (const qint64 n : {qint64(5), qint64(21), qint64(22), qint64(101)})
+                QCOMPARE(l10n.serversAvailable(n), QStringLiteral("%1 servers available").arg(n));
+            QCOMPARE(l10n.serversAvailable(1), QStringLiteral("1 server available"));
+        }
+        if (checked == 0)
+            QSKIP("every variant has its own serversAvailable");
     }
 
     void everyVariantAnswersEveryMessage()

@@ -99,9 +99,13 @@ private slots:
         QTest::newRow("second choice by language") << QStringList{"sv-SE", "ru-RU"} << "ru";
         QTest::newRow("first language beats a later exact match") << QStringList{"de-CH", "fr"} << "de";
         QTest::newRow("first Chinese choice wins") << QStringList{"zh-HK", "zh-CN"} << "zh";
-        // Simplified Chinese further down the list is still Simplified.
-        QTest::newRow("Chinese as a later choice") << QStringList{"sv-SE", "zh-CN"} << "zh_SG";
+        // The Chinese rule is for the first choice only: later on, zh-CN and
+        // zh-Hans match plain zh by language, zh-SG matches zh_SG exactly.
+        QTest::newRow("zh-CN as a later choice") << QStringList{"sv-SE", "zh-CN"} << "zh";
+        QTest::newRow("zh-Hans as a later choice") << QStringList{"sv-SE", "zh-Hans"} << "zh";
+        QTest::newRow("zh-SG as a later choice") << QStringList{"sv-SE", "zh-SG"} << "zh_SG";
         QTest::newRow("Traditional as a later choice") << QStringList{"sv-SE", "zh-TW"} << "zh";
+        QTest::newRow("unreadable first tag skipped") << QStringList{"C", "zh-CN"} << "zh_SG";
         // With no language match the country alone decides.
         QTest::newRow("country alone") << QStringList{"sv-SG"} << "zh_SG";
         QTest::newRow("language beats an earlier country") << QStringList{"sv-SG", "ja-JP"} << "ja";
