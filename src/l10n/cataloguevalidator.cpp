@@ -61,6 +61,13 @@ const Json *ruleFor(const Json &map, const std::string &variant)
     return nullptr;
 }
 
+// Equal texts, or equal plural forms in any order (an ordered_json object
+// compares its members in order).
+bool sameMessage(const Json &a, const Json &b)
+{
+    return nlohmann::json::parse(a.dump()) == nlohmann::json::parse(b.dump());
+}
+
 bool listed(const Json &list, const std::string &variant)
 {
     return list.is_array() && std::find(list.begin(), list.end(), Json(variant)) != list.end();
@@ -149,6 +156,17 @@ private:
             }
             checkMessage(variant, key, decl->second, value, english.contains(key) ? &english.at(key) : nullptr);
         }
+        // Simplified Chinese shows the Traditional text of a message it does
+        // not hold, which must then meet the Simplified rules (fixed texts,
+        // texts kept in English, endings, ...).
+        if (variant == "zh_SG" && m_docs.contains("zh")) {
+            for (const auto &[key, value] : m_docs.at("zh").items()) {
+                const auto decl = m_decls.find(key);
+                if (doc.contains(key) || decl == m_decls.end())
+                    continue;
+                checkMessage(variant, key, decl->second, value, english.contains(key) ? &english.at(key) : nullptr);
+            }
+        }
         for (const std::string &key : m_order) {
             const Decl &decl = m_decls.at(key);
             const Json *value = own(variant, key);
@@ -195,11 +213,12 @@ private:
             checkText(variant, key, body, text);
         }
 
-        if (body.contains("fixed") && body["fixed"].contains(variant) && body["fixed"][variant] != value)
+        if (body.contains("fixed") && body["fixed"].contains(variant)
+            && !sameMessage(body["fixed"][variant], value))
             error(variant, key,
                   QStringLiteral("is %1 but must be %2").arg(show(value), show(body["fixed"][variant])));
         if (variant != "en" && body.contains("keepEnglish") && !listed(body["keepEnglish"], variant) && english
-            && *english != value)
+            && !sameMessage(*english, value))
             error(variant, key, QStringLiteral("must keep the English text %1").arg(show(*english)));
     }
 
@@ -259,7 +278,7 @@ private:
         const std::string other = rule.value("key", std::string());
         const Json *a = own(variant, key);
         const Json *b = own(variant, other);
-        if (a && b && *a != *b)
+        if (a && b && !sameMessage(*a, *b))
             error(variant, key, QStringLiteral("must read as \"%1\" does: %2").arg(q(other), show(*b)));
     }
 };

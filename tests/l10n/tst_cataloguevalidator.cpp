@@ -1,5 +1,8 @@
 #include "cataloguevalidator.h"
 
+#include <nlohmann/json.hpp>
+
+#include <QFile>
 #include <QTest>
 
 using namespace l10n;
@@ -19,14 +22,16 @@ const QByteArray kDeclarations = R"({
     "contact": {"params": {"mail": "text"}, "endsWith": {"*": ": {mail}", "ja": "：{mail}"}},
     "andWord": {"trimmed": true},
     "code": {"contains": {"*": ["24-48"], "fa": ["۲۴-۴۸"]}},
-    "lines": {"lineCount": 2}
+    "lines": {"lineCount": 2},
+    "pay": {"keepEnglish": ["zh", "zh_SG"], "fixed": {"zh": "支付寶", "zh_SG": "支付宝"}}
   }
 })";
 
 const QByteArray kEnglish = R"({
   "hello": "Hello", "greet": "Hi {name}", "items": {"one": "item", "other": "{count} items"},
   "brand": "Lumvaren", "iban": "IBAN", "link": "Link copied!", "shortHello": "Hello",
-  "contact": "Write to: {mail}", "andWord": "and", "code": "within 24-48 hours", "lines": "a\nb"
+  "contact": "Write to: {mail}", "andWord": "and", "code": "within 24-48 hours", "lines": "a\nb",
+  "pay": "Alipay"
 })";
 
 } // namespace
@@ -50,7 +55,7 @@ private slots:
         const ValidationReport report = validateCatalogue(
             kDeclarations, {{"en", kEnglish},
                             {"ja", R"({"brand": "ルムヴァレン", "iban": "IBAN", "contact": "連絡先：{mail}"})"},
-                            {"zh", R"({"iban": "IBAN", "link": "已複製"})"}});
+                            {"zh", R"({"iban": "IBAN", "link": "已複製", "pay": "支付寶"})"}});
         QVERIFY2(report.ok(), qPrintable(report.errors.join(u'\n')));
         QVERIFY(report.missing.contains(QStringLiteral("ja: hello")));
         QVERIFY(!report.missing.contains(QStringLiteral("ja: brand")));
@@ -112,6 +117,79 @@ private slots:
         const bool found = std::any_of(report.errors.cbegin(), report.errors.cend(),
                                        [&](const QString &e) { return e.startsWith(error); });
         QVERIFY2(found, qPrintable(QStringLiteral("expected \"%1\" among:\n%2").arg(error, report.errors.join(u'\n'))));
+    }
+
+    // Simplified Chinese shows the Traditional text of what it does not hold
+    // itself, so that text must meet the Simplified variant's rules too.
+    void simplifiedChineseIsCheckedOnWhatItInherits()
+    {
+        const ValidationReport report = validateCatalogue(
+            kDeclarations, {{"en", kEnglish},
+                            {"zh", R"({"pay": "支付寶"})"}, {"zh_SG", "{}"}});
+        QCOMPARE(report.errors, QStringList{QStringLiteral("zh_SG: \"pay\" is \"支付寶\" but must be \"支付宝\"")});
+
+        const ValidationReport sound = validateCatalogue(
+            kDeclarations, {{"en", kEnglish}, {"zh", R"({"pay": "支付寶"})"}, {"zh_SG", R"({"pay": "支付宝"})"}});
+        QVERIFY2(sound.ok(), qPrintable(sound.errors.join(u'\n')));
+    }
+
+    // The rules of the real declarations, on variant texts they must accept
+    // or refuse.
+    void judgesVariantTextsByTheRealDeclarations_data()
+    {
+        QTest::addColumn<QString>("variant");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("text"); // a JSON object for plural forms
+        QTest::addColumn<QString>("error"); // empty: accepted
+        const QString commission = QStringLiteral(
+            "推薦的用戶完成購買後，您的佣金會立即計入錢包。\n\n在該筆購買無法再退款之前，佣金處於結算中：\n"
+            "• Apple Pay（應用內購買）—— 99 天\n• 信用卡或簽帳金融卡 —— 125 天\n• 支付寶或微信支付 —— 30 天\n\n"
+            "只有可用餘額可以提現到銀行或用於購買會員，提現需至少 500 澳幣可用餘額。");
+        QTest::newRow("French word order of the CDN")
+            << "fr" << "networkRestrictedCloudflare"
+            << "Réseau restreint. Le CDN Cloudflare est bloqué dans votre région. Pour obtenir de l'aide, "
+               "contactez : {supportEmail}"
+            << "";
+        QTest::newRow("commission in Traditional Chinese") << "zh" << "commissionCreditHint" << commission << "";
+        QTest::newRow("commission in AUD in Traditional Chinese")
+            << "zh" << "commissionCreditHint"
+            << QString(commission).replace(QStringLiteral("澳幣"), QStringLiteral("AUD"))
+            << "zh: \"commissionCreditHint\" must contain \"澳幣\"";
+        QTest::newRow("commission with another figure")
+            << "de" << "commissionCreditHint"
+            << "a\n\nb\n• Apple Pay – 99 Tage\n• Karte – 120 Tage\n• Alipay oder WeChat Pay – 30 Tage\n\n500 AUD"
+            << "de: \"commissionCreditHint\" must contain \"125\"";
+        QTest::newRow("Persian bank codes in ASCII digits")
+            << "fa" << "hongKongCommonBankCodes" << "کدهای رایج: 004 (HSBC)، 024، 012، 016، 040"
+            << "fa: \"hongKongCommonBankCodes\" must contain \"۰۰۴\"";
+        // Plural forms are a set: their order in the file does not matter.
+        QTest::newRow("fixed forms in another order")
+            << "ru" << "daysUnit" << R"({"other": "дней", "many": "дней", "few": "дня", "one": "день"})" << "";
+        QTest::newRow("minimum length left out") << "de" << "passwordTooShort" << "Das Passwort ist zu kurz"
+                                                 << "de: \"passwordTooShort\" must contain \"8\"";
+    }
+    void judgesVariantTextsByTheRealDeclarations()
+    {
+        QFETCH(QString, variant);
+        QFETCH(QString, key);
+        QFETCH(QString, text);
+        QFETCH(QString, error);
+        auto read = [](const QString &name) {
+            QFile f(QStringLiteral(LUMVAREN_L10N_CATALOGUE_DIR "/") + name);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        };
+        // The variant as it is, with the text added.
+        using Json = nlohmann::ordered_json;
+        Json doc = Json::parse(read(variant + QStringLiteral(".json")).toStdString());
+        const std::string value = text.toStdString();
+        doc[key.toStdString()] = text.startsWith(u'{') ? Json::parse(value) : Json(value);
+        const QMap<QString, QByteArray> files{{"en", read(QStringLiteral("en.json"))},
+                                              {variant, QByteArray::fromStdString(doc.dump())}};
+        const ValidationReport report = validateCatalogue(read(QStringLiteral("messages.json")), files);
+        if (error.isEmpty())
+            QVERIFY2(report.ok(), qPrintable(report.errors.join(u'\n')));
+        else
+            QVERIFY2(report.errors.contains(error), qPrintable(report.errors.join(u'\n')));
     }
 
     void englishMustHoldEveryMessage()
