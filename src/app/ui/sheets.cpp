@@ -1,5 +1,7 @@
 #include "sheets.h"
 
+#include "applocalizations.h"
+
 #include "appicons.h"
 #include "metrics/responsivelayout.h"
 #include "uilog.h"
@@ -90,7 +92,8 @@ QObject *Sheets::showInfoSheet(QObject *context, const QString &message, const Q
                            component(engine, QStringLiteral("SheetCloseButton.qml")),
                            QVariant::fromValue(AppIcons::instance()->info()), title,
                            {{"bodyProperties", QVariantMap{{"text", message}}},
-                            {"actionProperties", QVariantMap{{"label", closeLabel}}}});
+                            {"actionProperties",
+                             QVariantMap{{"label", closeLabel.isEmpty() ? AppLocalizations::instance()->close() : closeLabel}}}});
 }
 
 QObject *Sheets::showSessionExpiredDialog(QObject *context, bool showSecondary, const QJSValue &onSecondary,

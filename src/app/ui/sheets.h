@@ -33,11 +33,11 @@ public:
                                          const QVariant &icon, const QString &title,
                                          const QVariantMap &options = {});
     // `message` scrolling in the frame, with a primary button labelled
-    // `closeLabel` (the catalogue's "Close") that closes the sheet.
+    // `closeLabel` (the catalogue's "Close" when empty) that closes the sheet.
     Q_INVOKABLE QObject *showInfoSheet(QObject *context, const QString &message, const QString &title,
-                                       const QString &closeLabel = QStringLiteral("Close"));
+                                       const QString &closeLabel = QString());
     // texts: titleText, messageText, reasonText, loginAgainText, cancelText
-    // (the catalogue's entries; English when left out).
+    // (the catalogue's entries when left out).
     Q_INVOKABLE QObject *showSessionExpiredDialog(QObject *context, bool showSecondary, const QJSValue &onSecondary,
                                                   const QJSValue &onConfirm, const QJSValue &onDismiss,
                                                   const QVariantMap &texts = {});

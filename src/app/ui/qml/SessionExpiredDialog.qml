@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Lumvaren.Ui
+import Lumvaren.L10n
 
 // Asks the user to sign in again after the backend ended the session.
 // "Login Again" closes with true and runs onConfirm; "Cancel" (only with
@@ -17,12 +18,12 @@ Popup {
     property var onDismiss: null
     property bool showSecondary: false
 
-    property string titleText: "Session Expired"
-    property string messageText: "Your session has expired. Please log in again to continue."
-    property string reasonText: "For security reasons, sessions expire after a period of inactivity."
-    property string loginAgainText: "Login Again"
-    property string cancelText: "Cancel"
-    property string skipText: "Skip"
+    property string titleText: AppLocalizations.sessionExpired
+    property string messageText: AppLocalizations.sessionExpiredLoginAgain
+    property string reasonText: AppLocalizations.sessionExpiryReason
+    property string loginAgainText: AppLocalizations.loginAgain
+    property string cancelText: AppLocalizations.cancel
+    property string skipText: "Skip" // never translated
 
     property bool result: false
     property bool done: false
