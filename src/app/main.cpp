@@ -16,9 +16,8 @@ int main(int argc, char *argv[])
 
     QGuiApplication app(argc, argv);
     QGuiApplication::setOrganizationName(QStringLiteral("Tessary"));
-    QGuiApplication::setOrganizationDomain(QStringLiteral("tessary.com"));
     QGuiApplication::setApplicationName(QStringLiteral("Lumvaren"));
-    // Decoded images are limited to 40 MiB.
+    // The image cache is limited to 40 MiB (41,943,040 bytes; the limit is in KiB).
     QPixmapCache::setCacheLimit(40 * 1024);
 
     // Installation settings are read once, before anything reaches the network.
