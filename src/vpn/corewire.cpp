@@ -228,13 +228,14 @@ std::optional<Message> Message::fromJson(const Json &object, QString *why)
 
 std::optional<Json> parseBody(QByteArrayView body, QString *why)
 {
-    // Counted first: the parser would otherwise build every level before the
-    // document could be refused.
-    if (JsonGuard::tooDeep(body, MaxDepth)) {
+    // The guard counts the depth before parsing: the parser would otherwise
+    // build every level before the document could be refused.
+    bool tooDeep = false;
+    std::optional<Json> parsed = JsonGuard::parse(body, MaxDepth, &tooDeep);
+    if (tooDeep) {
         setWhy(why, QStringLiteral("nested deeper than %1 levels").arg(MaxDepth));
         return std::nullopt;
     }
-    std::optional<Json> parsed = JsonGuard::parse(body, MaxDepth);
     if (!parsed) {
         setWhy(why, QStringLiteral("not JSON"));
         return std::nullopt;

@@ -35,9 +35,12 @@ int nestingDepth(QByteArrayView text, int limit)
 
 namespace JsonGuard {
 
-std::optional<nlohmann::ordered_json> parse(QByteArrayView text, int maxDepth)
+std::optional<nlohmann::ordered_json> parse(QByteArrayView text, int maxDepth, bool *deep)
 {
-    if (tooDeep(text, maxDepth))
+    const bool refused = tooDeep(text, maxDepth);
+    if (deep)
+        *deep = refused;
+    if (refused)
         return std::nullopt;
     const auto *begin = reinterpret_cast<const unsigned char *>(text.data());
     nlohmann::ordered_json value =

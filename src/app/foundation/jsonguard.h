@@ -20,7 +20,7 @@ inline bool tooDeep(QByteArrayView text, int limit)
 }
 
 // The document, or absent for text that is not JSON or is nested deeper than
-// `maxDepth` (refused before it is built).
-std::optional<nlohmann::ordered_json> parse(QByteArrayView text, int maxDepth);
+// `maxDepth` (refused before it is built; `tooDeep` tells which).
+std::optional<nlohmann::ordered_json> parse(QByteArrayView text, int maxDepth, bool *tooDeep = nullptr);
 
 } // namespace JsonGuard
