@@ -1,5 +1,6 @@
 #include "cataloguevalidator.h"
 
+#include "json.h"
 #include "jsonguard.h"
 #include "localeresolution.h"
 #include "variantcatalogue.h"
@@ -12,8 +13,6 @@
 
 namespace l10n {
 namespace {
-
-using Json = nlohmann::ordered_json;
 
 const QStringList kFormNames = {QStringLiteral("zero"), QStringLiteral("one"), QStringLiteral("two"),
                                 QStringLiteral("few"), QStringLiteral("many"), QStringLiteral("other")};

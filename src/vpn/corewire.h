@@ -4,7 +4,7 @@
 #include <QByteArrayView>
 #include <QString>
 
-#include <nlohmann/json.hpp>
+#include "json.h"
 
 #include <cstdint>
 #include <deque>
@@ -28,8 +28,6 @@
 // not JSON, nested too deep, not an object, missing or mistyped members) as a
 // broken peer and drop the connection.
 namespace CoreWire {
-
-using Json = nlohmann::ordered_json;
 
 inline constexpr const char *CallChannel = "com.tessary.lumvaren/core";
 inline constexpr const char *StatusChannel = "com.tessary.lumvaren/status";

@@ -13,7 +13,6 @@
 #include <memory>
 
 using namespace std::chrono_literals;
-using CoreWire::Json;
 
 namespace {
 

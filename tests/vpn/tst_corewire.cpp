@@ -4,7 +4,6 @@
 #include <QtEndian>
 
 using CoreWire::FrameDecoder;
-using CoreWire::Json;
 using CoreWire::Message;
 
 namespace {

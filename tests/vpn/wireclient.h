@@ -11,7 +11,7 @@
 // Compares two JSON values (or values a JSON value can be made from) by
 // their compact text, which is also what a failure prints.
 #define QCOMPARE_JSON(actual, expected) \
-    QCOMPARE(QString::fromStdString(CoreWire::Json(actual).dump()), QString::fromStdString(CoreWire::Json(expected).dump()))
+    QCOMPARE(QString::fromStdString(Json(actual).dump()), QString::fromStdString(Json(expected).dump()))
 
 // A bare client of the core channel for tests: sends calls, collects answers
 // and events as they arrive.
@@ -39,7 +39,7 @@ public:
         return m_socket.waitForConnected(kIoWaitMs);
     }
 
-    quint64 call(const QString &method, CoreWire::Json args = CoreWire::Json::object(),
+    quint64 call(const QString &method, Json args = Json::object(),
                  const QString &channel = QString::fromLatin1(CoreWire::CallChannel))
     {
         const quint64 id = m_nextId++;
@@ -65,17 +65,17 @@ public:
 
     // A call's outcome in one JSON value: the result's value, or
     // {"error": code} for an error, or the text "no answer".
-    CoreWire::Json outcome(quint64 id)
+    Json outcome(quint64 id)
     {
         const auto m = answer(id);
         if (!m)
             return "no answer";
         if (m->kind == CoreWire::Message::Kind::Error)
-            return CoreWire::Json{{"error", m->code.toStdString()}};
+            return Json{{"error", m->code.toStdString()}};
         return m->value;
     }
 
-    CoreWire::Json callAndWait(const QString &method, CoreWire::Json args = CoreWire::Json::object())
+    Json callAndWait(const QString &method, Json args = Json::object())
     {
         return outcome(call(method, std::move(args)));
     }

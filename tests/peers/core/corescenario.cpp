@@ -2,7 +2,6 @@
 
 #include <QFile>
 
-using CoreWire::Json;
 
 namespace {
 

@@ -18,12 +18,12 @@ struct CoreAnswer
     enum class Kind { Value, Error, Hang };
 
     Kind kind = Kind::Value;
-    CoreWire::Json value;
+    Json value;
     QString code;
     QString message;
     std::chrono::milliseconds delay{0};
 
-    static CoreAnswer ofValue(CoreWire::Json value) { CoreAnswer a; a.value = std::move(value); return a; }
+    static CoreAnswer ofValue(Json value) { CoreAnswer a; a.value = std::move(value); return a; }
 };
 
 // How the stand-in behaves: read from a JSON file such as
@@ -66,7 +66,7 @@ struct CoreScenario
     QHash<QString, QList<CoreAnswer>> methods;
     QList<CoreAnswer> listen;
 
-    static std::optional<CoreScenario> fromJson(const CoreWire::Json &document, QString *why = nullptr);
+    static std::optional<CoreScenario> fromJson(const Json &document, QString *why = nullptr);
     static std::optional<CoreScenario> fromText(const QByteArray &text, QString *why = nullptr);
     static std::optional<CoreScenario> fromFile(const QString &path, QString *why = nullptr);
 

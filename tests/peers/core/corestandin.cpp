@@ -11,7 +11,6 @@
 
 Q_LOGGING_CATEGORY(lcCoreStandIn, "lumvaren.peer.core")
 
-using CoreWire::Json;
 using CoreWire::Message;
 
 namespace {

@@ -54,9 +54,9 @@ public:
         std::chrono::milliseconds at{0}; // process monotonic clock
         QString channel;
         QString method;
-        CoreWire::Json args;
+        Json args;
 
-        CoreWire::Json toJson() const;
+        Json toJson() const;
     };
 
     explicit CoreStandIn(QObject *parent = nullptr);
@@ -96,7 +96,7 @@ public:
     // Sets the status and tells every listener, as the core does on its own.
     void setStatus(const QString &status);
     // Sends any value as a status-channel event (malformed ones included).
-    void sendEvent(const CoreWire::Json &value);
+    void sendEvent(const Json &value);
     // Appends a line to the log file, stamped like the core's own lines.
     void appendLog(const QString &text);
 
