@@ -57,6 +57,54 @@ TestCase {
         spy.destroy()
     }
 
+    Component {
+        id: texts
+        Column {
+            property alias formatted: formatted
+            property alias one: one
+            property alias two: two
+            property alias five: five
+            property alias twentyOne: twentyOne
+            property alias fixed: fixed
+            Text { id: formatted; text: AppLocalizations.promoApplied("SAVE20", 20) }
+            Text { id: one; text: AppLocalizations.serversAvailable(1) }
+            Text { id: two; text: AppLocalizations.serversAvailable(2) }
+            Text { id: five; text: AppLocalizations.serversAvailable(5) }
+            Text { id: twentyOne; text: AppLocalizations.serversAvailable(21) }
+            Text { id: fixed; text: AppLocalizations.appTitle }
+        }
+    }
+
+    // Bound texts after a switch at run time: a formatted text, a plural text
+    // at 1, 2, 5 and 21 and a text the language fixes. One block of rows per
+    // group of languages.
+    function test_eachLanguageAfterASwitch_data() {
+        return [
+            // Chinese, Japanese and Korean
+            { tag: "zh-TW", language: "zh-TW", variant: "zh", formatted: "已套用 SAVE20（折抵 20%）",
+              servers: ["1 台伺服器可用", "2 台伺服器可用", "5 台伺服器可用", "21 台伺服器可用"], fixed: "陸梵倫加速" },
+            { tag: "zh-Hans-SG", language: "zh-Hans-SG", variant: "zh_SG", formatted: "已使用 SAVE20（减 20%）",
+              servers: ["有 1 个服务器可用", "有 2 个服务器可用", "有 5 个服务器可用", "有 21 个服务器可用"],
+              fixed: "陆梵伦加速" },
+            { tag: "ja", language: "ja", variant: "ja", formatted: "SAVE20を適用しました（20%オフ）",
+              servers: ["1台のサーバーが利用可能", "2台のサーバーが利用可能", "5台のサーバーが利用可能",
+                        "21台のサーバーが利用可能"], fixed: "ルムヴァレン" },
+            { tag: "ko-KR", language: "ko-KR", variant: "ko", formatted: "SAVE20 적용됨(20% 할인)",
+              servers: ["사용 가능한 서버 1개", "사용 가능한 서버 2개", "사용 가능한 서버 5개", "사용 가능한 서버 21개"],
+              fixed: "룸바렌" },
+        ]
+    }
+
+    function test_eachLanguageAfterASwitch(row) {
+        const p = createTemporaryObject(texts, testCase)
+        compare(p.formatted.text, "Applied SAVE20 (20% off)")
+        AppLocalizations.useLanguage(row.language)
+        compare(AppLocalizations.localeName, row.variant)
+        compare(p.formatted.text, row.formatted)
+        compare([p.one.text, p.two.text, p.five.text, p.twentyOne.text], row.servers)
+        compare(p.fixed.text, row.fixed)
+    }
+
     function test_theCatalogueIsOneObject() {
         AppLocalizations.useLanguage("ja")
         compare(AppLocalizations.localeName, "ja")
