@@ -7,6 +7,8 @@
 
 #include <QFile>
 #include <QLocale>
+#include <QQmlComponent>
+#include <QQmlEngine>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -339,6 +341,29 @@ private slots:
             // Only the address follows the colon.
             QCOMPARE(text.count(ending.at(0)), 1);
         }
+    }
+
+    // QML shows the language the program chose in C++, and follows later
+    // switches.
+    void qmlFollowsTheLanguageChosenInCpp()
+    {
+        AppLocalizations *catalogue = AppLocalizations::instance();
+        QVERIFY(catalogue->setVariant(QStringLiteral("ja")));
+        QQmlEngine engine;
+        engine.addImportPath(QStringLiteral("qrc:/"));
+        QQmlComponent component(&engine);
+        component.setData("import QtQml\nimport Lumvaren.L10n\n"
+                          "QtObject { property string title: AppLocalizations.appTitle;"
+                          " property string days: AppLocalizations.daysRemaining(3) }",
+                          QUrl());
+        std::unique_ptr<QObject> object(component.create());
+        QVERIFY2(object, qPrintable(component.errorString()));
+        QCOMPARE(object->property("title").toString(), QStringLiteral("ルムヴァレン"));
+        QCOMPARE(object->property("days").toString(), QStringLiteral("残り3日"));
+        catalogue->useLanguage(QStringLiteral("ko-KR"));
+        QCOMPARE(object->property("title").toString(), QStringLiteral("룸바렌"));
+        QCOMPARE(object->property("days").toString(), QStringLiteral("3일 남음"));
+        QVERIFY(catalogue->setVariant(QStringLiteral("en")));
     }
 
     void switchingTheLanguageNotifiesOnce()
