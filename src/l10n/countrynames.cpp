@@ -65,7 +65,7 @@ bool wantsSimplifiedChinese(QStringView localeTag)
     return false;
 }
 
-const CountryNameTable *tableForTag(QStringView localeTag)
+const CountryNameTable *chooseTable(QStringView localeTag)
 {
     const QString language = CountryNames::languageOf(localeTag);
     if (language == u"zh")
@@ -76,6 +76,26 @@ const CountryNameTable *tableForTag(QStringView localeTag)
     if (const CountryNameTable *table = CountryNameTable::instance(language))
         return table;
     return CountryNameTable::instance(QStringLiteral("en"));
+}
+
+// Callers name many zones in a row with the same tag (a sort compares them
+// all): the choice for the last tag is kept.
+const CountryNameTable *tableForTag(QStringView localeTag)
+{
+    thread_local QString lastTag;
+    thread_local const CountryNameTable *lastTable = nullptr;
+    if (!lastTable || localeTag != lastTag) {
+        lastTable = chooseTable(localeTag);
+        lastTag = localeTag.toString();
+    }
+    return lastTable;
+}
+
+// The entry of an upper-case code, as normalizeCode gives it.
+const RegionName *entryOf(const CountryNameTable *table, const QString &code)
+{
+    const auto it = table->regions().constFind(code);
+    return it == table->regions().cend() ? nullptr : &*it;
 }
 
 const CountryNameTable *englishTable()
@@ -146,7 +166,7 @@ QString CountryNames::languageOf(QStringView localeTag)
 
 bool CountryNames::isKnownCode(QStringView code)
 {
-    return isoCodes().contains(code.toString());
+    return code.size() == 2 && isoCodes().contains(code.toString());
 }
 
 QString CountryNames::localizedName(const QString &text, QStringView localeTag)
@@ -155,14 +175,14 @@ QString CountryNames::localizedName(const QString &text, QStringView localeTag)
     if (!isKnownCode(code))
         return text;
     const CountryNameTable *table = tableForTag(localeTag);
-    const RegionName *entry = table->nameOf(code);
+    const RegionName *entry = entryOf(table, code);
 
     if (code == u"HK" || code == u"MO") {
         // The chosen table's short name when it has one, else English's; an
         // empty one means "use the full name".
         std::optional<QString> shortName = entry ? entry->shortName : std::nullopt;
         if (!shortName) {
-            if (const RegionName *english = englishTable()->nameOf(code))
+            if (const RegionName *english = entryOf(englishTable(), code))
                 shortName = english->shortName;
         }
         if (shortName && !shortName->isEmpty())
@@ -170,7 +190,7 @@ QString CountryNames::localizedName(const QString &text, QStringView localeTag)
     }
 
     if (!entry)
-        entry = englishTable()->nameOf(code);
+        entry = entryOf(englishTable(), code);
     return entry ? entry->name : text;
 }
 
