@@ -84,7 +84,7 @@ private slots:
     {
         NetworkManager &nm = NetworkManager::instance();
         QSignalSpy status(&nm, &NetworkManager::statusEvent);
-        nm.initEndpoint(); // nothing persisted: no event, no endpoint
+        nm.initialize(); // nothing persisted: no event, no endpoint (completes at once)
         QCOMPARE(status.size(), 0);
         QVERIFY(!nm.endpoint());
 
