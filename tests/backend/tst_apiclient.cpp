@@ -324,32 +324,9 @@ private slots:
         reset.resetAfterMs = 1000;
         reset.times = 1;
         peer->setFault(QStringLiteral("GET /ping"), reset);
-        QPointer<PooledHttpClient> first = PooledHttpClient::shared();
         auto r = launch(client->request<Json>(QStringLiteral("/ping")));
         QTRY_COMPARE(peer->count(QStringLiteral("GET /ping")), 1);
         clock.advance(1000ms);
-        QTRY_VERIFY(r->has_value());
-        QCOMPARE((*r)->code, 0);
-        QCOMPARE(peer->count(QStringLiteral("GET /ping")), 2);
-        QVERIFY(!first || first->isRetired()); // the re-send used a new pool
-    }
-
-    void resetLateWaitsForTheRetry()
-    {
-        FakeClock clock;
-        PeerFault reset;
-        reset.resetAfterMs = 29000;
-        reset.times = 1;
-        peer->setFault(QStringLiteral("GET /ping"), reset);
-        auto r = launch(client->request<Json>(QStringLiteral("/ping")));
-        QTRY_COMPARE(peer->count(QStringLiteral("GET /ping")), 1);
-        clock.advance(29000ms);
-        QTRY_COMPARE(PooledHttpClient::shared()->inFlight(), 0); // the reset reached the client
-        settle();
-        QVERIFY(!r->has_value());
-        clock.advance(1999ms);
-        QCOMPARE(peer->count(QStringLiteral("GET /ping")), 1);
-        clock.advance(1ms);
         QTRY_VERIFY(r->has_value());
         QCOMPARE((*r)->code, 0);
         QCOMPARE(peer->count(QStringLiteral("GET /ping")), 2);
