@@ -17,7 +17,7 @@ namespace {
 
 const QStringList kScenes = {"Components", "Icons", "Messages", "InfoSheet", "ActionSheet",
                              "DialogTwoButtons", "DialogThreeButtons", "Layouts", "Pull",
-                             "LocalizedComponents", "LocalizedInfoSheet"};
+                             "LocalizedComponents", "LocalizedInfoSheet", "LocalizedMixedText"};
 
 int g_warnings = 0;
 QtMessageHandler g_previous = nullptr;
