@@ -247,6 +247,76 @@ private slots:
         }
     }
 
+    // Each translated variant after a switch at run time: a formatted text
+    // (its parameters where the language puts them), a plural text at 1, 2,
+    // 5 and 21, and a text the catalogue fixes for that language.
+    void translatedVariantsAfterASwitch_data()
+    {
+        QTest::addColumn<QString>("language");   // as the user picks it
+        QTest::addColumn<QString>("variant");
+        QTest::addColumn<QString>("promo");      // promoApplied("SAVE20", 20)
+        QTest::addColumn<QStringList>("servers"); // serversAvailable at 1, 2, 5, 21
+        QTest::addColumn<QString>("fixedKey");
+        QTest::addColumn<QString>("fixedText");
+
+        // French, German, Italian, Portuguese, Spanish and Turkish.
+        QTest::addRow("fr") << "fr-CA" << "fr" << QStringLiteral(u"SAVE20 appliqué (20\u00a0% de réduction)")
+                            << QStringList{QStringLiteral(u"1 serveur disponible"),
+                                           QStringLiteral(u"2 serveurs disponibles"),
+                                           QStringLiteral(u"5 serveurs disponibles"),
+                                           QStringLiteral(u"21 serveurs disponibles")}
+                            << "support" << "Agent d'assistance";
+        QTest::addRow("de") << "de-AT" << "de" << QStringLiteral(u"SAVE20 angewendet (20\u00a0% Rabatt)")
+                            << QStringList{QStringLiteral(u"1 Server verfügbar"), QStringLiteral(u"2 Server verfügbar"),
+                                           QStringLiteral(u"5 Server verfügbar"), QStringLiteral(u"21 Server verfügbar")}
+                            << "you" << "Sie";
+        QTest::addRow("it") << "it-CH" << "it" << QStringLiteral(u"SAVE20 applicato (sconto del 20%)")
+                            << QStringList{QStringLiteral(u"1 server disponibile"),
+                                           QStringLiteral(u"2 server disponibili"),
+                                           QStringLiteral(u"5 server disponibili"),
+                                           QStringLiteral(u"21 server disponibili")}
+                            << "linkCopied" << "Link copied!";
+        QTest::addRow("pt") << "pt-BR" << "pt" << QStringLiteral(u"SAVE20 aplicado (20% de desconto)")
+                            << QStringList{QStringLiteral(u"1 servidor disponível"),
+                                           QStringLiteral(u"2 servidores disponíveis"),
+                                           QStringLiteral(u"5 servidores disponíveis"),
+                                           QStringLiteral(u"21 servidores disponíveis")}
+                            << "statusClosed" << "Fechado";
+        QTest::addRow("es") << "es-MX" << "es" << QStringLiteral(u"SAVE20 aplicado (20% de descuento)")
+                            << QStringList{QStringLiteral(u"1 servidor disponible"),
+                                           QStringLiteral(u"2 servidores disponibles"),
+                                           QStringLiteral(u"5 servidores disponibles"),
+                                           QStringLiteral(u"21 servidores disponibles")}
+                            << "support" << "Soporte";
+        QTest::addRow("tr") << "tr-TR" << "tr" << QStringLiteral(u"SAVE20 uygulandı (%20 indirim)")
+                            << QStringList{QStringLiteral(u"1 sunucu kullanılabilir"),
+                                           QStringLiteral(u"2 sunucu kullanılabilir"),
+                                           QStringLiteral(u"5 sunucu kullanılabilir"),
+                                           QStringLiteral(u"21 sunucu kullanılabilir")}
+                            << "nameField" << QStringLiteral(u"İsim");
+    }
+    void translatedVariantsAfterASwitch()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, variant);
+        QFETCH(QString, promo);
+        QFETCH(QStringList, servers);
+        QFETCH(QString, fixedKey);
+        QFETCH(QString, fixedText);
+        AppLocalizations l10n;
+        QSignalSpy changed(&l10n, &AppLocalizations::languageChanged);
+        l10n.useLanguage(language);
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(l10n.localeName(), variant);
+        QCOMPARE(l10n.promoApplied(QStringLiteral("SAVE20"), 20), promo);
+        const QList<qint64> counts{1, 2, 5, 21};
+        for (qsizetype i = 0; i < counts.size(); ++i)
+            QCOMPARE(l10n.serversAvailable(counts[i]), servers[i]);
+        QCOMPARE(l10n.textOf(fixedKey), fixedText);
+        // Its own text, not the English fallback.
+        QVERIFY(l10n.sessionExpired() != QLatin1String("Session Expired"));
+    }
+
     void switchingTheLanguageNotifiesOnce()
     {
         AppLocalizations l10n;

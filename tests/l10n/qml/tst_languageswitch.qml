@@ -23,6 +23,73 @@ TestCase {
         }
     }
 
+    // Texts bound in QML follow a switch at run time: a formatted text, a
+    // plural text at 1, 2, 5 and 21, and a text the catalogue fixes.
+    Component {
+        id: translatedPage
+        Column {
+            property string fixedKey
+            property alias promo: promo
+            property alias servers: servers
+            property alias fixed: fixed
+            Text { id: promo; text: AppLocalizations.promoApplied("SAVE20", 20) }
+            Repeater {
+                id: servers
+                model: [1, 2, 5, 21]
+                Text { required property int modelData; text: AppLocalizations.serversAvailable(modelData) }
+            }
+            Text { id: fixed; text: AppLocalizations[parent.fixedKey] }
+        }
+    }
+
+    function test_translatedVariants_data() {
+        const rows = []
+        // French, German, Italian, Portuguese, Spanish and Turkish.
+        rows.push({ tag: "fr", language: "fr-CA", variant: "fr",
+                    promo: "SAVE20 appliqué (20\u00a0% de réduction)",
+                    servers: ["1 serveur disponible", "2 serveurs disponibles", "5 serveurs disponibles",
+                              "21 serveurs disponibles"],
+                    fixedKey: "you", fixedText: "Vous" })
+        rows.push({ tag: "de", language: "de-CH", variant: "de",
+                    promo: "SAVE20 angewendet (20\u00a0% Rabatt)",
+                    servers: ["1 Server verfügbar", "2 Server verfügbar", "5 Server verfügbar",
+                              "21 Server verfügbar"],
+                    fixedKey: "statusOpen", fixedText: "Offen" })
+        rows.push({ tag: "it", language: "it-IT", variant: "it",
+                    promo: "SAVE20 applicato (sconto del 20%)",
+                    servers: ["1 server disponibile", "2 server disponibili", "5 server disponibili",
+                              "21 server disponibili"],
+                    fixedKey: "iban", fixedText: "IBAN" })
+        rows.push({ tag: "pt", language: "pt-PT", variant: "pt",
+                    promo: "SAVE20 aplicado (20% de desconto)",
+                    servers: ["1 servidor disponível", "2 servidores disponíveis", "5 servidores disponíveis",
+                              "21 servidores disponíveis"],
+                    fixedKey: "statusOpen", fixedText: "Aberto" })
+        rows.push({ tag: "es", language: "es-419", variant: "es",
+                    promo: "SAVE20 aplicado (20% de descuento)",
+                    servers: ["1 servidor disponible", "2 servidores disponibles", "5 servidores disponibles",
+                              "21 servidores disponibles"],
+                    fixedKey: "support", fixedText: "Soporte" })
+        rows.push({ tag: "tr", language: "tr", variant: "tr",
+                    promo: "SAVE20 uygulandı (%20 indirim)",
+                    servers: ["1 sunucu kullanılabilir", "2 sunucu kullanılabilir", "5 sunucu kullanılabilir",
+                              "21 sunucu kullanılabilir"],
+                    fixedKey: "name", fixedText: "Ad" })
+        return rows
+    }
+
+    function test_translatedVariants(data) {
+        const p = createTemporaryObject(translatedPage, testCase, { fixedKey: data.fixedKey })
+        compare(p.promo.text, "Applied SAVE20 (20% off)")
+        compare(p.servers.itemAt(0).text, "1 server available")
+        AppLocalizations.useLanguage(data.language)
+        compare(AppLocalizations.localeName, data.variant)
+        compare(p.promo.text, data.promo)
+        for (let i = 0; i < data.servers.length; ++i)
+            compare(p.servers.itemAt(i).text, data.servers[i])
+        compare(p.fixed.text, data.fixedText)
+    }
+
     function init() {
         AppLocalizations.useLanguage("en")
     }
