@@ -7,8 +7,12 @@
 
 #include <QFile>
 #include <QLocale>
+#include <QQmlComponent>
+#include <QQmlEngine>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <memory>
 
 using namespace l10n;
 
@@ -315,6 +319,36 @@ private slots:
         QCOMPARE(l10n.textOf(fixedKey), fixedText);
         // Its own text, not the English fallback.
         QVERIFY(l10n.sessionExpired() != QLatin1String("Session Expired"));
+    }
+
+    // QML reads the process-wide catalogue: a switch from C++ shows in bound
+    // QML texts, and a switch from QML shows in C++.
+    void qmlFollowsTheProcessWideCatalogue()
+    {
+        AppLocalizations *texts = AppLocalizations::instance();
+        QVERIFY(texts->setVariant(QStringLiteral("en")));
+        QQmlEngine engine;
+        engine.addImportPath(QStringLiteral("qrc:/"));
+        QQmlComponent component(&engine);
+        component.setData("import QtQml\nimport Lumvaren.L10n\n"
+                          "QtObject {\n"
+                          "  property string name: AppLocalizations.localeName\n"
+                          "  property string title: AppLocalizations.sessionExpired\n"
+                          "  function pick(tag) { AppLocalizations.useLanguage(tag) }\n"
+                          "}\n",
+                          QUrl(QStringLiteral("qrc:/follows.qml")));
+        const std::unique_ptr<QObject> page(component.create());
+        QVERIFY2(page, qPrintable(component.errorString()));
+        QCOMPARE(page->property("name").toString(), QStringLiteral("en"));
+
+        QVERIFY(texts->setVariant(QStringLiteral("de")));
+        QCOMPARE(page->property("name").toString(), QStringLiteral("de"));
+        QCOMPARE(page->property("title").toString(), texts->sessionExpired());
+
+        QVERIFY(QMetaObject::invokeMethod(page.get(), "pick", Q_ARG(QVariant, QStringLiteral("fr-BE"))));
+        QCOMPARE(texts->localeName(), QStringLiteral("fr"));
+        QCOMPARE(page->property("title").toString(), texts->sessionExpired());
+        QVERIFY(texts->setVariant(QStringLiteral("en")));
     }
 
     void switchingTheLanguageNotifiesOnce()
