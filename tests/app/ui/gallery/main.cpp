@@ -1,7 +1,8 @@
-// The UI kit's component gallery: shows one scene in a window of a given size
-// and optionally saves a screenshot of it, or loads every scene and fails on
-// any QML warning (--check).
+// The UI kit's component gallery: shows one scene in a window of a given size,
+// in a chosen language, and optionally saves a screenshot of it, or loads
+// every scene and fails on any QML warning (--check).
 #include "appicons.h"
+#include "applocalizations.h"
 #include "apptheme.h"
 
 #include <QCommandLineParser>
@@ -56,9 +57,18 @@ int main(int argc, char *argv[])
     parser.addOption({"scene", "Scene to show: " + kScenes.join(", "), "name", "Components"});
     parser.addOption({"size", "Window size, WxH.", "size", "1440x900"});
     parser.addOption({"dark", "Use the dark theme."});
+    parser.addOption({"language", "Show the texts of this language variant (en, de, fr, zh_SG, ...).", "variant"});
     parser.addOption({"screenshot", "Save the window to this PNG file and quit.", "file"});
     parser.addOption({"check", "Load every scene; fail on any QML warning."});
     parser.process(app);
+
+    if (parser.isSet("language")) {
+        AppLocalizations *l10n = AppLocalizations::instance();
+        if (!l10n->setVariant(parser.value("language"))) {
+            qCritical("unknown language variant %s", qPrintable(parser.value("language")));
+            return 1;
+        }
+    }
 
     const QStringList wh = parser.value("size").split('x');
     const QSize size(wh.value(0).toInt(), wh.value(1).toInt());
