@@ -1,6 +1,7 @@
-// The UI kit's component gallery: shows one scene in a window of a given size,
-// in a chosen language, and optionally saves a screenshot of it, or loads
-// every scene and fails on any QML warning (--check).
+// The UI kit's component gallery: shows one scene in a window of a given size
+// and optionally saves a screenshot of it, or loads every scene and fails on
+// any QML warning (--check). --language shows the catalogue texts of a
+// language (the Localized scenes and the dialogs read them).
 #include "appicons.h"
 #include "applocalizations.h"
 #include "apptheme.h"
@@ -15,7 +16,8 @@
 namespace {
 
 const QStringList kScenes = {"Components", "Icons", "Messages", "InfoSheet", "ActionSheet",
-                             "DialogTwoButtons", "DialogThreeButtons", "Layouts", "Pull"};
+                             "DialogTwoButtons", "DialogThreeButtons", "Layouts", "Pull",
+                             "LocalizedComponents", "LocalizedInfoSheet"};
 
 int g_warnings = 0;
 QtMessageHandler g_previous = nullptr;
@@ -57,18 +59,13 @@ int main(int argc, char *argv[])
     parser.addOption({"scene", "Scene to show: " + kScenes.join(", "), "name", "Components"});
     parser.addOption({"size", "Window size, WxH.", "size", "1440x900"});
     parser.addOption({"dark", "Use the dark theme."});
-    parser.addOption({"language", "Show the texts of this language variant (en, de, fr, zh_SG, ...).", "variant"});
     parser.addOption({"screenshot", "Save the window to this PNG file and quit.", "file"});
     parser.addOption({"check", "Load every scene; fail on any QML warning."});
+    parser.addOption({"language", "Show the texts of this language: a variant or locale tag (ja, zh_SG, ko-KR).",
+                      "tag"});
     parser.process(app);
-
-    if (parser.isSet("language")) {
-        AppLocalizations *l10n = AppLocalizations::instance();
-        if (!l10n->setVariant(parser.value("language"))) {
-            qCritical("unknown language variant %s", qPrintable(parser.value("language")));
-            return 1;
-        }
-    }
+    if (parser.isSet("language"))
+        AppLocalizations::instance()->useLanguage(parser.value("language"));
 
     const QStringList wh = parser.value("size").split('x');
     const QSize size(wh.value(0).toInt(), wh.value(1).toInt());

@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Layouts
 import Lumvaren.Ui
-import Lumvaren.L10n
 
 BrandedScaffold {
     id: scene
@@ -21,34 +20,34 @@ BrandedScaffold {
             BackCircleButton {}
             PageHeader {
                 Layout.fillWidth: true
-                title: AppLocalizations.selectServerLocation
-                subtitle: AppLocalizations.noticesSubtitle
+                title: "Components"
+                subtitle: "Every shared component of the UI kit"
                 AppIcon { glyph: AppIcons.refresh; color: AppTheme.primary; size: ResponsiveLayout.scaledIcon(18) }
             }
         }
 
-        SectionHeader { title: AppLocalizations.accountInformation }
+        SectionHeader { title: "Account" }
         SectionCard {
             width: parent.width
-            title: AppLocalizations.membershipStatus
+            title: "Membership"
             icon: AppIcons.membershipCard
-            InfoRow { Layout.fillWidth: true; label: AppLocalizations.status; valueText: AppLocalizations.active }
-            InfoRow { Layout.fillWidth: true; label: AppLocalizations.monthlyUsageLimit; valueText: "12G/100G" }
+            InfoRow { Layout.fillWidth: true; label: "Status"; valueText: "Active" }
+            InfoRow { Layout.fillWidth: true; label: "Expires"; valueText: "2026-03-01 12:00" }
             InfoRow {
                 Layout.fillWidth: true
-                label: AppLocalizations.minimumWithdrawalBalance
+                label: "Plan with a long label that wraps"
                 valueComponent: Component {
                     Row {
                         layoutDirection: Qt.RightToLeft
                         spacing: 6
                         AppIcon { glyph: AppIcons.success; color: AppTheme.secondary; size: 16 }
-                        PlainText { text: AppLocalizations.annualPackage; font.weight: Font.Medium }
+                        PlainText { text: "Yearly <b>plan</b>"; font.weight: Font.Medium }
                     }
                 }
             }
         }
-        SectionCard { width: parent.width; title: AppLocalizations.routingMode
-            PlainText { text: AppLocalizations.smartRouting; Layout.fillWidth: true }
+        SectionCard { width: parent.width; title: "Card without an icon"
+            PlainText { text: "Body text in a section card."; Layout.fillWidth: true }
         }
 
         SurfaceCard {
@@ -61,7 +60,7 @@ BrandedScaffold {
                 ColumnLayout {
                     Layout.fillWidth: true
                     spacing: 2
-                    PlainText { Layout.fillWidth: true; text: AppLocalizations.walletBalance; color: AppTheme.onSurfaceVariant }
+                    PlainText { Layout.fillWidth: true; text: "Wallet balance"; color: AppTheme.onSurfaceVariant }
                     PlainText {
                         Layout.fillWidth: true
                         text: AppIcons.currencyPrefix + "125.40"
@@ -76,12 +75,12 @@ BrandedScaffold {
         ExpandableCard {
             width: parent.width
             icon: AppIcons.language
-            title: AppLocalizations.selectLanguage
+            title: "Collapsed expandable card"
         }
         ExpandableCard {
             width: parent.width
             icon: AppIcons.privacy
-            title: AppLocalizations.privacyAndSupport
+            title: "Expanded card with a boxed icon and a trailing part"
             expanded: true
             boxedIcon: true
             iconBoxKey: "gallery-icon-box"
@@ -89,7 +88,7 @@ BrandedScaffold {
             content: Component {
                 PlainText {
                     topPadding: 12
-                    text: AppLocalizations.domesticSplitDescription
+                    text: "Content shows at once when expanded; the border and chevron animate."
                     wrapMode: Text.Wrap
                 }
             }
@@ -98,10 +97,10 @@ BrandedScaffold {
         ColumnLayout {
             width: parent.width
             spacing: ResponsiveLayout.scaled(10)
-            AppButton { label: AppLocalizations.createAccountNow; icon: AppIcons.signIn }
-            AppButton { label: AppLocalizations.sendVerificationCode; primary: false }
-            AppButton { label: AppLocalizations.deleteMyAccount; destructive: true; icon: AppIcons.trash }
-            AppButton { label: AppLocalizations.upgradeMembership; enabled: false }
+            AppButton { label: "Primary button"; icon: AppIcons.signIn }
+            AppButton { label: "Tonal button"; primary: false }
+            AppButton { label: "Delete account"; destructive: true; icon: AppIcons.trash }
+            AppButton { label: "Disabled button"; enabled: false }
         }
 
         Row {
