@@ -247,6 +247,55 @@ private slots:
         }
     }
 
+    // A language picked at run time answers with its own texts: a formatted
+    // message with its parameters where the language puts them, a plural
+    // message at 1, 2, 5 and 21, and the package name the language fixes.
+    void readsTheChosenLanguage_data()
+    {
+        QTest::addColumn<QString>("tag");
+        QTest::addColumn<QString>("variant");
+        QTest::addColumn<QString>("promo");        // promoApplied("SAVE20", 20)
+        QTest::addColumn<QStringList>("servers");  // serversAvailable at 1, 2, 5, 21
+        QTest::addColumn<QString>("package");      // daysPackage(30), fixed per language
+
+        // Filipino, Indonesian, Javanese, Malay, Vietnamese
+        const auto servers = [](const char *afterCount) {
+            QStringList texts;
+            for (const int n : {1, 2, 5, 21})
+                texts << QString::number(n) + QString::fromUtf8(afterCount);
+            return texts;
+        };
+        QTest::addRow("fil") << "fil-PH" << "fil" << "Nailapat ang SAVE20 (20% diskwento)"
+                             << servers(" server ang available") << "30 Araw na Package";
+        QTest::addRow("id, by its old code") << "in-ID" << "id" << "SAVE20 diterapkan (diskon 20%)"
+                                             << servers(" server tersedia") << "Paket 30 Hari";
+        QTest::addRow("jv") << "jv-ID" << "jv" << "SAVE20 dienggo (diskon 20%)" << servers(" server kasedhiya")
+                            << "Paket 30 Dina";
+        QTest::addRow("ms") << "ms-MY" << "ms" << "SAVE20 digunakan (diskaun 20%)"
+                            << servers(" pelayan tersedia") << "Pakej 30 Hari";
+        QTest::addRow("vi") << "vi-VN" << "vi" << "Đã áp dụng SAVE20 (giảm 20%)"
+                            << servers(" máy chủ khả dụng") << "Gói 30 ngày";
+    }
+    void readsTheChosenLanguage()
+    {
+        QFETCH(QString, tag);
+        QFETCH(QString, variant);
+        QFETCH(QString, promo);
+        QFETCH(QStringList, servers);
+        QFETCH(QString, package);
+        AppLocalizations l10n;
+        QVERIFY(l10n.setVariant(QStringLiteral("en")));
+        QSignalSpy changed(&l10n, &AppLocalizations::languageChanged);
+        l10n.useLanguage(tag);
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(l10n.localeName(), variant);
+        QCOMPARE(l10n.promoApplied(QStringLiteral("SAVE20"), 20), promo);
+        const QList<qint64> counts{1, 2, 5, 21};
+        for (qsizetype i = 0; i < counts.size(); ++i)
+            QCOMPARE(l10n.serversAvailable(counts[i]), servers[i]);
+        QCOMPARE(l10n.daysPackage(30), package);
+    }
+
     void switchingTheLanguageNotifiesOnce()
     {
         AppLocalizations l10n;

@@ -23,8 +23,55 @@ TestCase {
         }
     }
 
+    Component {
+        id: chosenPage
+        Column {
+            property alias promo: promo
+            property alias servers: servers
+            property alias pack: pack
+            Text { id: promo; text: AppLocalizations.promoApplied("SAVE20", 20) }
+            Repeater {
+                id: servers
+                model: [1, 2, 5, 21]
+                Text { text: AppLocalizations.serversAvailable(modelData) }
+            }
+            Text { id: pack; text: AppLocalizations.daysPackage(30) }
+        }
+    }
+
     function init() {
         AppLocalizations.useLanguage("en")
+    }
+
+    // Per language: the tag picked, the variant it selects, promoApplied("SAVE20", 20),
+    // what follows the count in serversAvailable, and daysPackage(30), fixed per language.
+    function test_readsTheChosenLanguage_data() {
+        return [
+            // Filipino, Indonesian, Javanese, Malay, Vietnamese
+            { tag: "fil", language: "fil-PH", variant: "fil", promo: "Nailapat ang SAVE20 (20% diskwento)",
+              servers: " server ang available", pack: "30 Araw na Package" },
+            { tag: "id", language: "id-ID", variant: "id", promo: "SAVE20 diterapkan (diskon 20%)",
+              servers: " server tersedia", pack: "Paket 30 Hari" },
+            { tag: "jv, by its old code", language: "jw", variant: "jv", promo: "SAVE20 dienggo (diskon 20%)",
+              servers: " server kasedhiya", pack: "Paket 30 Dina" },
+            { tag: "ms", language: "ms-MY", variant: "ms", promo: "SAVE20 digunakan (diskaun 20%)",
+              servers: " pelayan tersedia", pack: "Pakej 30 Hari" },
+            { tag: "vi", language: "vi-VN", variant: "vi", promo: "Đã áp dụng SAVE20 (giảm 20%)",
+              servers: " máy chủ khả dụng", pack: "Gói 30 ngày" },
+        ]
+    }
+
+    function test_readsTheChosenLanguage(row) {
+        const p = createTemporaryObject(chosenPage, testCase)
+        compare(p.promo.text, "Applied SAVE20 (20% off)")
+        compare(p.servers.itemAt(3).text, "21 servers available")
+        AppLocalizations.useLanguage(row.language)
+        compare(AppLocalizations.localeName, row.variant)
+        compare(p.promo.text, row.promo)
+        const counts = [1, 2, 5, 21]
+        for (let i = 0; i < counts.length; ++i)
+            compare(p.servers.itemAt(i).text, counts[i] + row.servers)
+        compare(p.pack.text, row.pack)
     }
 
     function test_everyBoundTextChanges() {
@@ -54,6 +101,7 @@ TestCase {
         compare(p.title.text, "陆梵伦加速")
         compare(p.count.text, "剩余3天")
         compare(p.farewell.text, "30天套餐")
+        spy.target = null // a destroyed spy still hears the later switches until it is gone
         spy.destroy()
     }
 
