@@ -1,6 +1,16 @@
 #include "localeresolution.h"
 
 #include <QHash>
+#include <QLocale>
+
+#if defined(Q_OS_WIN)
+#include <qt_windows.h>
+
+#include <cwchar>
+#include <string>
+#elif defined(Q_OS_DARWIN)
+#include <CoreFoundation/CoreFoundation.h>
+#endif
 
 #include <algorithm>
 #include <optional>
@@ -282,6 +292,52 @@ QString resolveVariant(const QStringList &preferredTags)
     for (const QString &t : preferredTags)
         tags << parseLocaleTag(t);
     return lookupVariant(resolveLocale(tags)).variant;
+}
+
+QStringList preferredLanguagesFromEnvironment(const QProcessEnvironment &environment)
+{
+    QString messages;
+    for (const char *name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        messages = environment.value(QLatin1String(name));
+        if (!messages.isEmpty())
+            break;
+    }
+    if (messages.isEmpty() || messages == QLatin1String("C") || messages == QLatin1String("POSIX"))
+        return {};
+    const QStringList listed = environment.value(QStringLiteral("LANGUAGE")).split(u':', Qt::SkipEmptyParts);
+    return listed.isEmpty() ? QStringList{messages} : listed;
+}
+
+QStringList systemPreferredLanguages()
+{
+#if defined(Q_OS_WIN)
+    ULONG count = 0;
+    ULONG size = 0;
+    if (GetUserPreferredUILanguages(MUI_LANGUAGE_NAME, &count, nullptr, &size) && size > 0) {
+        std::wstring buffer(size, L'\0');
+        if (GetUserPreferredUILanguages(MUI_LANGUAGE_NAME, &count, buffer.data(), &size)) {
+            // "en-US\0de-DE\0\0"
+            QStringList out;
+            for (const wchar_t *p = buffer.c_str(); *p; p += wcslen(p) + 1)
+                out << QString::fromWCharArray(p);
+            return out;
+        }
+    }
+    return {};
+#elif defined(Q_OS_DARWIN)
+    QStringList out;
+    if (const CFArrayRef languages = CFLocaleCopyPreferredLanguages()) {
+        for (CFIndex i = 0; i < CFArrayGetCount(languages); ++i)
+            out << QString::fromCFString(static_cast<CFStringRef>(CFArrayGetValueAtIndex(languages, i)));
+        CFRelease(languages);
+    }
+    return out;
+#elif defined(Q_OS_UNIX) && !defined(Q_OS_ANDROID)
+    return preferredLanguagesFromEnvironment(QProcessEnvironment::systemEnvironment());
+#else
+    // Qt's list starts with the system's first entry as it is.
+    return QLocale::system().uiLanguages().mid(0, 1);
+#endif
 }
 
 } // namespace l10n

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
@@ -64,5 +65,20 @@ LocaleTag resolveLocale(const QList<LocaleTag> &preferred);
 
 // resolveLocale followed by lookupVariant, on tag texts.
 QString resolveVariant(const QStringList &preferredTags);
+
+// The system's preferred languages as the system states them, best first,
+// for resolveVariant. Not QLocale::uiLanguages(): that adds Qt's own
+// readings of each entry, and Qt reads "tl" as Filipino, so a Tagalog
+// system would get the Filipino texts. Linux and other Unix systems: see
+// preferredLanguagesFromEnvironment; Windows: the user's preferred UI
+// languages; macOS: the preferred languages of the user's settings.
+QStringList systemPreferredLanguages();
+
+// The preferred languages that the environment gives, as gettext reads it:
+// the messages locale is the first set of LC_ALL, LC_MESSAGES and LANG;
+// unless it is C or POSIX, a set LANGUAGE ("de_AT:de:en") lists the
+// languages, otherwise the messages locale alone is the one. Entries are
+// kept as written ("tl_PH.UTF-8").
+QStringList preferredLanguagesFromEnvironment(const QProcessEnvironment &environment);
 
 } // namespace l10n

@@ -1,5 +1,6 @@
 #include "applocalizations.h"
 #include "appsettings.h"
+#include "logcapture.h"
 #include "localeresolution.h"
 #include "messages.h"
 #include "plural.h"
@@ -7,8 +8,14 @@
 
 #include <QFile>
 #include <QLocale>
+#include <QPointer>
+#include <QQmlComponent>
+#include <QQmlEngine>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <limits>
+#include <memory>
 
 using namespace l10n;
 
@@ -20,6 +27,28 @@ Message withForms(std::initializer_list<PluralForm> forms)
     for (PluralForm f : forms)
         m.forms[static_cast<int>(f)] = pluralFormName(f).toString();
     return m;
+}
+
+// Catalogue warnings, without the level prefix.
+QStringList catalogueWarnings(const LogCapture &log)
+{
+    QStringList out;
+    for (const QString &line : log.lines(QStringLiteral("lumvaren.l10n"))) {
+        if (line.startsWith(QLatin1String("Catalogue:")))
+            out << line;
+    }
+    return out;
+}
+
+std::unique_ptr<QObject> createQml(QQmlEngine &engine, const QByteArray &qml)
+{
+    engine.addImportPath(QStringLiteral("qrc:/"));
+    QQmlComponent component(&engine);
+    component.setData("import QtQml\nimport Lumvaren.L10n\n" + qml, QUrl(QStringLiteral("qrc:/test.qml")));
+    std::unique_ptr<QObject> root(component.create());
+    if (!root)
+        qWarning().noquote() << component.errorString();
+    return root;
 }
 
 const Message kAllForms = withForms({PluralForm::Zero, PluralForm::One, PluralForm::Two, PluralForm::Few,
@@ -36,6 +65,9 @@ private slots:
         // Inserted numbers must not follow the default locale's digits.
         QLocale::setDefault(QLocale(QLocale::Arabic, QLocale::Egypt));
     }
+
+    // There is one catalogue: each test starts from English.
+    void init() { QVERIFY(AppLocalizations::instance()->setVariant(QStringLiteral("en"))); }
 
     void choosesThePluralForm_data()
     {
@@ -126,14 +158,14 @@ private slots:
         QFETCH(QString, key);
         QFETCH(qint64, count);
         QFETCH(QString, text);
-        AppLocalizations l10n;
+        AppLocalizations &l10n = *AppLocalizations::instance();
         QVERIFY(l10n.setVariant(variant));
         QCOMPARE(l10n.textOf(key, {{QStringLiteral("count"), count}}), text);
     }
 
     void insertsIntegersAsAsciiDigits()
     {
-        AppLocalizations l10n;
+        AppLocalizations &l10n = *AppLocalizations::instance();
         const QList<std::pair<QString, QString>> expected{
             {QStringLiteral("ar"), QStringLiteral("باقة 1234 يوم")},
             {QStringLiteral("fa"), QStringLiteral("بسته 1234 روزه")},
@@ -151,7 +183,7 @@ private slots:
 
     void formatsInOnePass()
     {
-        AppLocalizations l10n;
+        AppLocalizations &l10n = *AppLocalizations::instance();
         QCOMPARE(l10n.promoApplied(QStringLiteral("SAVE20"), 20), QStringLiteral("Applied SAVE20 (20% off)"));
         // A value that looks like a placeholder is inserted as it is.
         QCOMPARE(l10n.promoApplied(QStringLiteral("{percent}"), 5), QStringLiteral("Applied {percent} (5% off)"));
@@ -172,7 +204,7 @@ private slots:
         AppSettings settings = saved;
         settings.set(QString::fromLatin1(AppSettings::SupportEmail), QStringLiteral("help@example.test"));
         AppSettings::setInstance(settings);
-        AppLocalizations l10n;
+        AppLocalizations &l10n = *AppLocalizations::instance();
         QCOMPARE(l10n.connectionFailedUnknown(),
                  QStringLiteral("Connection failed due to an unknown error. Please try again. For assistance, "
                                 "contact: help@example.test"));
@@ -186,7 +218,7 @@ private slots:
 
     void fallsBackPerMessage()
     {
-        AppLocalizations l10n;
+        AppLocalizations &l10n = *AppLocalizations::instance();
         QVERIFY(l10n.setVariant(QStringLiteral("zh_SG")));
         QCOMPARE(l10n.alipay(), QStringLiteral("支付宝"));            // its own text
         QCOMPARE(l10n.connected(), QStringLiteral("Connected"));      // English
@@ -210,7 +242,7 @@ private slots:
     void aPluralShownInEnglishFollowsEnglishRules()
     {
         const int id = messageIndex(u"serversAvailable");
-        AppLocalizations l10n;
+        AppLocalizations &l10n = *AppLocalizations::instance();
         int checked = 0;
         for (const QString &variant : variantNames()) {
             QVERIFY(l10n.setVariant(variant));
@@ -230,7 +262,7 @@ private slots:
 
     void everyVariantAnswersEveryMessage()
     {
-        AppLocalizations l10n;
+        AppLocalizations &l10n = *AppLocalizations::instance();
         for (const QString &variant : variantNames()) {
             // Built in, not only falling back to English.
             QVERIFY2(QFile::exists(QStringLiteral(":/Lumvaren/L10n/catalogue/%1.json").arg(variant)), qPrintable(variant));
@@ -245,6 +277,106 @@ private slots:
                          qPrintable(variant + QStringLiteral(": ") + QString::fromLatin1(decl.key)));
             }
         }
+    }
+
+    // QML's singleton is the catalogue C++ reads: the language main() picks
+    // reaches every QML text, the keyed lookup included, and an engine going
+    // away leaves the catalogue to the next one.
+    void qmlAndCppShareOneCatalogue()
+    {
+        AppLocalizations *catalogue = AppLocalizations::instance();
+        const QPointer<AppLocalizations> alive(catalogue);
+        for (int engineRound = 0; engineRound < 2; ++engineRound) {
+            QQmlEngine engine;
+            const auto root = createQml(engine, R"(QtObject {
+                property QtObject catalogue: AppLocalizations
+                property string title: AppLocalizations.appTitle
+                property string remaining: AppLocalizations.daysRemaining(3)
+                property string keyed: AppLocalizations.textOf("daysRemaining", {count: 5})
+                property string keyedText: AppLocalizations.textOf("appTitle")
+            })");
+            QVERIFY(root);
+            QCOMPARE(root->property("catalogue").value<QObject *>(), catalogue);
+            QCOMPARE(engine.singletonInstance<AppLocalizations *>(qmlTypeId("Lumvaren.L10n", 1, 0, "AppLocalizations")),
+                     catalogue);
+            QCOMPARE(root->property("remaining").toString(), QStringLiteral("3 days remaining"));
+            QCOMPARE(root->property("keyed").toString(), QStringLiteral("5 days remaining"));
+
+            QVERIFY(catalogue->setVariant(QStringLiteral("ru")));
+            QCOMPARE(root->property("title").toString(), QStringLiteral("Люмварен"));
+            QCOMPARE(root->property("remaining").toString(), QStringLiteral("Осталось 3 дня"));
+            QCOMPARE(root->property("keyed").toString(), QStringLiteral("Осталось 5 дней"));
+            QCOMPARE(root->property("keyedText").toString(), QStringLiteral("Люмварен"));
+            QVERIFY(catalogue->setVariant(QStringLiteral("en")));
+        }
+        QVERIFY(alive);
+    }
+
+    // A caller's mistake is logged once and shows as "?" (a fraction as its
+    // whole part), never as a wrapped-around number.
+    void faultyArgumentsAreLoggedOnceAndShownPlainly_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QVariantMap>("args");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("warning"); // empty: none
+        const QString given = QStringLiteral("Catalogue: \"%1\" was given %2; it shows \"%3\"");
+        QTest::newRow("no count") << "serversAvailable" << QVariantMap{} << "? servers available"
+                                  << "Catalogue: \"serversAvailable\" was called without {count}; it shows \"?\"";
+        QTest::newRow("NaN count") << "logEntries" << QVariantMap{{"count", qQNaN()}} << "? log entries"
+                                   << given.arg("logEntries", "nan for {count}, not a finite number", "?");
+        QTest::newRow("fraction") << "daysAgo" << QVariantMap{{"days", 2.5}} << "2d ago"
+                                  << given.arg("daysAgo", "2.5 for {days}, not a whole number", "2");
+        QTest::newRow("beyond 64 bits") << "daysShort" << QVariantMap{{"days", 1e30}} << "?d"
+                                        << given.arg("daysShort", "1e+30 for {days}, too large to show", "?");
+        QTest::newRow("unsigned beyond 64 bits")
+            << "hoursUnit" << QVariantMap{{"count", std::numeric_limits<quint64>::max()}} << "hours"
+            << given.arg("hoursUnit", "18446744073709551615 for {count}, too large to show", "?");
+        QTest::newRow("text for a number")
+            << "monthlyUsageLimitValue" << QVariantMap{{"usedGb", "12"}, {"limitGb", 100}} << "Monthly Usage Limit: ?G/100G"
+            << given.arg("monthlyUsageLimitValue", "the QString \"12\" for {usedGb}, not a number", "?");
+        QTest::newRow("no text") << "expiresOn" << QVariantMap{} << "Expires on ?"
+                                 << "Catalogue: \"expiresOn\" was called without {date}; it shows \"?\"";
+        QTest::newRow("null text") << "promoApplied" << QVariantMap{{"code", QVariant::fromValue(nullptr)}, {"percent", 5}}
+                                   << "Applied ? (5% off)" << "Catalogue: \"promoApplied\" was called without {code}; it shows \"?\"";
+        QTest::newRow("whole double") << "daysUnit" << QVariantMap{{"count", 1.0}} << "day" << "";
+        QTest::newRow("lowest integer") << "minutesUnit" << QVariantMap{{"count", std::numeric_limits<qint64>::min()}}
+                                        << "minutes" << "";
+    }
+    void faultyArgumentsAreLoggedOnceAndShownPlainly()
+    {
+        QFETCH(QString, key);
+        QFETCH(QVariantMap, args);
+        QFETCH(QString, text);
+        QFETCH(QString, warning);
+        LogCapture log;
+        const AppLocalizations *l10n = AppLocalizations::instance();
+        QCOMPARE(l10n->textOf(key, args), text);
+        QCOMPARE(l10n->textOf(key, args), text);
+        QCOMPARE(catalogueWarnings(log), warning.isEmpty() ? QStringList{} : QStringList{warning});
+    }
+
+    // The same from QML, where a binding may call with nothing or any number.
+    void faultyArgumentsFromQml()
+    {
+        LogCapture log;
+        QQmlEngine engine;
+        const auto root = createQml(engine, R"(QtObject {
+            property string noCount: AppLocalizations.daysPackage()
+            property string notANumber: AppLocalizations.daysRemaining(NaN)
+            property string fraction: AppLocalizations.plainNumber(2.5)
+            property string again: AppLocalizations.daysPackage() + AppLocalizations.daysRemaining(NaN)
+        })");
+        QVERIFY(root);
+        QCOMPARE(root->property("noCount").toString(), QStringLiteral("? Days Package"));
+        QCOMPARE(root->property("notANumber").toString(), QStringLiteral("? days remaining"));
+        QCOMPARE(root->property("fraction").toString(), QStringLiteral("2"));
+        QCOMPARE(catalogueWarnings(log),
+                 (QStringList{
+                     QStringLiteral("Catalogue: \"daysPackage\" was called without {days}; it shows \"?\""),
+                     QStringLiteral("Catalogue: \"daysRemaining\" was given nan for {count}, not a finite number; it shows \"?\""),
+                     QStringLiteral("Catalogue: \"plainNumber\" was given 2.5 for {value}, not a whole number; it shows \"2\""),
+                 }));
     }
 
     // A language picked at run time answers with its own texts: a formatted
@@ -283,8 +415,7 @@ private slots:
         QFETCH(QString, promo);
         QFETCH(QStringList, servers);
         QFETCH(QString, package);
-        AppLocalizations l10n;
-        QVERIFY(l10n.setVariant(QStringLiteral("en")));
+        AppLocalizations &l10n = *AppLocalizations::instance(); // English: init()
         QSignalSpy changed(&l10n, &AppLocalizations::languageChanged);
         l10n.useLanguage(tag);
         QCOMPARE(changed.count(), 1);
@@ -298,7 +429,7 @@ private slots:
 
     void switchingTheLanguageNotifiesOnce()
     {
-        AppLocalizations l10n;
+        AppLocalizations &l10n = *AppLocalizations::instance();
         QSignalSpy changed(&l10n, &AppLocalizations::languageChanged);
         QVERIFY(l10n.setVariant(QStringLiteral("ru")));
         QCOMPARE(changed.count(), 1);

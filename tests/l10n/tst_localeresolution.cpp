@@ -117,6 +117,47 @@ private slots:
         QCOMPARE(resolveVariant(preferred), variant);
     }
 
+    // The system's languages as it states them: Qt's expansion of "tl_PH"
+    // adds Filipino, which the user never asked for.
+    void readsThePreferredLanguagesFromTheEnvironment_data()
+    {
+        QTest::addColumn<QStringList>("environment");
+        QTest::addColumn<QStringList>("languages");
+        QTest::addColumn<QString>("variant");
+        QTest::newRow("Tagalog") << QStringList{"LANG=tl_PH"} << QStringList{"tl_PH"} << "en";
+        QTest::newRow("Tagalog with a charset") << QStringList{"LANG=tl_PH.UTF-8"} << QStringList{"tl_PH.UTF-8"} << "en";
+        QTest::newRow("LANGUAGE lists them") << QStringList{"LANG=de_DE.UTF-8", "LANGUAGE=tl_PH:ru"}
+                                             << QStringList{"tl_PH", "ru"} << "ru";
+        QTest::newRow("empty LANGUAGE entries") << QStringList{"LANG=en_US.UTF-8", "LANGUAGE=:pt_BR::"}
+                                                << QStringList{"pt_BR"} << "pt";
+        QTest::newRow("LC_ALL first") << QStringList{"LC_ALL=ru_RU.UTF-8", "LC_MESSAGES=fr_FR", "LANG=de_DE"}
+                                      << QStringList{"ru_RU.UTF-8"} << "ru";
+        QTest::newRow("LC_MESSAGES before LANG") << QStringList{"LC_MESSAGES=fr_FR.UTF-8", "LANG=de_DE.UTF-8"}
+                                                 << QStringList{"fr_FR.UTF-8"} << "fr";
+        QTest::newRow("empty LC_ALL skipped") << QStringList{"LC_ALL=", "LANG=ja_JP.UTF-8"} << QStringList{"ja_JP.UTF-8"}
+                                              << "ja";
+        QTest::newRow("C ignores LANGUAGE") << QStringList{"LANG=C", "LANGUAGE=de"} << QStringList{} << "en";
+        QTest::newRow("POSIX ignores LANGUAGE") << QStringList{"LC_ALL=POSIX", "LANG=fr_FR", "LANGUAGE=fr"}
+                                                << QStringList{} << "en";
+        QTest::newRow("nothing set") << QStringList{} << QStringList{} << "en";
+        QTest::newRow("Simplified Chinese") << QStringList{"LANG=zh_CN.UTF-8"} << QStringList{"zh_CN.UTF-8"} << "zh_SG";
+        QTest::newRow("Serbian Latin, then Javanese") << QStringList{"LANG=sr_RS@latin", "LANGUAGE=sr@latin:jw"}
+                                                      << QStringList{"sr@latin", "jw"} << "jv";
+    }
+    void readsThePreferredLanguagesFromTheEnvironment()
+    {
+        QFETCH(QStringList, environment);
+        QFETCH(QStringList, languages);
+        QFETCH(QString, variant);
+        QProcessEnvironment env(QProcessEnvironment::InheritFromParent);
+        env.clear();
+        for (const QString &entry : environment)
+            env.insert(entry.section(u'=', 0, 0), entry.section(u'=', 1));
+        const QStringList read = preferredLanguagesFromEnvironment(env);
+        QCOMPARE(read, languages);
+        QCOMPARE(resolveVariant(read), variant);
+    }
+
     void listsTheVariantsInTheLanguageListOrder()
     {
         const QStringList &names = variantNames();

@@ -19,7 +19,7 @@ from collections import OrderedDict
 RESERVED = {
     'localeName', 'rightToLeft', 'supportedLocaleNames', 'setVariant', 'useLanguage',
     'usePreferredLocales', 'nativeLanguageName', 'textOf', 'languageChanged', 'instance',
-    'create', 'textAt', 'formatAt', 'pluralAt', 'messageAt', 'objectName', 'destroyed',
+    'create', 'textAt', 'formatAt', 'pluralAt', 'pluralOf', 'reportArgument', 'functionAt', 'messageAt', 'objectName', 'destroyed',
     'deleteLater', 'parent', 'children', 'toString', 'metaObject', 'event', 'connect', 'tr',
     'alignas', 'alignof', 'and', 'asm', 'auto', 'bool', 'break', 'case', 'catch', 'char',
     'class', 'const', 'continue', 'default', 'delete', 'do', 'double', 'else', 'enum',

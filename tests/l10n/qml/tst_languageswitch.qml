@@ -15,11 +15,13 @@ TestCase {
             property alias count: count
             property alias unit: unit
             property alias farewell: farewell
+            property alias keyed: keyed
             Text { id: title; text: AppLocalizations.appTitle }
             Text { id: status; text: AppLocalizations.sessionExpired }
             Text { id: count; text: AppLocalizations.daysRemaining(3) }
             Text { id: unit; text: AppLocalizations.minutesUnit(5) }
             Text { id: farewell; text: AppLocalizations.daysPackage(30) }
+            Text { id: keyed; text: AppLocalizations.textOf("daysRemaining", {count: 3}) }
         }
     }
 
@@ -81,6 +83,7 @@ TestCase {
         compare(p.count.text, "3 days remaining")
         compare(p.unit.text, "minutes")
         compare(p.farewell.text, "30 Days Package")
+        compare(p.keyed.text, "3 days remaining")
         const before = texts.map(t => t.text)
 
         const spy = Qt.createQmlObject('import QtTest; SignalSpy {}', testCase)
@@ -93,6 +96,7 @@ TestCase {
         compare(p.count.text, "Осталось 3 дня")
         compare(p.unit.text, "минут")
         compare(p.farewell.text, "Пакет на 30 дней")
+        compare(p.keyed.text, "Осталось 3 дня")
         // Untranslated so far: Russian falls back to English for it.
         compare(p.status.text, AppLocalizations.sessionExpired)
 

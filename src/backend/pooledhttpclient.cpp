@@ -1,0 +1,164 @@
+#include "pooledhttpclient.h"
+
+#include "clock.h"
+#include "startuptrace.h"
+#include "tls.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QUrl>
+
+namespace {
+
+QPointer<PooledHttpClient> g_shared;
+
+constexpr const char *kConnectTimedOutProperty = "lumvarenConnectTimedOut";
+
+QString traceTarget(const QByteArray &method, const QUrl &url)
+{
+    return QString::fromLatin1(method) + QLatin1Char(' ') + url.host() + url.path();
+}
+
+} // namespace
+
+PooledHttpClient::PooledHttpClient(QObject *parent)
+    : QObject(parent)
+    , m_nam(new QNetworkAccessManager(this))
+{
+    m_nam->setProxy(lumvarenProxy());
+    m_nam->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+    m_nam->setAutoDeleteReplies(false);
+}
+
+PooledHttpClient::~PooledHttpClient() = default;
+
+PooledHttpClient *PooledHttpClient::shared()
+{
+    if (!g_shared)
+        g_shared = create();
+    return g_shared;
+}
+
+PooledHttpClient *PooledHttpClient::create(QObject *parent)
+{
+    return new PooledHttpClient(parent);
+}
+
+bool PooledHttpClient::hasShared()
+{
+    return !g_shared.isNull();
+}
+
+void PooledHttpClient::resetShared(PooledHttpClient *seen)
+{
+    if (seen && seen != g_shared)
+        return;
+    PooledHttpClient *old = g_shared;
+    g_shared = nullptr;
+    if (old)
+        old->retire();
+}
+
+QNetworkReply *PooledHttpClient::send(QNetworkRequest request, const QByteArray &method, const QByteArray &body,
+                                      bool hasBody)
+{
+    StartupTrace::mark(QStringLiteral("first request sent"), traceTarget(method, request.url()));
+
+    request.setSslConfiguration(lumvarenSslConfiguration());
+    request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    request.setAttribute(QNetworkRequest::ConnectionCacheExpiryTimeoutSecondsAttribute,
+                         static_cast<int>(kIdleTimeout.count()));
+
+    ++m_inFlight;
+    QNetworkReply *reply = nullptr;
+    if (hasBody)
+        reply = m_nam->sendCustomRequest(request, method, body);
+    else
+        reply = m_nam->sendCustomRequest(request, method);
+
+    // The connection time-out runs from the moment a socket starts to connect
+    // until the request is on its way (TCP and TLS set up). A reused
+    // connection never starts it.
+    auto *connectTimer = new Timer(reply);
+    connectTimer->setSingleShot(true);
+    connect(reply, &QNetworkReply::socketStartedConnecting, connectTimer, [connectTimer] {
+        connectTimer->start(kConnectTimeout);
+    });
+    connect(reply, &QNetworkReply::requestSent, connectTimer, &Timer::stop);
+    connect(reply, &QNetworkReply::metaDataChanged, connectTimer, &Timer::stop);
+    connect(connectTimer, &Timer::timeout, reply, [reply] {
+        if (reply->isFinished())
+            return;
+        reply->setProperty(kConnectTimedOutProperty, true);
+        reply->abort();
+    });
+
+    connect(reply, &QNetworkReply::metaDataChanged, this, [reply] {
+        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        if (status.isValid())
+            StartupTrace::mark(QStringLiteral("first response"), QStringLiteral("HTTP %1").arg(status.toInt()));
+    });
+
+    // The count covers the whole exchange, body included: closing the pool
+    // while a body still streams would cut it off.
+    auto done = std::make_shared<bool>(false);
+    auto finish = [this, done] {
+        if (*done)
+            return;
+        *done = true;
+        ended();
+    };
+    connect(reply, &QNetworkReply::finished, this, finish);
+    ++m_alive;
+    connect(reply, &QObject::destroyed, this, [this, finish] {
+        finish();
+        --m_alive;
+        deleteWhenUnused();
+    });
+    return reply;
+}
+
+void PooledHttpClient::ended()
+{
+    --m_inFlight;
+    closeIfIdle();
+}
+
+bool PooledHttpClient::isConnectTimeout(const QNetworkReply *reply)
+{
+    return reply && reply->property(kConnectTimedOutProperty).toBool();
+}
+
+void PooledHttpClient::retire()
+{
+    m_retired = true;
+    closeIfIdle();
+}
+
+void PooledHttpClient::closeIfIdle()
+{
+    if (!m_retired || m_closed || m_inFlight >= 1)
+        return;
+    close();
+}
+
+void PooledHttpClient::close()
+{
+    if (m_closed)
+        return;
+    m_closed = true;
+    // Nothing runs on it any more: its idle connections are closed.
+    m_nam->clearConnectionCache();
+    emit closed();
+    deleteWhenUnused();
+}
+
+void PooledHttpClient::deleteWhenUnused()
+{
+    // A retired client has no owner but its replies: it goes once it is closed
+    // and the last reply its callers held is gone (replies die with it).
+    if (m_closed && m_retired && m_alive == 0 && !parent())
+        deleteLater();
+}

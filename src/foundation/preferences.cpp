@@ -1,0 +1,98 @@
+#include "preferences.h"
+
+#include <QSettings>
+
+namespace {
+
+Preferences *g_installed = nullptr;
+
+std::optional<QString> textOf(const QVariant &v)
+{
+    if (!v.isValid() || v.isNull())
+        return std::nullopt;
+    // QSettings' INI reader turns "a, b" into a list: join it back so a text
+    // with a comma reads as it was written.
+    if (v.metaType().id() == QMetaType::QStringList)
+        return v.toStringList().join(QStringLiteral(", "));
+    return v.toString();
+}
+
+std::optional<qint64> intOf(const QVariant &v)
+{
+    if (!v.isValid() || v.isNull())
+        return std::nullopt;
+    bool ok = false;
+    const qint64 n = v.toLongLong(&ok);
+    return ok ? std::optional<qint64>(n) : std::nullopt;
+}
+
+} // namespace
+
+Preferences &Preferences::instance()
+{
+    if (g_installed)
+        return *g_installed;
+    static SettingsPreferences platform;
+    return platform;
+}
+
+void Preferences::setInstance(Preferences *prefs)
+{
+    g_installed = prefs;
+}
+
+SettingsPreferences::SettingsPreferences()
+    : m_settings(std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
+                                             QStringLiteral("Tessary"), QStringLiteral("Lumvaren")))
+{
+}
+
+SettingsPreferences::SettingsPreferences(const QString &iniPath)
+    : m_settings(std::make_unique<QSettings>(iniPath, QSettings::IniFormat))
+{
+}
+
+SettingsPreferences::~SettingsPreferences() = default;
+
+std::optional<QString> SettingsPreferences::getString(const QString &key) const
+{
+    return textOf(m_settings->value(key));
+}
+
+std::optional<qint64> SettingsPreferences::getInt(const QString &key) const
+{
+    return intOf(m_settings->value(key));
+}
+
+void SettingsPreferences::setString(const QString &key, const QString &value)
+{
+    m_settings->setValue(key, value);
+    m_settings->sync();
+}
+
+void SettingsPreferences::setInt(const QString &key, qint64 value)
+{
+    m_settings->setValue(key, value);
+    m_settings->sync();
+}
+
+void SettingsPreferences::remove(const QString &key)
+{
+    m_settings->remove(key);
+    m_settings->sync();
+}
+
+bool SettingsPreferences::contains(const QString &key) const
+{
+    return m_settings->contains(key);
+}
+
+std::optional<QString> MemoryPreferences::getString(const QString &key) const
+{
+    return textOf(m_values.value(key));
+}
+
+std::optional<qint64> MemoryPreferences::getInt(const QString &key) const
+{
+    return intOf(m_values.value(key));
+}

@@ -1,0 +1,512 @@
+// The request pipeline against the local backend over verified TLS: headers,
+// refusals, retries and their delays on the fake clock, the fresh-connection
+// re-send, the mapping of failures to answers, the response cache and the
+// pooled client's retirement.
+#include "apiclient.h"
+#include "appsettings.h"
+#include "backendpeer.h"
+#include "fakeclock.h"
+#include "logcapture.h"
+#include "networkmanager.h"
+#include "pooledhttpclient.h"
+#include "preferences.h"
+#include "testpaths.h"
+
+#include <QNetworkReply>
+#include <QTest>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr const char *kToken = "SECRET-token-1";
+
+// Runs a task detached and keeps its result for the test to look at.
+template<typename T>
+std::shared_ptr<std::optional<T>> launch(QCoro::Task<T> task)
+{
+    auto out = std::make_shared<std::optional<T>>();
+    [](QCoro::Task<T> t, std::shared_ptr<std::optional<T>> o) -> QCoro::Task<> {
+        *o = co_await std::move(t);
+    }(std::move(task), out);
+    return out;
+}
+
+PeerFault hangs(int times)
+{
+    PeerFault f;
+    f.hang = true;
+    f.times = times;
+    return f;
+}
+
+} // namespace
+
+class TestApiClient : public QObject
+{
+    Q_OBJECT
+
+    BackendPeer *peer = nullptr;
+    MemoryPreferences prefs;
+    ApiClient *client = nullptr;
+    int unauthorized = 0;
+
+    ApiResponse<Json> get(const QString &path, RequestOptions o = {})
+    {
+        auto r = launch(client->request<Json>(path, {}, QStringLiteral("GET"), std::move(o)));
+        if (!QTest::qWaitFor([&] { return r->has_value(); }, 10000))
+            qFatal("no answer for %s", qPrintable(path));
+        return **r;
+    }
+
+    static RequestOptions auth()
+    {
+        RequestOptions o;
+        o.requiresAuth = true;
+        return o;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        peer = new BackendPeer(this);
+        QVERIFY2(peer->startForTests(), qPrintable(peer->errorString()));
+        AppSettings settings;
+        settings.set(AppSettings::ExtraCaFile, TestPaths::caFile());
+        settings.set(AppSettings::Proxy, QStringLiteral("127.0.0.1:%1").arg(peer->proxyPort()));
+        settings.set(AppSettings::SeedTld, QStringLiteral("test"));
+        AppSettings::setInstance(settings);
+        Preferences::setInstance(&prefs);
+        peer->route(QStringLiteral("GET"), QStringLiteral("/member"), [](const PeerRequest &) {
+            return PeerResponse::envelope(0, QStringLiteral("ok"), Json{{"status", "active"}});
+        });
+        peer->route(QStringLiteral("POST"), QStringLiteral("/member"), [](const PeerRequest &r) {
+            if (r.header(QStringLiteral("Authorization")) != QStringLiteral("Bearer SECRET-token-1"))
+                return PeerResponse::envelope(401, QStringLiteral("Unauthorized"));
+            return PeerResponse::envelope(0, QStringLiteral("ok"), Json{{"config", "SECRET-config"}});
+        });
+        peer->route(QStringLiteral("GET"), QStringLiteral("/public/server"), [](const PeerRequest &) {
+            return PeerResponse::envelope(0, QStringLiteral("ok"), Json::array({Json{{"id", 1}}}));
+        });
+    }
+
+    void cleanupTestCase()
+    {
+        Preferences::setInstance(nullptr);
+    }
+
+    void init()
+    {
+        NetworkManager::instance().resetForTests();
+        NetworkManager::instance().setEndpoint(QStringLiteral("https://api.lumvaren.test/v1"));
+        PooledHttpClient::resetShared();
+        client = new ApiClient(NetworkManager::instance());
+        unauthorized = 0;
+        client->setOnUnauthorized([this] { ++unauthorized; });
+        peer->clearFaults();
+        peer->clearRecord();
+    }
+
+    void cleanup()
+    {
+        delete client;
+        client = nullptr;
+    }
+
+    void headersPerCallKind_data()
+    {
+        QTest::addColumn<bool>("requiresAuth");
+        QTest::addColumn<bool>("sendIfAvailable");
+        QTest::addColumn<bool>("hasToken");
+        QTest::addColumn<bool>("global");
+        QTest::addColumn<QString>("authorization");
+        QTest::addColumn<QString>("routeMode");
+        QTest::newRow("public call") << false << false << true << false << "" << "smart";
+        QTest::newRow("signed-in call") << true << false << true << false << "Bearer SECRET-token-1" << "smart";
+        QTest::newRow("token if available, none") << false << true << false << true << "" << "global";
+        QTest::newRow("token if available") << false << true << true << false << "Bearer SECRET-token-1" << "smart";
+    }
+
+    void headersPerCallKind()
+    {
+        QFETCH(bool, requiresAuth);
+        QFETCH(bool, sendIfAvailable);
+        QFETCH(bool, hasToken);
+        QFETCH(bool, global);
+        QFETCH(QString, authorization);
+        QFETCH(QString, routeMode);
+        if (hasToken)
+            client->setToken(QString::fromLatin1(kToken));
+        client->setRoomId(QStringLiteral("room-value"));
+        client->setRouteModeGlobal(global);
+        RequestOptions o;
+        o.requiresAuth = requiresAuth;
+        o.sendTokenIfAvailable = sendIfAvailable;
+        o.headers.insert(QStringLiteral("X-Platform"), QStringLiteral("linux")); // fixed headers win
+        const auto r = get(QStringLiteral("/ping"), o);
+        QCOMPARE(r.code, 0);
+        const PeerRequest seen = peer->requests().last();
+        QCOMPARE(seen.header(QStringLiteral("Authorization")), authorization);
+        QCOMPARE(seen.header(QStringLiteral("X-Room-Id")), QStringLiteral("room-value"));
+        QCOMPARE(seen.header(QStringLiteral("X-Platform")), QStringLiteral("windows"));
+        QCOMPARE(seen.header(QStringLiteral("X-Route-Mode")), routeMode);
+        QCOMPARE(seen.header(QStringLiteral("Content-Type")), QStringLiteral("application/json"));
+        QCOMPARE(seen.header(QStringLiteral("Accept")), QStringLiteral("application/json"));
+    }
+
+    void refusedWithoutToken()
+    {
+        auto r = get(QStringLiteral("/member"), auth());
+        QCOMPARE(r.code, 401);
+        QCOMPARE(r.message, QStringLiteral("Authentication required"));
+        QCOMPARE(unauthorized, 1);
+        RequestOptions quiet = auth();
+        quiet.background = true;
+        r = get(QStringLiteral("/member"), quiet);
+        QCOMPARE(r.code, 401);
+        QCOMPARE(unauthorized, 1); // background calls stay quiet
+        QCOMPARE(peer->requests().size(), 0);
+    }
+
+    void bodyMapping_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QByteArray>("contentType");
+        QTest::addColumn<qint64>("code");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("not json") << 502 << QByteArray("<html>bad gateway</html>") << QByteArray("text/html") << qint64(500)
+                                  << "Invalid response format from server";
+        QTest::newRow("http 500, code 0") << 500 << QByteArray(R"({"code":0,"message":"fine"})")
+                                          << QByteArray("application/json") << qint64(0) << "fine";
+        QTest::newRow("empty array") << 200 << QByteArray("[]") << QByteArray("application/json") << qint64(500)
+                                     << "Unexpected error: TypeError: the answer is array, not an object";
+        QTest::newRow("trailing garbage") << 200 << QByteArray("{\"code\":0}x") << QByteArray("application/json")
+                                          << qint64(500) << "Invalid response format from server";
+        QTest::newRow("latin-1 without charset") << 200 << QByteArray("{\"code\":3,\"message\":\"caf\xe9\"}")
+                                                 << QByteArray("text/plain") << qint64(3) << QString::fromUtf8("café");
+        QTest::newRow("server code") << 200 << QByteArray(R"({"code":5,"message":"nope"})")
+                                     << QByteArray("application/json; charset=utf-8") << qint64(5) << "nope";
+    }
+
+    void bodyMapping()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(QByteArray, contentType);
+        QFETCH(qint64, code);
+        QFETCH(QString, message);
+        PeerFault f;
+        f.status = status;
+        f.rawBody = body;
+        peer->setFault(QStringLiteral("GET /ping"), f);
+        // A raw body goes out as text/plain; JSON bodies are declared JSON.
+        Q_UNUSED(contentType)
+        const auto r = get(QStringLiteral("/ping"));
+        QCOMPARE(r.code, code);
+        QCOMPARE(r.message, message);
+        QCOMPARE(peer->count(QStringLiteral("GET /ping")), 1); // never retried
+    }
+
+    void expiredSessionOnlyForTheConfiguration()
+    {
+        client->setToken(QStringLiteral("SECRET-stale"));
+        PeerFault expired;
+        expired.code = 401;
+        expired.message = QStringLiteral("expired");
+        peer->setFault(QStringLiteral("GET /member"), expired);
+        QCOMPARE(get(QStringLiteral("/member"), auth()).code, 401);
+        QCOMPARE(unauthorized, 0);
+        RequestOptions post = auth();
+        auto r = launch(client->request<Json>(QStringLiteral("/member"), {}, QStringLiteral("POST"), post));
+        QTRY_VERIFY(r->has_value());
+        QCOMPARE((*r)->code, 401);
+        QCOMPARE(unauthorized, 1);
+    }
+
+    void unsupportedMethod()
+    {
+        auto r = launch(client->request<Json>(QStringLiteral("/ping"), {}, QStringLiteral("patch")));
+        QTRY_VERIFY(r->has_value());
+        QCOMPARE((*r)->code, 500);
+        QCOMPARE((*r)->message, QStringLiteral("Unexpected error: Exception: Unsupported HTTP method: patch"));
+        QCOMPARE(peer->requests().size(), 0);
+        // lower-case get is a GET
+        auto g = launch(client->request<Json>(QStringLiteral("/ping"), {}, QStringLiteral("get")));
+        QTRY_VERIFY(g->has_value());
+        QCOMPARE((*g)->code, 0);
+    }
+
+    void noEndpointIsRaised()
+    {
+        NetworkManager::instance().setEndpoint(std::nullopt);
+        bool raised = false;
+        QString text;
+        [](ApiClient *c, bool *raised, QString *text) -> QCoro::Task<> {
+            try {
+                co_await c->request<Json>(QStringLiteral("/ping"));
+            } catch (const ClientError &e) {
+                *raised = true;
+                *text = e.message();
+            }
+        }(client, &raised, &text);
+        QTRY_VERIFY(raised);
+        QCOMPARE(text, QString::fromLatin1(ApiClient::kNotInitialized));
+    }
+
+    // Three hung attempts, then an answer: the delays are 2, 4 and 6 s.
+    void retriesAfterGrowingDelays()
+    {
+        FakeClock clock;
+        peer->setFault(QStringLiteral("GET /ping"), hangs(3));
+        auto r = launch(client->request<Json>(QStringLiteral("/ping")));
+        const std::chrono::milliseconds delays[] = {2000ms, 4000ms, 6000ms};
+        for (int attempt = 1; attempt <= 3; ++attempt) {
+            QTRY_COMPARE(peer->count(QStringLiteral("GET /ping")), attempt);
+            clock.advance(29999ms);
+            QVERIFY(!r->has_value());
+            clock.advance(1ms); // the attempt's time is up
+            clock.advance(delays[attempt - 1] - 1ms);
+            QCOMPARE(peer->count(QStringLiteral("GET /ping")), attempt);
+            clock.advance(1ms);
+        }
+        QTRY_VERIFY(r->has_value());
+        QCOMPARE((*r)->code, 0);
+        QCOMPARE(peer->count(QStringLiteral("GET /ping")), 4);
+        QVERIFY(!NetworkManager::instance().lastFailure());
+    }
+
+    void fourTimeoutsGiveOneReport()
+    {
+        FakeClock clock;
+        LogCapture logs;
+        peer->setFault(QStringLiteral("GET /ping"), hangs(-1));
+        auto r = launch(client->request<Json>(QStringLiteral("/ping")));
+        for (int i = 0; i < 4 && !r->has_value(); ++i) {
+            QTRY_COMPARE(peer->count(QStringLiteral("GET /ping")), i + 1);
+            clock.advance(30000ms);
+            clock.advance(std::chrono::milliseconds(2000 * (i + 1)));
+        }
+        QTRY_VERIFY(r->has_value());
+        QCOMPARE((*r)->code, 408);
+        QCOMPARE((*r)->message, QStringLiteral("Request timeout"));
+        QCOMPARE(peer->count(QStringLiteral("GET /ping")), 4);
+        const auto failure = NetworkManager::instance().lastFailure();
+        QVERIFY(failure);
+        QVERIFY(failure->reason == DiscoveryFailureReason::serverUnreachable);
+        QCOMPARE(failure->detail, QStringLiteral("Request timeout after 4 attempts"));
+        QCOMPARE(logs.lines(QStringLiteral("NetworkManager")).filter(QStringLiteral("failure recorded")).size(), 1);
+    }
+
+    void noRetryStillCountsTheBudget()
+    {
+        FakeClock clock;
+        peer->setFault(QStringLiteral("POST /echo"), hangs(-1));
+        RequestOptions o;
+        o.retry = false;
+        o.body = Json{{"name", "x"}};
+        auto r = launch(client->request<Json>(QStringLiteral("/echo"), {}, QStringLiteral("POST"), o));
+        QTRY_COMPARE(peer->count(QStringLiteral("POST /echo")), 1);
+        clock.advance(30000ms);
+        QTRY_VERIFY(r->has_value());
+        QCOMPARE((*r)->code, 408);
+        QCOMPARE(NetworkManager::instance().lastFailure()->detail, QStringLiteral("Request timeout after 4 attempts"));
+        clock.advance(60000ms);
+        QCOMPARE(peer->count(QStringLiteral("POST /echo")), 1);
+    }
+
+    // A reset early in an attempt is sent again at once over a new pool with
+    // the time that is left; a reset near the end waits for the retry.
+    void resetEarlyIsResentAtOnce()
+    {
+        FakeClock clock;
+        PeerFault reset;
+        reset.resetAfterMs = 1000;
+        reset.times = 1;
+        peer->setFault(QStringLiteral("GET /ping"), reset);
+        auto r = launch(client->request<Json>(QStringLiteral("/ping")));
+        QTRY_COMPARE(peer->count(QStringLiteral("GET /ping")), 1);
+        clock.advance(1000ms);
+        QTRY_VERIFY(r->has_value());
+        QCOMPARE((*r)->code, 0);
+        QCOMPARE(peer->count(QStringLiteral("GET /ping")), 2);
+    }
+
+    // Outside the bootstrap window a background call makes an entry that a
+    // foreground twin joins: one exchange at the peer.
+    void twinsShareOneExchange()
+    {
+        FakeClock clock;
+        PeerFault slow;
+        slow.delayMs = 500;
+        peer->setFault(QStringLiteral("GET /public/server"), slow);
+        RequestOptions background;
+        background.background = true;
+        auto a = launch(client->request<Json>(QStringLiteral("/public/server"), {}, QStringLiteral("GET"), background));
+        auto b = launch(client->request<Json>(QStringLiteral("/public/server")));
+        QTRY_COMPARE(peer->count(QStringLiteral("GET /public/server")), 1);
+        clock.advance(500ms);
+        QTRY_VERIFY(a->has_value() && b->has_value());
+        QCOMPARE((*b)->code, 0);
+        QCOMPARE(peer->count(QStringLiteral("GET /public/server")), 1);
+
+        // Without a background call both go to the network.
+        clock.advance(31000ms);
+        auto c = launch(client->request<Json>(QStringLiteral("/public/server")));
+        auto d = launch(client->request<Json>(QStringLiteral("/public/server")));
+        QTRY_COMPARE(peer->count(QStringLiteral("GET /public/server")), 3);
+        clock.advance(500ms);
+        QTRY_VERIFY(c->has_value() && d->has_value());
+    }
+
+    void tokenChangeDropsUserEntriesOnly()
+    {
+        client->setToken(QString::fromLatin1(kToken));
+        client->beginBootstrapWindow();
+        client->releaseBootstrapWaiters();
+        QCOMPARE(get(QStringLiteral("/member"), auth()).code, 0);
+        QCOMPARE(get(QStringLiteral("/public/server")).code, 0);
+        QCOMPARE(get(QStringLiteral("/member"), auth()).code, 0);
+        QCOMPARE(get(QStringLiteral("/public/server")).code, 0);
+        QCOMPARE(peer->count(QStringLiteral("GET /member")), 1);
+        QCOMPARE(peer->count(QStringLiteral("GET /public/server")), 1);
+
+        const qint64 generation = client->cacheGeneration();
+        client->setToken(QStringLiteral("SECRET-token-2"));
+        QVERIFY(client->cacheGeneration() > generation);
+        QCOMPARE(get(QStringLiteral("/member"), auth()).code, 0);
+        QCOMPARE(get(QStringLiteral("/public/server")).code, 0);
+        QCOMPARE(peer->count(QStringLiteral("GET /member")), 2);
+        QCOMPARE(peer->count(QStringLiteral("GET /public/server")), 1);
+
+        // A write closes the window: nothing is cached afterwards.
+        RequestOptions write;
+        write.body = Json{{"name", "x"}};
+        auto w = launch(client->request<Json>(QStringLiteral("/echo"), {}, QStringLiteral("POST"), write));
+        QTRY_VERIFY(w->has_value());
+        QVERIFY(!client->isBootstrapWindowOpen());
+        QVERIFY(!client->hasPending(QStringLiteral("GET /member")));
+        QCOMPARE(get(QStringLiteral("/member"), auth()).code, 0);
+        QCOMPARE(get(QStringLiteral("/member"), auth()).code, 0);
+        QCOMPARE(peer->count(QStringLiteral("GET /member")), 4);
+        client->endBootstrapWindow();
+    }
+
+    void cacheKeys_data()
+    {
+        QTest::addColumn<QString>("method");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("key");
+        QTest::newRow("member") << "get" << "/member" << QByteArray() << "GET /member";
+        QTest::newRow("products, empty body") << "POST" << "/public/product" << QByteArray("{}") << "POST /public/product";
+        QTest::newRow("products, filtered") << "POST" << "/public/product" << QByteArray(R"({"a":1})") << "";
+        QTest::newRow("write") << "POST" << "/member" << QByteArray() << "";
+        QTest::newRow("key route") << "GET" << "/ed25519.pub" << QByteArray() << "GET /ed25519.pub";
+    }
+
+    void cacheKeys()
+    {
+        QFETCH(QString, method);
+        QFETCH(QString, path);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, key);
+        std::optional<Json> b;
+        if (!body.isEmpty())
+            b = JsonText::parse(body);
+        QCOMPARE(ApiClient::cacheKeyFor(method, path, b).value_or(QString()), key);
+    }
+
+    void staleEntriesAreNotServed()
+    {
+        FakeClock clock;
+        client->beginBootstrapWindow();
+        client->releaseBootstrapWaiters();
+        PeerFault slow;
+        slow.delayMs = 29000;
+        slow.times = 1;
+        peer->setFault(QStringLiteral("GET /public/server"), slow);
+        auto a = launch(client->request<Json>(QStringLiteral("/public/server")));
+        QTRY_COMPARE(peer->count(QStringLiteral("GET /public/server")), 1);
+        clock.advance(29000ms);
+        QTRY_VERIFY(a->has_value());
+        clock.advance(2000ms); // made 31 s ago, finished 2 s ago
+        QCOMPARE(get(QStringLiteral("/public/server")).code, 0);
+        QCOMPARE(peer->count(QStringLiteral("GET /public/server")), 2);
+        client->endBootstrapWindow();
+    }
+
+    // A failing twin shares its answer with those already waiting, and the
+    // entry is gone for later calls.
+    void failingTwinIsNotKept()
+    {
+        FakeClock clock;
+        PeerFault fail;
+        fail.code = 5;
+        fail.message = QStringLiteral("busy");
+        fail.delayMs = 100;
+        fail.times = 1;
+        peer->setFault(QStringLiteral("GET /public/server"), fail);
+        RequestOptions background;
+        background.background = true;
+        auto a = launch(client->request<Json>(QStringLiteral("/public/server"), {}, QStringLiteral("GET"), background));
+        auto b = launch(client->request<Json>(QStringLiteral("/public/server")));
+        QTRY_COMPARE(peer->count(QStringLiteral("GET /public/server")), 1);
+        clock.advance(100ms);
+        QTRY_VERIFY(b->has_value());
+        QCOMPARE((*b)->code, 5);
+        QVERIFY(!client->hasPending(QStringLiteral("GET /public/server")));
+    }
+
+    void retiredClientClosesAfterItsLastRequest()
+    {
+        FakeClock clock;
+        PeerFault slow;
+        slow.delayMs = 1000;
+        peer->setFault(QStringLiteral("GET /ping"), slow);
+        PooledHttpClient *pool = PooledHttpClient::shared();
+        QPointer<PooledHttpClient> watch(pool);
+        auto a = launch(client->request<Json>(QStringLiteral("/ping")));
+        QTRY_COMPARE(peer->count(QStringLiteral("GET /ping")), 1);
+        PeerFault slower;
+        slower.delayMs = 2000;
+        peer->setFault(QStringLiteral("GET /ping"), slower);
+        auto b = launch(client->request<Json>(QStringLiteral("/ping")));
+        QTRY_COMPARE(peer->count(QStringLiteral("GET /ping")), 2);
+        QCOMPARE(pool->inFlight(), 2);
+        PooledHttpClient::resetShared(pool);
+        PooledHttpClient::resetShared(pool); // a second reset naming it changes nothing
+        QVERIFY(pool->isRetired());
+        QVERIFY(!pool->isClosed());
+        clock.advance(1000ms);
+        QTRY_VERIFY(a->has_value());
+        QVERIFY(watch && !watch->isClosed());
+        clock.advance(1000ms);
+        QTRY_VERIFY(b->has_value());
+        QVERIFY(!watch || watch->isClosed());
+        QCOMPARE((*b)->code, 0);
+    }
+
+    void tokenNeverLogged()
+    {
+        FakeClock clock;
+        LogCapture logs;
+        client->setToken(QString::fromLatin1(kToken));
+        peer->setFault(QStringLiteral("GET /member"), hangs(-1));
+        auto r = launch(client->request<Json>(QStringLiteral("/member"), {}, QStringLiteral("GET"), auth()));
+        for (int i = 0; i < 4 && !r->has_value(); ++i) {
+            QTRY_COMPARE(peer->count(QStringLiteral("GET /member")), i + 1);
+            clock.advance(30000ms);
+            clock.advance(std::chrono::milliseconds(2000 * (i + 1)));
+        }
+        QTRY_VERIFY(r->has_value());
+        auto p = launch(client->request<Json>(QStringLiteral("/member"), {}, QStringLiteral("POST"), auth()));
+        QTRY_VERIFY(p->has_value());
+        QVERIFY(!logs.all().isEmpty());
+        for (const QString &line : logs.all())
+            QVERIFY2(!line.contains(QLatin1String("SECRET")), qPrintable(line));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestApiClient)
+#include "tst_apiclient.moc"
