@@ -221,15 +221,19 @@ private slots:
         AppLocalizations &l10n = *AppLocalizations::instance();
         QVERIFY(l10n.setVariant(QStringLiteral("zh_SG")));
         QCOMPARE(l10n.alipay(), QStringLiteral("支付宝"));            // its own text
-        QCOMPARE(l10n.connected(), QStringLiteral("Connected"));      // English
-        // A text only Traditional Chinese holds shows in Simplified Chinese too.
+        // Each text from the first that holds it: Simplified, Traditional,
+        // English.
         const auto simplified = VariantCatalogue::builtIn(QStringLiteral("zh_SG"));
         const auto traditional = VariantCatalogue::builtIn(QStringLiteral("zh"));
+        const auto english = VariantCatalogue::builtIn(QStringLiteral("en"));
         const std::span<const MessageDecl> decls = messageDecls();
         for (int id = 0; id < int(decls.size()); ++id) {
-            if (decls[id].kind == MessageKind::Text && decls[id].params.empty() && !simplified->find(id)
-                && traditional->find(id))
-                QCOMPARE(l10n.textOf(QLatin1String(decls[id].key)), traditional->find(id)->text);
+            if (decls[id].kind != MessageKind::Text || !decls[id].params.empty())
+                continue;
+            const Message *expected = simplified->find(id) ? simplified->find(id)
+                                      : traditional->find(id) ? traditional->find(id)
+                                                              : english->find(id);
+            QCOMPARE(l10n.textOf(QLatin1String(decls[id].key)), expected->text);
         }
         QVERIFY(l10n.setVariant(QStringLiteral("zh")));
         QCOMPARE(l10n.alipay(), QStringLiteral("支付寶"));
@@ -276,6 +280,114 @@ private slots:
                 QVERIFY2(!text.isEmpty() && text != QLatin1String(decl.key),
                          qPrintable(variant + QStringLiteral(": ") + QString::fromLatin1(decl.key)));
             }
+        }
+    }
+
+    // Each language after a switch at run time: a formatted text, a plural
+    // text at 1, 2, 5 and 21, and a text the language fixes. One block of
+    // rows per group of languages.
+    void readsEachLanguageAfterASwitch_data()
+    {
+        QTest::addColumn<QString>("tag");               // as the settings hold it
+        QTest::addColumn<QString>("variant");
+        QTest::addColumn<QString>("formatted");         // promoApplied("SAVE20", 20)
+        QTest::addColumn<QStringList>("servers");       // serversAvailable at 1, 2, 5 and 21
+        QTest::addColumn<QString>("fixed");             // appTitle
+
+        // Chinese, Japanese and Korean
+        QTest::addRow("zh-TW") << "zh-TW" << "zh" << QStringLiteral("已套用 SAVE20（折抵 20%）")
+                               << QStringList{QStringLiteral("1 台伺服器可用"), QStringLiteral("2 台伺服器可用"),
+                                              QStringLiteral("5 台伺服器可用"), QStringLiteral("21 台伺服器可用")}
+                               << QStringLiteral("陸梵倫加速");
+        QTest::addRow("zh-Hant-HK") << "zh-Hant-HK" << "zh" << QStringLiteral("已套用 SAVE20（折抵 20%）")
+                                    << QStringList{QStringLiteral("1 台伺服器可用"), QStringLiteral("2 台伺服器可用"),
+                                                   QStringLiteral("5 台伺服器可用"), QStringLiteral("21 台伺服器可用")}
+                                    << QStringLiteral("陸梵倫加速");
+        QTest::addRow("zh-SG") << "zh-SG" << "zh_SG" << QStringLiteral("已使用 SAVE20（减 20%）")
+                               << QStringList{QStringLiteral("有 1 个服务器可用"), QStringLiteral("有 2 个服务器可用"),
+                                              QStringLiteral("有 5 个服务器可用"), QStringLiteral("有 21 个服务器可用")}
+                               << QStringLiteral("陆梵伦加速");
+        QTest::addRow("zh-MY") << "zh-MY" << "zh_SG" << QStringLiteral("已使用 SAVE20（减 20%）")
+                               << QStringList{QStringLiteral("有 1 个服务器可用"), QStringLiteral("有 2 个服务器可用"),
+                                              QStringLiteral("有 5 个服务器可用"), QStringLiteral("有 21 个服务器可用")}
+                               << QStringLiteral("陆梵伦加速");
+        QTest::addRow("ja-JP") << "ja-JP" << "ja" << QStringLiteral("SAVE20を適用しました（20%オフ）")
+                               << QStringList{QStringLiteral("1台のサーバーが利用可能"), QStringLiteral("2台のサーバーが利用可能"),
+                                              QStringLiteral("5台のサーバーが利用可能"),
+                                              QStringLiteral("21台のサーバーが利用可能")}
+                               << QStringLiteral("ルムヴァレン");
+        QTest::addRow("ko-KR") << "ko-KR" << "ko" << QStringLiteral("SAVE20 적용됨(20% 할인)")
+                               << QStringList{QStringLiteral("사용 가능한 서버 1개"), QStringLiteral("사용 가능한 서버 2개"),
+                                              QStringLiteral("사용 가능한 서버 5개"), QStringLiteral("사용 가능한 서버 21개")}
+                               << QStringLiteral("룸바렌");
+
+        // Filipino, Indonesian, Javanese, Malay and Vietnamese
+        const auto servers = [](const char *afterCount) {
+            QStringList texts;
+            for (const int n : {1, 2, 5, 21})
+                texts << QString::number(n) + QString::fromUtf8(afterCount);
+            return texts;
+        };
+        QTest::addRow("fil-PH") << "fil-PH" << "fil" << QStringLiteral("Nailapat ang SAVE20 (20% diskwento)")
+                                << servers(" server ang available") << QStringLiteral("Lumvaren");
+        QTest::addRow("in-ID, the old code") << "in-ID" << "id" << QStringLiteral("SAVE20 diterapkan (diskon 20%)")
+                                             << servers(" server tersedia") << QStringLiteral("Lumvaren");
+        QTest::addRow("jv-ID") << "jv-ID" << "jv" << QStringLiteral("SAVE20 dienggo (diskon 20%)")
+                               << servers(" server kasedhiya") << QStringLiteral("Lumvaren");
+        QTest::addRow("ms-MY") << "ms-MY" << "ms" << QStringLiteral("SAVE20 digunakan (diskaun 20%)")
+                               << servers(" pelayan tersedia") << QStringLiteral("Lumvaren");
+        QTest::addRow("vi-VN") << "vi-VN" << "vi" << QStringLiteral("Đã áp dụng SAVE20 (giảm 20%)")
+                               << servers(" máy chủ khả dụng") << QStringLiteral("Lumvaren");
+    }
+    void readsEachLanguageAfterASwitch()
+    {
+        QFETCH(QString, tag);
+        QFETCH(QString, variant);
+        QFETCH(QString, formatted);
+        QFETCH(QStringList, servers);
+        QFETCH(QString, fixed);
+        AppLocalizations &l10n = *AppLocalizations::instance();
+        QSignalSpy changed(&l10n, &AppLocalizations::languageChanged);
+        l10n.useLanguage(tag);
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(l10n.localeName(), variant);
+        QCOMPARE(l10n.promoApplied(QStringLiteral("SAVE20"), 20), formatted);
+        const QList<qint64> counts{1, 2, 5, 21};
+        QCOMPARE(servers.size(), counts.size());
+        for (qsizetype i = 0; i < counts.size(); ++i)
+            QCOMPARE(l10n.serversAvailable(counts[i]), servers[i]);
+        QCOMPARE(l10n.appTitle(), fixed);
+    }
+
+    // The contact texts end with the support address from the settings; the
+    // Chinese and Japanese texts put it after a full-width colon, no blank.
+    void contactTextsEndInTheLanguagesWay_data()
+    {
+        QTest::addColumn<QString>("variant");
+        QTest::addColumn<QString>("ending");
+        QTest::addRow("zh") << "zh" << QStringLiteral("：help@example.test");
+        QTest::addRow("zh_SG") << "zh_SG" << QStringLiteral("：help@example.test");
+        QTest::addRow("ja") << "ja" << QStringLiteral("：help@example.test");
+        QTest::addRow("ko") << "ko" << QStringLiteral(": help@example.test");
+    }
+    void contactTextsEndInTheLanguagesWay()
+    {
+        QFETCH(QString, variant);
+        QFETCH(QString, ending);
+        const AppSettings saved = AppSettings::instance();
+        AppSettings settings = saved;
+        settings.set(QString::fromLatin1(AppSettings::SupportEmail), QStringLiteral("help@example.test"));
+        AppSettings::setInstance(settings);
+        AppLocalizations &l10n = *AppLocalizations::instance();
+        QVERIFY(l10n.setVariant(variant));
+        const QString unknown = l10n.connectionFailedUnknown();
+        const QString unreachable = l10n.serverUnreachableContact();
+        const QString offline = l10n.noNetworkConnectionContact(QStringLiteral("help@example.test"));
+        AppSettings::setInstance(saved);
+        for (const QString &text : {unknown, unreachable, offline}) {
+            QVERIFY2(text.endsWith(ending), qPrintable(text));
+            // Only the address follows the colon.
+            QCOMPARE(text.count(ending.at(0)), 1);
         }
     }
 
@@ -377,54 +489,6 @@ private slots:
                      QStringLiteral("Catalogue: \"daysRemaining\" was given nan for {count}, not a finite number; it shows \"?\""),
                      QStringLiteral("Catalogue: \"plainNumber\" was given 2.5 for {value}, not a whole number; it shows \"2\""),
                  }));
-    }
-
-    // A language picked at run time answers with its own texts: a formatted
-    // message with its parameters where the language puts them, a plural
-    // message at 1, 2, 5 and 21, and the package name the language fixes.
-    void readsTheChosenLanguage_data()
-    {
-        QTest::addColumn<QString>("tag");
-        QTest::addColumn<QString>("variant");
-        QTest::addColumn<QString>("promo");        // promoApplied("SAVE20", 20)
-        QTest::addColumn<QStringList>("servers");  // serversAvailable at 1, 2, 5, 21
-        QTest::addColumn<QString>("package");      // daysPackage(30), fixed per language
-
-        // Filipino, Indonesian, Javanese, Malay, Vietnamese
-        const auto servers = [](const char *afterCount) {
-            QStringList texts;
-            for (const int n : {1, 2, 5, 21})
-                texts << QString::number(n) + QString::fromUtf8(afterCount);
-            return texts;
-        };
-        QTest::addRow("fil") << "fil-PH" << "fil" << "Nailapat ang SAVE20 (20% diskwento)"
-                             << servers(" server ang available") << "30 Araw na Package";
-        QTest::addRow("id, by its old code") << "in-ID" << "id" << "SAVE20 diterapkan (diskon 20%)"
-                                             << servers(" server tersedia") << "Paket 30 Hari";
-        QTest::addRow("jv") << "jv-ID" << "jv" << "SAVE20 dienggo (diskon 20%)" << servers(" server kasedhiya")
-                            << "Paket 30 Dina";
-        QTest::addRow("ms") << "ms-MY" << "ms" << "SAVE20 digunakan (diskaun 20%)"
-                            << servers(" pelayan tersedia") << "Pakej 30 Hari";
-        QTest::addRow("vi") << "vi-VN" << "vi" << "Đã áp dụng SAVE20 (giảm 20%)"
-                            << servers(" máy chủ khả dụng") << "Gói 30 ngày";
-    }
-    void readsTheChosenLanguage()
-    {
-        QFETCH(QString, tag);
-        QFETCH(QString, variant);
-        QFETCH(QString, promo);
-        QFETCH(QStringList, servers);
-        QFETCH(QString, package);
-        AppLocalizations &l10n = *AppLocalizations::instance(); // English: init()
-        QSignalSpy changed(&l10n, &AppLocalizations::languageChanged);
-        l10n.useLanguage(tag);
-        QCOMPARE(changed.count(), 1);
-        QCOMPARE(l10n.localeName(), variant);
-        QCOMPARE(l10n.promoApplied(QStringLiteral("SAVE20"), 20), promo);
-        const QList<qint64> counts{1, 2, 5, 21};
-        for (qsizetype i = 0; i < counts.size(); ++i)
-            QCOMPARE(l10n.serversAvailable(counts[i]), servers[i]);
-        QCOMPARE(l10n.daysPackage(30), package);
     }
 
     void switchingTheLanguageNotifiesOnce()

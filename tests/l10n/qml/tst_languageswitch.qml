@@ -25,55 +25,8 @@ TestCase {
         }
     }
 
-    Component {
-        id: chosenPage
-        Column {
-            property alias promo: promo
-            property alias servers: servers
-            property alias pack: pack
-            Text { id: promo; text: AppLocalizations.promoApplied("SAVE20", 20) }
-            Repeater {
-                id: servers
-                model: [1, 2, 5, 21]
-                Text { text: AppLocalizations.serversAvailable(modelData) }
-            }
-            Text { id: pack; text: AppLocalizations.daysPackage(30) }
-        }
-    }
-
     function init() {
         AppLocalizations.useLanguage("en")
-    }
-
-    // Per language: the tag picked, the variant it selects, promoApplied("SAVE20", 20),
-    // what follows the count in serversAvailable, and daysPackage(30), fixed per language.
-    function test_readsTheChosenLanguage_data() {
-        return [
-            // Filipino, Indonesian, Javanese, Malay, Vietnamese
-            { tag: "fil", language: "fil-PH", variant: "fil", promo: "Nailapat ang SAVE20 (20% diskwento)",
-              servers: " server ang available", pack: "30 Araw na Package" },
-            { tag: "id", language: "id-ID", variant: "id", promo: "SAVE20 diterapkan (diskon 20%)",
-              servers: " server tersedia", pack: "Paket 30 Hari" },
-            { tag: "jv, by its old code", language: "jw", variant: "jv", promo: "SAVE20 dienggo (diskon 20%)",
-              servers: " server kasedhiya", pack: "Paket 30 Dina" },
-            { tag: "ms", language: "ms-MY", variant: "ms", promo: "SAVE20 digunakan (diskaun 20%)",
-              servers: " pelayan tersedia", pack: "Pakej 30 Hari" },
-            { tag: "vi", language: "vi-VN", variant: "vi", promo: "Đã áp dụng SAVE20 (giảm 20%)",
-              servers: " máy chủ khả dụng", pack: "Gói 30 ngày" },
-        ]
-    }
-
-    function test_readsTheChosenLanguage(row) {
-        const p = createTemporaryObject(chosenPage, testCase)
-        compare(p.promo.text, "Applied SAVE20 (20% off)")
-        compare(p.servers.itemAt(3).text, "21 servers available")
-        AppLocalizations.useLanguage(row.language)
-        compare(AppLocalizations.localeName, row.variant)
-        compare(p.promo.text, row.promo)
-        const counts = [1, 2, 5, 21]
-        for (let i = 0; i < counts.length; ++i)
-            compare(p.servers.itemAt(i).text, counts[i] + row.servers)
-        compare(p.pack.text, row.pack)
     }
 
     function test_everyBoundTextChanges() {
@@ -107,6 +60,70 @@ TestCase {
         compare(p.farewell.text, "30天套餐")
         spy.target = null // a destroyed spy still hears the later switches until it is gone
         spy.destroy()
+    }
+
+    Component {
+        id: texts
+        Column {
+            property alias formatted: formatted
+            property alias one: one
+            property alias two: two
+            property alias five: five
+            property alias twentyOne: twentyOne
+            property alias fixed: fixed
+            Text { id: formatted; text: AppLocalizations.promoApplied("SAVE20", 20) }
+            Text { id: one; text: AppLocalizations.serversAvailable(1) }
+            Text { id: two; text: AppLocalizations.serversAvailable(2) }
+            Text { id: five; text: AppLocalizations.serversAvailable(5) }
+            Text { id: twentyOne; text: AppLocalizations.serversAvailable(21) }
+            Text { id: fixed; text: AppLocalizations.appTitle }
+        }
+    }
+
+    // Bound texts after a switch at run time: a formatted text, a plural text
+    // at 1, 2, 5 and 21 and a text the language fixes. One block of rows per
+    // group of languages.
+    function test_eachLanguageAfterASwitch_data() {
+        return [
+            // Chinese, Japanese and Korean
+            { tag: "zh-TW", language: "zh-TW", variant: "zh", formatted: "已套用 SAVE20（折抵 20%）",
+              servers: ["1 台伺服器可用", "2 台伺服器可用", "5 台伺服器可用", "21 台伺服器可用"], fixed: "陸梵倫加速" },
+            { tag: "zh-Hans-SG", language: "zh-Hans-SG", variant: "zh_SG", formatted: "已使用 SAVE20（减 20%）",
+              servers: ["有 1 个服务器可用", "有 2 个服务器可用", "有 5 个服务器可用", "有 21 个服务器可用"],
+              fixed: "陆梵伦加速" },
+            { tag: "ja", language: "ja", variant: "ja", formatted: "SAVE20を適用しました（20%オフ）",
+              servers: ["1台のサーバーが利用可能", "2台のサーバーが利用可能", "5台のサーバーが利用可能",
+                        "21台のサーバーが利用可能"], fixed: "ルムヴァレン" },
+            { tag: "ko-KR", language: "ko-KR", variant: "ko", formatted: "SAVE20 적용됨(20% 할인)",
+              servers: ["사용 가능한 서버 1개", "사용 가능한 서버 2개", "사용 가능한 서버 5개", "사용 가능한 서버 21개"],
+              fixed: "룸바렌" },
+            // Filipino, Indonesian, Javanese, Malay and Vietnamese
+            { tag: "fil-PH", language: "fil-PH", variant: "fil", formatted: "Nailapat ang SAVE20 (20% diskwento)",
+              servers: ["1 server ang available", "2 server ang available", "5 server ang available",
+                        "21 server ang available"], fixed: "Lumvaren" },
+            { tag: "id-ID", language: "id-ID", variant: "id", formatted: "SAVE20 diterapkan (diskon 20%)",
+              servers: ["1 server tersedia", "2 server tersedia", "5 server tersedia", "21 server tersedia"],
+              fixed: "Lumvaren" },
+            { tag: "jw, the old code", language: "jw", variant: "jv", formatted: "SAVE20 dienggo (diskon 20%)",
+              servers: ["1 server kasedhiya", "2 server kasedhiya", "5 server kasedhiya", "21 server kasedhiya"],
+              fixed: "Lumvaren" },
+            { tag: "ms-MY", language: "ms-MY", variant: "ms", formatted: "SAVE20 digunakan (diskaun 20%)",
+              servers: ["1 pelayan tersedia", "2 pelayan tersedia", "5 pelayan tersedia", "21 pelayan tersedia"],
+              fixed: "Lumvaren" },
+            { tag: "vi-VN", language: "vi-VN", variant: "vi", formatted: "Đã áp dụng SAVE20 (giảm 20%)",
+              servers: ["1 máy chủ khả dụng", "2 máy chủ khả dụng", "5 máy chủ khả dụng", "21 máy chủ khả dụng"],
+              fixed: "Lumvaren" },
+        ]
+    }
+
+    function test_eachLanguageAfterASwitch(row) {
+        const p = createTemporaryObject(texts, testCase)
+        compare(p.formatted.text, "Applied SAVE20 (20% off)")
+        AppLocalizations.useLanguage(row.language)
+        compare(AppLocalizations.localeName, row.variant)
+        compare(p.formatted.text, row.formatted)
+        compare([p.one.text, p.two.text, p.five.text, p.twentyOne.text], row.servers)
+        compare(p.fixed.text, row.fixed)
     }
 
     function test_theCatalogueIsOneObject() {
