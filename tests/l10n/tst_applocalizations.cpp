@@ -357,6 +357,24 @@ private slots:
                                            QStringLiteral(u"5 sunucu kullanılabilir"),
                                            QStringLiteral(u"21 sunucu kullanılabilir")}
                             << "nameField" << QStringLiteral(u"İsim");
+
+        // Filipino, Indonesian, Javanese, Malay and Vietnamese
+        const auto servers = [](const char *afterCount) {
+            QStringList texts;
+            for (const int n : {1, 2, 5, 21})
+                texts << QString::number(n) + QString::fromUtf8(afterCount);
+            return texts;
+        };
+        QTest::addRow("fil-PH") << "fil-PH" << "fil" << QStringLiteral("Nailapat ang SAVE20 (20% diskwento)")
+                                << servers(" server ang available") << "appTitle" << QStringLiteral("Lumvaren");
+        QTest::addRow("in-ID, the old code") << "in-ID" << "id" << QStringLiteral("SAVE20 diterapkan (diskon 20%)")
+                                             << servers(" server tersedia") << "appTitle" << QStringLiteral("Lumvaren");
+        QTest::addRow("jv-ID") << "jv-ID" << "jv" << QStringLiteral("SAVE20 dienggo (diskon 20%)")
+                               << servers(" server kasedhiya") << "appTitle" << QStringLiteral("Lumvaren");
+        QTest::addRow("ms-MY") << "ms-MY" << "ms" << QStringLiteral("SAVE20 digunakan (diskaun 20%)")
+                               << servers(" pelayan tersedia") << "appTitle" << QStringLiteral("Lumvaren");
+        QTest::addRow("vi-VN") << "vi-VN" << "vi" << QStringLiteral("Đã áp dụng SAVE20 (giảm 20%)")
+                               << servers(" máy chủ khả dụng") << "appTitle" << QStringLiteral("Lumvaren");
     }
     void readsEachLanguageAfterASwitch()
     {

@@ -58,6 +58,7 @@ TestCase {
         compare(p.title.text, "陆梵伦加速")
         compare(p.count.text, "剩余3天")
         compare(p.farewell.text, "30天套餐")
+        spy.target = null // a destroyed spy still hears the later switches until it is gone
         spy.destroy()
     }
 
@@ -117,6 +118,23 @@ TestCase {
             { tag: "tr", language: "tr", variant: "tr", formatted: "SAVE20 uygulandı (%20 indirim)",
               servers: ["1 sunucu kullanılabilir", "2 sunucu kullanılabilir", "5 sunucu kullanılabilir",
                         "21 sunucu kullanılabilir"], fixedKey: "name", fixed: "Ad" },
+
+            // Filipino, Indonesian, Javanese, Malay and Vietnamese
+            { tag: "fil-PH", language: "fil-PH", variant: "fil", formatted: "Nailapat ang SAVE20 (20% diskwento)",
+              servers: ["1 server ang available", "2 server ang available", "5 server ang available",
+                        "21 server ang available"], fixed: "Lumvaren" },
+            { tag: "id-ID", language: "id-ID", variant: "id", formatted: "SAVE20 diterapkan (diskon 20%)",
+              servers: ["1 server tersedia", "2 server tersedia", "5 server tersedia", "21 server tersedia"],
+              fixed: "Lumvaren" },
+            { tag: "jw, the old code", language: "jw", variant: "jv", formatted: "SAVE20 dienggo (diskon 20%)",
+              servers: ["1 server kasedhiya", "2 server kasedhiya", "5 server kasedhiya", "21 server kasedhiya"],
+              fixed: "Lumvaren" },
+            { tag: "ms-MY", language: "ms-MY", variant: "ms", formatted: "SAVE20 digunakan (diskaun 20%)",
+              servers: ["1 pelayan tersedia", "2 pelayan tersedia", "5 pelayan tersedia", "21 pelayan tersedia"],
+              fixed: "Lumvaren" },
+            { tag: "vi-VN", language: "vi-VN", variant: "vi", formatted: "Đã áp dụng SAVE20 (giảm 20%)",
+              servers: ["1 máy chủ khả dụng", "2 máy chủ khả dụng", "5 máy chủ khả dụng", "21 máy chủ khả dụng"],
+              fixed: "Lumvaren" },
         ]
     }
 
