@@ -8,6 +8,7 @@
 #include "tls.h"
 
 #include <QCoro/QCoroNetworkReply>
+#include <QCryptographicHash>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QSignalSpy>
@@ -126,6 +127,53 @@ private slots:
         QCOMPARE(str(line["query"]), QStringLiteral("page=2&q=a%20b"));
         QCOMPARE(str(line["headers"]["X-Platform"]), QStringLiteral("windows"));
         QCOMPARE(str(line["body"]), QStringLiteral(R"({"name":"x","serial":"S-1"})"));
+    }
+
+    // The record holds no credential: it is readable by its user only, and
+    // every header, query value and body member named like a token or a
+    // configuration is kept as its length and digest, at any depth.
+    void recordFileIsPrivateAndRedacted()
+    {
+        QTemporaryDir dir;
+        const QString recordPath = dir.filePath(QStringLiteral("record.jsonl"));
+        {
+            QFile earlier(recordPath); // left by an earlier run, readable by all
+            QVERIFY(earlier.open(QIODevice::WriteOnly));
+            QVERIFY(earlier.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
+        }
+        BackendPeer::Options o;
+        o.certFile = TestPaths::serverCertFile();
+        o.keyFile = TestPaths::serverKeyFile();
+        o.recordFile = recordPath;
+        QVERIFY(peer->start(o));
+        settings.set(AppSettings::Proxy, QStringLiteral("127.0.0.1:%1").arg(peer->proxyPort()));
+        nam->setProxy(lumvarenProxy(settings));
+
+        QNetworkRequest r = request(named(QStringLiteral("/echo?page=2&access_token=SECRET-1")), settings);
+        r.setRawHeader("Authorization", "Bearer SECRET-2");
+        const QByteArray body = R"({"name":"x","profile":{"password":"SECRET-3","devices":[{"refreshToken":"SECRET-4"}]},)"
+                                R"("vpn_config":{"outbounds":[{"uuid":"SECRET-5"}]}})";
+        const Answer a = wait(nam->post(r, body));
+        QCOMPARE(a.error, QNetworkReply::NoError);
+        // the peer itself still saw everything
+        QCOMPARE(peer->requests().first().header(QStringLiteral("Authorization")), QStringLiteral("Bearer SECRET-2"));
+
+        QFile record(recordPath);
+        QCOMPARE(record.permissions() & (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther),
+                 QFile::Permissions());
+        QVERIFY(record.open(QIODevice::ReadOnly));
+        const QByteArray text = record.readAll();
+        QVERIFY2(!text.contains("SECRET-"), text.constData());
+        const Json line = Json::parse(text.split('\n').first().toStdString());
+        QCOMPARE(str(line["query"]), QStringLiteral("page=2&access_token=redacted"));
+        const QByteArray digest = QCryptographicHash::hash("Bearer SECRET-2", QCryptographicHash::Sha256).toHex();
+        QCOMPARE(str(line["headers"]["Authorization"]["sha256"]), QString::fromLatin1(digest));
+        QCOMPARE(line["headers"]["Authorization"]["length"].get<int>(), 15);
+        const Json recordedBody = Json::parse(str(line["body"]).toStdString());
+        QCOMPARE(str(recordedBody["name"]), QStringLiteral("x"));
+        QCOMPARE(recordedBody["profile"]["password"]["length"].get<int>(), 8);
+        QVERIFY(recordedBody["profile"]["devices"][0]["refreshToken"].contains("sha256"));
+        QCOMPARE(str(recordedBody["vpn_config"]["type"]), QStringLiteral("object"));
     }
 
     // Verification stays on: without the test CA the same server is refused.

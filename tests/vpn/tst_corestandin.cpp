@@ -240,6 +240,42 @@ private slots:
         QCOMPARE(m_core->lastConfig(), QString::fromStdString(config));
     }
 
+    // The call log is readable by its user only and keeps no secret: every
+    // member named like a configuration or a token, at any depth, becomes its
+    // length and digest.
+    void callLogIsPrivateAndRedactsAtAnyDepth()
+    {
+        const QString callLog = m_dir->filePath(QStringLiteral("calls.jsonl"));
+        {
+            QFile earlier(callLog);
+            QVERIFY(earlier.open(QIODevice::WriteOnly));
+            QVERIFY(earlier.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
+        }
+        QVERIFY(m_core->setCallLogFile(callLog));
+        QVERIFY(start("{}"));
+        WireClient client;
+        QVERIFY(client.connectTo(socketPath()));
+        Json deep = Json{{"authToken", "SECRET-3"}};
+        for (int i = 0; i < 28; ++i)
+            deep = Json::array({Json{{"level", i}, {"inner", deep}}});
+        const Json args = {{"groupTag", "DomesticSplit"},
+                           {"outboundTag", "Proxy"},
+                           {"extra", {{"nodes", Json::array({Json{{"sessionToken", "SECRET-1"}}})}, {"ConfigText", "SECRET-2"}}},
+                           {"deep", deep}};
+        QCOMPARE_JSON(client.callAndWait(QStringLiteral("selectOutbound"), args), true);
+
+        QFile file(callLog);
+        QCOMPARE(file.permissions() & (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther),
+                 QFile::Permissions());
+        const QByteArray text = readFile(callLog);
+        QVERIFY2(!text.contains("SECRET-"), text.constData());
+        const Json recorded = parsed(text.trimmed()).at("args");
+        QCOMPARE_JSON(recorded.at("groupTag"), "DomesticSplit");
+        QCOMPARE_JSON(recorded.at("extra").at("nodes").at(0).at("sessionToken").at("length"), 8);
+        QCOMPARE_JSON(recorded.at("extra").at("ConfigText").at("length"), 8);
+        QCOMPARE_JSON(m_core->calls().first().args, recorded); // the same in memory
+    }
+
     void badFrameDropsOnlyThatClient()
     {
         QVERIFY(start("{}"));

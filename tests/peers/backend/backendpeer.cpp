@@ -2,6 +2,7 @@
 
 #include "clock.h"
 #include "datehelpers.h"
+#include "redaction.h"
 #include "testpaths.h"
 
 #include <QFile>
@@ -79,6 +80,28 @@ Json PeerRequest::toJson() const
     out["query"] = query.toStdString();
     out["headers"] = h;
     out["body"] = QString::fromUtf8(body).toStdString();
+    return out;
+}
+
+Json PeerRequest::toRecordJson() const
+{
+    Json h = Json::object();
+    for (const auto &[k, v] : headers)
+        h[k.toStdString()] = Redaction::isSecretName(k) ? Redaction::summary(v) : Json(v.toStdString());
+    Json out = Json::object();
+    out["method"] = method.toStdString();
+    out["path"] = path.toStdString();
+    out["query"] = Redaction::redactQuery(query).toStdString();
+    out["headers"] = h;
+    if (body.isEmpty()) {
+        out["body"] = "";
+    } else if (const std::optional<Json> json = JsonText::parse(body)) {
+        const Json redacted = Redaction::redact(*json);
+        out["body"] = redacted == *json ? QString::fromUtf8(body).toStdString() : JsonText::toQString(redacted).toStdString();
+    } else {
+        // Not JSON: nothing tells what it holds.
+        out["body"] = Redaction::summary(Json(body.toStdString()));
+    }
     return out;
 }
 
@@ -205,7 +228,7 @@ bool BackendPeer::start(const Options &options)
     }
     if (!options.recordFile.isEmpty()) {
         m_recordFile = new QFile(options.recordFile, this);
-        if (!m_recordFile->open(QIODevice::WriteOnly | QIODevice::Append)) {
+        if (!Redaction::openPrivately(*m_recordFile, QIODevice::WriteOnly | QIODevice::Append)) {
             m_error = m_recordFile->errorString();
             stop();
             return false;
@@ -451,7 +474,7 @@ void BackendPeer::record(const PeerRequest &request)
 {
     m_requests.append(request);
     if (m_recordFile) {
-        m_recordFile->write(JsonText::toBytes(request.toJson()) + '\n');
+        m_recordFile->write(JsonText::toBytes(request.toRecordJson()) + '\n');
         m_recordFile->flush();
     }
 }

@@ -34,6 +34,8 @@ struct PeerRequest
     // "METHOD /route": the path without the base, the key of routes and faults.
     QString routeKey() const;
     Json toJson() const;
+    // The same for a record file: credentials replaced by their digests.
+    Json toRecordJson() const;
 };
 
 struct PeerResponse

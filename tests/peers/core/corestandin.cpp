@@ -2,8 +2,8 @@
 
 #include "clock.h"
 #include "coresocket.h"
+#include "redaction.h"
 
-#include <QCryptographicHash>
 #include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -22,27 +22,6 @@ const QString kStopping = QStringLiteral("STOPPING");
 std::string std8(const QString &s)
 {
     return s.toStdString();
-}
-
-// The call's arguments as recorded: the configuration reduced to its length
-// and digest.
-Json redactedArgs(const Json &args)
-{
-    Json out = args;
-    const auto it = args.find("config");
-    if (it == args.end())
-        return out;
-    Json summary = Json::object();
-    if (it->is_string()) {
-        const std::string &text = it->get_ref<const std::string &>();
-        const QByteArray bytes = QByteArray::fromRawData(text.data(), static_cast<qsizetype>(text.size()));
-        summary["length"] = text.size();
-        summary["sha256"] = QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex().toStdString();
-    } else {
-        summary["type"] = it->type_name();
-    }
-    out["config"] = std::move(summary);
-    return out;
 }
 
 std::optional<QString> textArg(const Json &args, const char *key)
@@ -110,7 +89,7 @@ bool CoreStandIn::loadScenario(const QString &path, QString *why)
 bool CoreStandIn::setCallLogFile(const QString &path, QString *why)
 {
     auto file = std::make_unique<QFile>(path);
-    if (!file->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    if (!Redaction::openPrivately(*file, QIODevice::WriteOnly | QIODevice::Truncate)) {
         if (why)
             *why = QStringLiteral("cannot write %1: %2").arg(path, file->errorString());
         return false;
@@ -274,7 +253,7 @@ void CoreStandIn::record(const Message &call)
     c.at = Clock::instance().monotonicNow();
     c.channel = call.channel;
     c.method = call.method;
-    c.args = redactedArgs(call.args);
+    c.args = Redaction::redact(call.args);
     if (m_callLog) {
         m_callLog->write(QByteArray::fromStdString(c.toJson().dump(-1, ' ', false, Json::error_handler_t::replace)) + '\n');
         m_callLog->flush();

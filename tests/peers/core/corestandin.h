@@ -46,8 +46,9 @@ class CoreStandIn : public QObject
 {
     Q_OBJECT
 public:
-    // One received call, as recorded: a "config" argument is replaced by its
-    // length in UTF-8 bytes and its SHA-256, because it carries credentials.
+    // One received call, as recorded: every argument named like a
+    // configuration or a token, at any depth, is replaced by its length in
+    // UTF-8 bytes and its SHA-256, because it carries credentials.
     struct Call
     {
         quint64 seq = 0;
@@ -72,7 +73,7 @@ public:
     void setLogFile(const QString &path) { m_logFile = path; }
     QString logFile() const { return m_logFile; }
     // Also write the call record to `path`, one JSON object a line. The file
-    // is emptied first.
+    // is emptied first and readable by this user only.
     bool setCallLogFile(const QString &path, QString *why = nullptr);
 
     // Listens at `socketPath`, replacing a stale socket there. The directory
