@@ -96,7 +96,7 @@ private slots:
 
         QCOMPARE(peer->proxiedTargets(), QStringList{QStringLiteral("api.lumvaren.test:443")});
         QCOMPARE(peer->count(QStringLiteral("POST /echo")), 1);
-        QCOMPARE(peer->count(QStringLiteral("api.lumvaren.test POST /echo")), 1);
+        QCOMPARE(peer->count(QStringLiteral("api.lumvaren.test POST /v1/echo")), 1);
         QCOMPARE(peer->count(QStringLiteral("other.test POST /echo")), 0);
         const PeerRequest seen = peer->requests().first();
         QCOMPARE(seen.path, QStringLiteral("/v1/echo"));

@@ -59,6 +59,13 @@ class TestCoreStandIn : public QObject
         return true;
     }
 
+    // The same with one of the ready-made scenario files.
+    bool startFromFile(const char *name)
+    {
+        QFile file(QStringLiteral(LUMVAREN_PEER_SCENARIOS "/") + QString::fromLatin1(name));
+        return file.open(QIODevice::ReadOnly) && start(file.readAll());
+    }
+
 private slots:
     void init()
     {
@@ -216,9 +223,7 @@ private slots:
     // reports back).
     void eachStartHasItsOwnOutcome()
     {
-        QVERIFY(start(R"({"start":[{"delayMs":300,"becomes":"INVALID"},{"delayMs":300,"becomes":"STARTED"},
-                                   {"through":null,"becomes":null}],
-                          "stop":{"delayMs":0}})"));
+        QVERIFY(startFromFile("core-start-outcomes.json"));
         WireClient client;
         QVERIFY(client.connectTo(socketPath()));
         QCOMPARE_JSON(client.outcome(client.call(QStringLiteral("listen"), Json::object(), kStatus)), nullptr);
@@ -246,8 +251,7 @@ private slots:
     // later events still come.
     void streamErrorLeavesTheStreamOpen()
     {
-        QVERIFY(start(R"({"events":[{"after":"listen","delayMs":100,"error":{"code":"failed","message":"core busy"}},
-                                    {"after":"listen","delayMs":200,"status":"STARTED"}]})"));
+        QVERIFY(startFromFile("core-stream-error.json"));
         WireClient client;
         QVERIFY(client.connectTo(socketPath()));
         m_clock->advance(1s); // nothing happens before someone listens
@@ -268,8 +272,7 @@ private slots:
     // again.
     void endOfStream()
     {
-        QVERIFY(start(R"({"events":[{"after":"listen","delayMs":100,"end":true},
-                                    {"after":"listen","delayMs":200,"status":"STARTED"}]})"));
+        QVERIFY(startFromFile("core-stream-end.json"));
         WireClient client;
         QVERIFY(client.connectTo(socketPath()));
         QCOMPARE_JSON(client.outcome(client.call(QStringLiteral("listen"), Json::object(), kStatus)), nullptr);
@@ -290,8 +293,7 @@ private slots:
     // one call is answered by a dropped connection.
     void spontaneousDrops()
     {
-        QVERIFY(start(R"({"events":[{"delayMs":1000,"drop":true}],
-                          "methods":{"stopKorrin":{"drop":true,"delayMs":50}}})"));
+        QVERIFY(startFromFile("core-drops.json"));
         WireClient early;
         QVERIFY(early.connectTo(socketPath()));
         QCOMPARE_JSON(early.callAndWait(QStringLiteral("isUACEnabled")), false);
@@ -320,8 +322,7 @@ private slots:
     {
         const QString log = m_dir->filePath(QStringLiteral("korrin.log"));
         m_core->setLogFile(log);
-        QVERIFY(start(R"({"logGrowth":{"everyMs":1000,"line":"traffic tick {n}","count":3},
-                          "events":[{"after":"startKorrin","delayMs":500,"log":"handshake with node-1 failed"}]})"));
+        QVERIFY(startFromFile("core-log-growth.json"));
         m_clock->advance(2s);
         QCOMPARE(readFile(log), "2026-01-01T12:00:01.000000Z INFO traffic tick 1\n"
                                 "2026-01-01T12:00:02.000000Z INFO traffic tick 2\n");

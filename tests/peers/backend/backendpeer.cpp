@@ -131,14 +131,15 @@ std::optional<PeerHostRule> hostRuleFromName(const QString &name)
     return it == rules.cend() ? std::nullopt : std::optional<PeerHostRule>(*it);
 }
 
-// "METHOD /path" or "host METHOD /path", normalised; empty when malformed.
+// "METHOD /path" or "host METHOD /path", normalised (the path without the
+// API base); empty when malformed.
 QString normalisedKey(const QString &key)
 {
     const QStringList parts = key.split(QLatin1Char(' '), Qt::SkipEmptyParts);
     if (parts.size() == 2 && parts[1].startsWith(QLatin1Char('/')))
-        return parts[0].toUpper() + QLatin1Char(' ') + parts[1];
+        return parts[0].toUpper() + QLatin1Char(' ') + stripBase(parts[1]);
     if (parts.size() == 3 && parts[2].startsWith(QLatin1Char('/')))
-        return parts[0].toLower() + QLatin1Char(' ') + parts[1].toUpper() + QLatin1Char(' ') + parts[2];
+        return parts[0].toLower() + QLatin1Char(' ') + parts[1].toUpper() + QLatin1Char(' ') + stripBase(parts[2]);
     return QString();
 }
 

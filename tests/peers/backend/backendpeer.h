@@ -180,7 +180,7 @@ public:
     void route(const QString &host, const QString &method, const QString &path, const PeerFault &answer);
 
     // Keys are "METHOD /route" (every host) or "host METHOD /route"; the host's
-    // own key wins.
+    // own key wins. A leading "/v1" in the route may be left out.
     void setFault(const QString &key, const PeerFault &fault);
     // One step per request, the last one repeating.
     void setSequence(const QString &key, const QList<PeerFault> &steps);
