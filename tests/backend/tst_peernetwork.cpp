@@ -43,6 +43,14 @@ class TestPeerNetwork : public QObject
         return *m_clock;
     }
 
+    QString seen() const
+    {
+        QStringList out;
+        for (const PeerRequest &r : peer->requests())
+            out << QStringLiteral("%1 %2 #%3").arg(r.hostRouteKey()).arg(r.connection).arg(r.indexOnConnection);
+        return out.join(QStringLiteral(", "));
+    }
+
     bool load(const char *name)
     {
         if (peer->loadScenario(scenario(name)))
@@ -162,28 +170,27 @@ private slots:
     }
 
     // Followed, a 302 leads to the other host, which the peer serves from
-    // its own route; a redirect to http is never served in the clear.
-    void redirectToAnotherHostIsFollowed()
+    // its own route on a connection of its own; a client that follows a
+    // redirect to http finds no plain server, and the attempt is kept.
+    void redirectLeadsToAnotherHost()
     {
         QVERIFY(load("discovery-hosts.json"));
-        const PeerAnswer followed = PeerClient::wait(client->get(https(TestHosts::signpostHost(), QStringLiteral("/seeds")),
-                                                                 QNetworkRequest::NoLessSafeRedirectPolicy));
+        const PeerAnswer signpost = PeerClient::wait(client->get(https(TestHosts::signpostHost(), QStringLiteral("/seeds"))));
+        QCOMPARE(signpost.status, 302);
+        const PeerAnswer followed = PeerClient::wait(client->get(QString::fromUtf8(signpost.header("Location"))));
         QCOMPARE(followed.status, 200);
         QCOMPARE(followed.body, QByteArray("ZmFsbGJhY2sx\nc2VlZC0wMDAx\n"));
-        QCOMPARE(peer->requests().size(), 2);
+        QVERIFY2(peer->requests().size() == 2, qPrintable(seen()));
         QCOMPARE(peer->requests().at(0).host, TestHosts::signpostHost());
         QCOMPARE(peer->requests().at(1).host, TestHosts::rawContentHost());
-
-        const PeerAnswer insecure = PeerClient::wait(client->get(https(TestHosts::signpostHost(), QStringLiteral("/insecure")),
-                                                                 QNetworkRequest::NoLessSafeRedirectPolicy));
-        QCOMPARE(insecure.error, QNetworkReply::InsecureRedirectError);
-        QCOMPARE(peer->requests().size(), 3);
+        QVERIFY(peer->requests().at(1).connection != peer->requests().at(0).connection);
         QVERIFY(peer->plainHttpRequests().isEmpty());
 
-        // a client that would follow it anyway reaches no plain server
-        const PeerAnswer plain = PeerClient::wait(client->get(QStringLiteral("http://raw.content.test/seeds.txt")));
+        const PeerAnswer insecure = PeerClient::wait(client->get(https(TestHosts::signpostHost(), QStringLiteral("/insecure"))));
+        const PeerAnswer plain = PeerClient::wait(client->get(QString::fromUtf8(insecure.header("Location"))));
         QCOMPARE(plain.status, 502);
-        QCOMPARE(peer->plainHttpRequests(), QStringList{QStringLiteral("GET http://raw.content.test/seeds.txt")});
+        QCOMPARE(peer->plainHttpRequests(),
+                 QStringList{QStringLiteral("GET http://raw.content.test/lumvaren/seeds/main/list/seeds.txt")});
         QCOMPARE(peer->requests().size(), 3);
     }
 

@@ -977,6 +977,7 @@ void BackendPeer::onProxyConnection()
                 return;
             }
             const QList<QByteArray> parts = state->buffer.left(state->buffer.indexOf("\r\n")).split(' ');
+            state->stage = Stage::Swallow; // until a rule below says otherwise
             if (parts.size() != 3 || !m_server) {
                 client->write("HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
                 client->disconnectFromHost();
