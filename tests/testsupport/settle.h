@@ -9,6 +9,8 @@
 // loop reports nothing left to do (two idle passes in a row). Bounded: a loop
 // that never goes idle stops after kDrainPasses passes.
 void drainEvents();
+// The same under its older name (kept with the fake clock).
+void settle();
 
 inline constexpr int kDrainPasses = 10000;
 inline constexpr std::chrono::milliseconds kSettleBound{10000};
