@@ -100,6 +100,51 @@ Item {
             compare(calls, 0)
         }
 
+        Component {
+            id: promiseViewComponent
+            PullToRefreshView {
+                anchors.fill: parent
+                refreshOperation: function() {
+                    testCase.calls++
+                    return new Promise(function(resolve, reject) {
+                        testCase.succeed = resolve
+                        testCase.fail = reject
+                    })
+                }
+                AppListView { Rectangle { width: parent.width; height: 2000 } }
+            }
+        }
+
+        // The screen goes away while its refresh runs; the refresh ends
+        // later, from a promise that still holds the view's callbacks.
+        function test_viewDestroyedWhileRefreshing_data() {
+            return [ { tag: "resolved", ok: true }, { tag: "rejected", ok: false } ]
+        }
+        function test_viewDestroyedWhileRefreshing(data) {
+            const view = promiseViewComponent.createObject(stage)
+            const x = drag(view, 300)
+            mouseRelease(view, x, 332)
+            compare(calls, 1)
+            verify(view.controller.refreshing)
+            view.destroy()
+            wait(0) // deleted
+            if (data.ok)
+                succeed()
+            else
+                fail("gone")
+            wait(0) // the promise's reactions run
+            gc()
+            wait(0)
+            // Still alive, and a new view refreshes as usual.
+            const next = createTemporaryObject(promiseViewComponent, stage)
+            mouseRelease(next, drag(next, 300), 332)
+            compare(calls, 2)
+            succeed()
+            wait(0)
+            TestClock.advance(400)
+            verify(!next.controller.refreshing)
+        }
+
         function test_successfulRefreshSlidesBack() {
             const view = createTemporaryObject(viewComponent, stage)
             const x = drag(view, 300)
