@@ -1,6 +1,18 @@
 #include "pagelayout.h"
 
+#include <QQmlEngine>
+
 #include <algorithm>
+
+PageLayout *PageLayout::instance()
+{
+    static PageLayout *layout = [] {
+        auto *l = new PageLayout(nullptr);
+        QQmlEngine::setObjectOwnership(l, QQmlEngine::CppOwnership);
+        return l;
+    }();
+    return layout;
+}
 
 double PageLayout::firstPaneWidth(double width, int firstFlex, int secondFlex)
 {

@@ -18,7 +18,11 @@ class PageLayout : public QObject
     Q_PROPERTY(double overviewSideMaxWidth READ overviewSideMaxWidth CONSTANT)
     Q_PROPERTY(double refreshPageMaxContentWidth READ refreshPageMaxContentWidth CONSTANT)
 public:
-    using QObject::QObject;
+    // No default constructor: QML then takes the process-wide instance from
+    // create() instead of making one of its own.
+    explicit PageLayout(QObject *parent) : QObject(parent) {}
+    static PageLayout *instance();
+    static PageLayout *create(QQmlEngine *, QJSEngine *) { return instance(); }
 
     static constexpr double kTwoPaneGap = 20;
     static constexpr double kStackedSpacing = 16;

@@ -17,6 +17,16 @@ const QString kBase = QStringLiteral("qrc:/Lumvaren/Ui/qml/");
 
 } // namespace
 
+Sheets *Sheets::instance()
+{
+    static Sheets *sheets = [] {
+        auto *s = new Sheets(nullptr);
+        QQmlEngine::setObjectOwnership(s, QQmlEngine::CppOwnership);
+        return s;
+    }();
+    return sheets;
+}
+
 QQmlComponent *Sheets::component(QQmlEngine *engine, const QString &file)
 {
     const auto key = qMakePair(engine, file);
@@ -31,7 +41,7 @@ QQmlComponent *Sheets::component(QQmlEngine *engine, const QString &file)
 
 QObject *Sheets::open(QObject *context, const QString &file, QVariantMap properties)
 {
-    QQuickWindow *window = ResponsiveMath().windowOf(context);
+    QQuickWindow *window = ResponsiveMath::instance()->windowOf(context);
     QQmlEngine *engine = qmlEngine(context);
     if (!window || !engine) {
         qCWarning(lcUi).noquote() << "[Sheets] no window to show" << file << "in";
