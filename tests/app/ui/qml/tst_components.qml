@@ -21,6 +21,15 @@ Item {
         Component { id: sectionCardComponent; SectionCard { width: 320; title: "Account" } }
 
         function init() { ResponsiveLayout.init(stage) }
+        // Waits until the item and everything in it is laid out: layouts and
+        // positioners arrange their children when the window polishes them,
+        // which takes a frame (never a fixed time).
+        function laidOut(item) {
+            waitForItemPolished(item)
+            for (let i = 0; i < item.children.length; ++i)
+                laidOut(item.children[i])
+            return item
+        }
 
         function test_buttonColours_data() {
             return [
@@ -92,11 +101,11 @@ Item {
             mouseClick(card)
             verify(card.expanded)
             // The content shows at once (after one layout pass), not over 200 ms.
-            wait(20)
+            laidOut(card)
             verify(card.height >= collapsed + 80)
             mouseClick(card, 10, 10)
             verify(!card.expanded)
-            wait(20)
+            laidOut(card)
             compare(card.height, collapsed)
         }
 

@@ -21,6 +21,15 @@ Item {
         }
 
         function barText() { return findChild(host, "messenger-text") }
+        // Waits until the item and everything in it is laid out: layouts and
+        // positioners arrange their children when the window polishes them,
+        // which takes a frame (never a fixed time).
+        function laidOut(item) {
+            waitForItemPolished(item)
+            for (let i = 0; i < item.children.length; ++i)
+                laidOut(item.children[i])
+            return item
+        }
 
         function test_replacesAndHidesAfterItsOwnTime() {
             const bar = findChild(host, "messenger-bar")
@@ -55,13 +64,13 @@ Item {
         function test_longMessageStopsAtTwoLines() {
             const bar = findChild(host, "messenger-bar")
             KorrinMessenger.showWarning("short")
-            wait(20)
+            laidOut(bar)
             const oneLine = bar.height
             let longText = ""
             for (let i = 0; i < 40; ++i)
                 longText += "The connection engine could not start. "
             KorrinMessenger.showWarning(longText)
-            wait(20) // one layout pass
+            laidOut(bar)
             const text = barText()
             compare(text.lineCount, 2)
             verify(text.truncated)

@@ -43,6 +43,16 @@ Item {
             failedSpy.clear()
         }
 
+        // Waits until the item and everything in it is laid out: layouts and
+        // positioners arrange their children when the window polishes them,
+        // which takes a frame (never a fixed time).
+        function laidOut(item) {
+            waitForItemPolished(item)
+            for (let i = 0; i < item.children.length; ++i)
+                laidOut(item.children[i])
+            return item
+        }
+
         // Drags with the mouse from y 20 down by `distance` after the pull began.
         function drag(view, distance) {
             const x = view.width / 2
@@ -90,7 +100,7 @@ Item {
         function test_scrolledContentDoesNotPull() {
             const view = createTemporaryObject(viewComponent, stage)
             const list = findChild(view, "pull-to-refresh-content").children[0]
-            wait(20) // the list has its content height after a layout pass
+            laidOut(list) // the list has its content height
             list.contentY = 1500
             verify(!view.controller.atTop)
             const x = drag(view, 250)
