@@ -1,5 +1,6 @@
 // Test helpers for the UI kit's QML tests: the process runs on a fake clock
 // that the tests move forward through the TestClock singleton.
+#include "appicons.h"
 #include "fakeclock.h"
 
 #include <QQmlEngine>
@@ -28,6 +29,7 @@ public:
 void lumvarenQmlTestSetup(QQmlEngine *engine)
 {
     Q_UNUSED(engine)
+    AppIcons::loadFonts(); // as the app does before its first view
     TestClock::clock();
     static bool registered = false;
     if (!registered) {
