@@ -1,7 +1,5 @@
 #include "sheets.h"
 
-#include "applocalizations.h"
-
 #include "appicons.h"
 #include "metrics/responsivelayout.h"
 #include "uilog.h"
@@ -98,12 +96,15 @@ QObject *Sheets::showInfoSheet(QObject *context, const QString &message, const Q
     QQmlEngine *engine = qmlEngine(context);
     if (!engine)
         return nullptr;
+    // Without a label of its own the button reads the catalogue's "close",
+    // and follows a language switch while the sheet is open.
+    QVariantMap actionProperties;
+    if (!closeLabel.isEmpty())
+        actionProperties.insert(QStringLiteral("label"), closeLabel);
     return showActionSheet(component(engine, QStringLiteral("SheetScrollBody.qml")), context,
                            component(engine, QStringLiteral("SheetCloseButton.qml")),
                            QVariant::fromValue(AppIcons::instance()->info()), title,
-                           {{"bodyProperties", QVariantMap{{"text", message}}},
-                            {"actionProperties",
-                             QVariantMap{{"label", closeLabel.isEmpty() ? AppLocalizations::instance()->close() : closeLabel}}}});
+                           {{"bodyProperties", QVariantMap{{"text", message}}}, {"actionProperties", actionProperties}});
 }
 
 QObject *Sheets::showSessionExpiredDialog(QObject *context, bool showSecondary, const QJSValue &onSecondary,

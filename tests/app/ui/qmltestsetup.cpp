@@ -1,9 +1,11 @@
 // Test helpers for the UI kit's QML tests: the process runs on a fake clock
-// that the tests move forward through the TestClock singleton.
+// that the tests move forward through the TestClock singleton, with the
+// icon fonts and the controls style the app uses.
 #include "appicons.h"
 #include "fakeclock.h"
 
 #include <QQmlEngine>
+#include <QQuickStyle>
 #include <QtQml>
 
 using namespace std::chrono_literals;
@@ -29,11 +31,13 @@ public:
 void lumvarenQmlTestSetup(QQmlEngine *engine)
 {
     Q_UNUSED(engine)
-    AppIcons::loadFonts(); // as the app does before its first view
     TestClock::clock();
     static bool registered = false;
     if (!registered) {
         registered = true;
+        // As the app does before its first view.
+        AppIcons::loadFonts();
+        QQuickStyle::setStyle(QStringLiteral("Basic"));
         static TestClock instance;
         qmlRegisterSingletonInstance("Lumvaren.Test", 1, 0, "TestClock", &instance);
     }

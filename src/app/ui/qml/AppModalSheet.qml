@@ -4,8 +4,9 @@ import Lumvaren.Ui
 
 // A modal bottom sheet over a barrier. Opened through Sheets; it closes when
 // its content calls pop(value) and, when dismissible, on a barrier tap or
-// Escape, or when dragged down (enableDrag). `finished` carries the popped
-// value, undefined when dismissed.
+// Escape, or when dragged down (enableDrag). A sheet that is not dismissible
+// closes only through its content. `finished` carries the popped value,
+// undefined when dismissed.
 Popup {
     id: sheet
     objectName: "app-modal-sheet"
@@ -19,6 +20,7 @@ Popup {
     property Item contentItemLoaded: null
     property real dragOffset: 0
     property real slide: 0
+    readonly property bool draggable: enableDrag && isDismissible
 
     signal finished(var result)
 
@@ -29,6 +31,7 @@ Popup {
 
     modal: true
     dim: true
+    focus: true
     padding: 0
     x: 0
     width: parent ? parent.width : 0
@@ -70,7 +73,8 @@ Popup {
             sheet.contentItemLoaded = item
         }
         DragHandler {
-            enabled: sheet.enableDrag
+            objectName: "sheet-drag"
+            enabled: sheet.draggable
             target: null
             xAxis.enabled: false
             grabPermissions: PointerHandler.CanTakeOverFromAnything

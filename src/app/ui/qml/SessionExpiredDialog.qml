@@ -8,7 +8,8 @@ import Lumvaren.L10n
 // "Login Again" closes with true and runs onConfirm; "Cancel" (only with
 // showSecondary) closes with false and runs onSecondary; "Skip" closes with
 // false. However the dialog closes (buttons, barrier, Escape), onDismiss
-// runs once afterwards and `finished` reports the result.
+// runs once afterwards and `finished` reports the result. Tab moves through the buttons, Enter or Space
+// presses the focused one, Escape closes the dialog.
 Popup {
     id: dialog
     objectName: "session-expired-dialog"
@@ -129,6 +130,7 @@ Popup {
                         Layout.alignment: Qt.AlignTop
                     }
                     Text {
+                        objectName: "session-expired-reason-text"
                         Layout.fillWidth: true
                         text: dialog.reasonText
                         textFormat: Text.PlainText
@@ -145,7 +147,7 @@ Popup {
                     objectName: "session-expired-login-again"
                     Layout.fillWidth: true
                     label: dialog.loginAgainText
-                    icon: AppIcons.signIn
+                    leadingIcon: AppIcons.signIn
                     implicitHeight: 48
                     onClicked: dialog.closeWith(true, dialog.onConfirm)
                 }
@@ -176,35 +178,35 @@ Popup {
         finished(result)
     }
 
-    component DialogTextButton: Rectangle {
+    component DialogTextButton: Button {
         id: textButton
-        property string text
         property bool faint: false
-        signal clicked()
         Layout.fillWidth: true
         implicitHeight: faint ? 36 : 44
-        radius: 10
-        color: textArea.pressed ? AppTheme.alpha(AppTheme.primary, 0.12)
-             : textArea.containsMouse ? AppTheme.alpha(AppTheme.primary, 0.06) : "transparent"
-        Text {
-            anchors.centerIn: parent
-            width: Math.min(implicitWidth, parent.width - 16)
+        padding: 8
+        topPadding: 0
+        bottomPadding: 0
+        focusPolicy: Qt.StrongFocus
+        Accessible.name: text
+        onClicked: Haptics.tap()
+        Keys.onReturnPressed: clicked()
+        Keys.onEnterPressed: clicked()
+
+        background: Rectangle {
+            radius: 10
+            color: textButton.down ? AppTheme.alpha(AppTheme.primary, 0.12)
+                 : textButton.hovered ? AppTheme.alpha(AppTheme.primary, 0.06) : "transparent"
+            FocusRing { visible: textButton.visualFocus }
+        }
+        contentItem: Text {
             text: textButton.text
             textFormat: Text.PlainText
             elide: Text.ElideRight
+            horizontalAlignment: Text.AlignHCenter
+            verticalAlignment: Text.AlignVCenter
             color: textButton.faint ? AppTheme.alpha(AppTheme.onSurface, 0.55) : AppTheme.primary
             font.pixelSize: textButton.faint ? 13 : 15
             font.weight: textButton.faint ? Font.Normal : Font.DemiBold
-        }
-        MouseArea {
-            id: textArea
-            anchors.fill: parent
-            hoverEnabled: true
-            cursorShape: Qt.PointingHandCursor
-            onClicked: {
-                Haptics.tap()
-                textButton.clicked()
-            }
         }
     }
 }

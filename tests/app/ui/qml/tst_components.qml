@@ -46,12 +46,12 @@ Item {
         function test_buttonColours(data) {
             const b = createTemporaryObject(buttonComponent, stage,
                                             { primary: data.primary, destructive: data.destructive })
-            compare(b.color, data.background)
+            compare(b.fillColor, data.background)
             compare(b.foregroundColor, data.foreground)
             fuzzyCompare(b.height, ResponsiveLayout.scaled(52), 0.01)
             const o = createTemporaryObject(buttonComponent, stage,
                                             { primary: data.primary, destructive: data.destructive, colorOverride: "#123456" })
-            compare(o.color, Qt.color("#123456"))
+            compare(o.fillColor, Qt.color("#123456"))
         }
 
         function test_disabledButtonIgnoresPresses() {
@@ -59,7 +59,7 @@ Item {
             const spy = createTemporaryObject(signalSpyComponent, stage, { target: b, signalName: "clicked" })
             mouseClick(b)
             compare(spy.count, 0)
-            verify(b.color !== AppTheme.primary)
+            verify(b.fillColor !== AppTheme.primary)
             b.enabled = true
             mouseClick(b)
             compare(spy.count, 1)
