@@ -8,7 +8,8 @@ import Lumvaren.L10n
 // "Login Again" closes with true and runs onConfirm; "Cancel" (only with
 // showSecondary) closes with false and runs onSecondary; "Skip" closes with
 // false. However the dialog closes (buttons, barrier, Escape), onDismiss
-// runs once afterwards and `finished` reports the result. Tab moves through the buttons, Enter or Space
+// runs once afterwards and `finished` reports the result, also when one of
+// the operations throws. Tab moves through the buttons, Enter or Space
 // presses the focused one, Escape closes the dialog.
 Popup {
     id: dialog
@@ -167,14 +168,24 @@ Popup {
         }
     }
 
+    // Runs one of the caller's operations; a failure is logged and goes no
+    // further, so the rest of the close still happens.
+    function runSafely(name, operation) {
+        if (typeof operation !== "function")
+            return
+        try {
+            operation()
+        } catch (error) {
+            console.warn("[SessionExpiredDialog] " + name + " failed: " + error)
+        }
+    }
+
     onClosed: {
         if (done)
             return
         done = true
-        if (typeof pendingAction === "function")
-            pendingAction()
-        if (typeof onDismiss === "function")
-            onDismiss()
+        runSafely("the button's operation", pendingAction)
+        runSafely("onDismiss", onDismiss)
         finished(result)
     }
 

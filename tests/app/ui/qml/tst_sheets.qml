@@ -188,6 +188,39 @@ Item {
             tryCompare(finishedSpy, "count", 1)
         }
 
+        // Whatever the caller's operations do, the dialog closes, runs
+        // onDismiss once and reports the close.
+        function test_sessionExpiredCloseSurvivesThrowingOperations_data() {
+            return [
+                { tag: "onConfirm throws", button: "session-expired-login-again", failing: "confirm",
+                  result: true, log: ["confirm", "dismiss"] },
+                { tag: "onSecondary throws", button: "session-expired-cancel", failing: "secondary",
+                  result: false, log: ["secondary", "dismiss"] },
+                { tag: "onDismiss throws", button: "session-expired-login-again", failing: "dismiss",
+                  result: true, log: ["confirm", "dismiss"] }
+            ]
+        }
+        function test_sessionExpiredCloseSurvivesThrowingOperations(data) {
+            const log = []
+            const operation = function(name) {
+                return function() {
+                    log.push(name)
+                    if (name === data.failing)
+                        throw new Error("boom")
+                }
+            }
+            const d = Sheets.showSessionExpiredDialog(stage, true, operation("secondary"),
+                                                      operation("confirm"), operation("dismiss"))
+            tryVerify(function() { return d.opened })
+            finishedSpy.target = d
+            ignoreWarning(new RegExp("\\[SessionExpiredDialog\\] .* failed: Error: boom"))
+            mouseClick(findChild(d.contentItem, data.button))
+            tryCompare(finishedSpy, "count", 1)
+            compare(finishedSpy.signalArguments[0][0], data.result)
+            compare(log, data.log)
+            verify(!d.visible)
+        }
+
         function test_sessionExpiredBarrierDismisses() {
             const log = []
             dialog(false, log)
