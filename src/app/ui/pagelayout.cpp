@@ -30,6 +30,13 @@ double PageLayout::refreshPageSidePadding(double width)
     return width >= kRefreshPageWideFrom ? 28 : 16;
 }
 
+double PageLayout::sheetWidth(double width)
+{
+    if (width < kSheetFullWidthBelow)
+        return std::max(0.0, width);
+    return std::min(kSheetMaxWidth, refreshPageContentWidth(width));
+}
+
 double PageLayout::refreshPageContentWidth(double width)
 {
     return std::clamp(width - 2 * refreshPageSidePadding(width), 0.0, kRefreshPageMaxContentWidth);

@@ -6,7 +6,8 @@ import Lumvaren.Ui
 // its content calls pop(value) and, when dismissible, on a barrier tap or
 // Escape, or when dragged down (enableDrag). A sheet that is not dismissible
 // closes only through its content. `finished` carries the popped value,
-// undefined when dismissed.
+// undefined when dismissed. On a phone it spans the window; on wider windows
+// it is centred and no wider than a page's content.
 Popup {
     id: sheet
     objectName: "app-modal-sheet"
@@ -33,8 +34,8 @@ Popup {
     dim: true
     focus: true
     padding: 0
-    x: 0
-    width: parent ? parent.width : 0
+    width: parent ? PageLayout.sheetWidth(parent.width) : 0
+    x: ((parent ? parent.width : 0) - width) / 2
     height: Math.min(contentItemLoaded ? contentItemLoaded.implicitHeight : 0, parent ? parent.height : 0)
     y: (parent ? parent.height : 0) - height + dragOffset + slide
     closePolicy: isDismissible ? (Popup.CloseOnEscape | Popup.CloseOnPressOutside) : Popup.NoAutoClose
