@@ -50,6 +50,9 @@ QObject *Sheets::open(QObject *context, const QString &file, QVariantMap propert
     if (!c || !c->isReady())
         return nullptr;
     properties.insert(QStringLiteral("parent"), QVariant::fromValue(host));
+    // Popups live over the window's content, outside the page: they follow
+    // the page's mirroring through `page`.
+    properties.insert(QStringLiteral("page"), QVariant::fromValue(qobject_cast<QQuickItem *>(context)));
     QObject *popup = c->createWithInitialProperties(properties, qmlContext(context));
     if (!popup) {
         qCWarning(lcUi).noquote() << "[Sheets]" << c->errorString();

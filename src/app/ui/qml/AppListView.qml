@@ -30,7 +30,8 @@ Flickable {
 
     Column {
         id: column
-        x: list.leftPadding
+        anchors.left: parent.left
+        anchors.leftMargin: list.leftPadding
         y: list.topPadding
         width: list.width - list.leftPadding - list.rightPadding
     }

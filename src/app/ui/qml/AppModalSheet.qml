@@ -7,7 +7,8 @@ import Lumvaren.Ui
 // Escape, or when dragged down (enableDrag). A sheet that is not dismissible
 // closes only through its content. `finished` carries the popped value,
 // undefined when dismissed. On a phone it spans the window; on wider windows
-// it is centred and no wider than a page's content.
+// it is centred and no wider than a page's content. It mirrors with the
+// page it was opened over.
 Popup {
     id: sheet
     objectName: "app-modal-sheet"
@@ -21,6 +22,10 @@ Popup {
     property Item contentItemLoaded: null
     property real dragOffset: 0
     property real slide: 0
+    // The page the sheet was opened over.
+    property Item page: null
+    readonly property bool pageMirrored: page ? page.LayoutMirroring.enabled
+                                              : parent ? parent.LayoutMirroring.enabled : false
     readonly property bool draggable: enableDrag && isDismissible
 
     signal finished(var result)
@@ -61,6 +66,8 @@ Popup {
 
     contentItem: Item {
         id: holder
+        LayoutMirroring.enabled: sheet.pageMirrored
+        LayoutMirroring.childrenInherit: true
         // Built with its properties in place before it completes.
         Component.onCompleted: {
             if (!sheet.contentComponent)

@@ -15,6 +15,11 @@ Popup {
     id: dialog
     objectName: "session-expired-dialog"
 
+    // The page the dialog was opened over: the dialog mirrors with it.
+    property Item page: null
+    readonly property bool pageMirrored: page ? page.LayoutMirroring.enabled
+                                              : parent ? parent.LayoutMirroring.enabled : false
+
     property var onConfirm: null
     property var onSecondary: null
     property var onDismiss: null
@@ -60,6 +65,8 @@ Popup {
     }
 
     contentItem: Flickable {
+        LayoutMirroring.enabled: dialog.pageMirrored
+        LayoutMirroring.childrenInherit: true
         implicitHeight: content.implicitHeight + 48
         contentHeight: content.implicitHeight + 48
         boundsBehavior: Flickable.StopAtBounds
@@ -67,9 +74,10 @@ Popup {
 
         ColumnLayout {
             id: content
-            x: 24
-            y: 24
-            width: parent.width - 48
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.top: parent.top
+            anchors.margins: 24
             spacing: 16
 
             ColumnLayout {
@@ -133,6 +141,7 @@ Popup {
                     Text {
                         objectName: "session-expired-reason-text"
                         Layout.fillWidth: true
+                        horizontalAlignment: Text.AlignLeft // the start: mirrored with the page
                         text: dialog.reasonText
                         textFormat: Text.PlainText
                         wrapMode: Text.Wrap
