@@ -39,6 +39,18 @@ Item {
         }
     }
     Component {
+        id: longListComponent
+        AppListView {
+            width: 390
+            height: 400
+            spacing: 8
+            Repeater {
+                model: 12
+                AppButton { objectName: "item-" + index; label: "Item " + index }
+            }
+        }
+    }
+    Component {
         id: sheetContent
         Item {
             id: content
@@ -104,6 +116,22 @@ Item {
             tabTo()
             keyClick(Qt.Key_Return)
             compare(controls.log, ["back", "pay", "pay", "wallet"])
+        }
+
+        // Tab through a list longer than its view: the focused control is
+        // always in view.
+        function test_focusedControlScrollsIntoView() {
+            const list = createTemporaryObject(longListComponent, stage)
+            list.forceActiveFocus()
+            for (let i = 0; i < 12; ++i) {
+                compare(tabTo(), "item-" + i)
+                const item = stage.Window.activeFocusItem
+                const top = item.mapToItem(list, 0, 0).y
+                verify(top >= 0 && top + item.height <= list.height, "item " + i + " at " + top)
+            }
+            verify(list.contentY > 0)
+            keyClick(Qt.Key_Tab) // around to the first
+            compare(list.contentY, 0)
         }
 
         function test_escapeDismissesOnlyDismissibleSheets_data() {
