@@ -7,6 +7,7 @@
 #include "apptheme.h"
 
 #include <QCommandLineParser>
+#include <QKeyEvent>
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
@@ -132,6 +133,7 @@ int main(int argc, char *argv[])
     parser.addOption({"dark", "Use the dark theme."});
     parser.addOption({"rtl", "Right to left: Arabic texts, mirrored layout."});
     parser.addOption({"screenshot", "Save the window to this PNG file and quit.", "file"});
+    parser.addOption({"tabs", "Press Tab this many times before the screenshot (shows the focus).", "count", "0"});
     parser.addOption({"check", "Load every scene at 390, 960 and 1440 wide, light and dark, and right to left "
                                "at 390; fail on any QML warning."});
     parser.process(app);
@@ -150,6 +152,14 @@ int main(int argc, char *argv[])
         if (!waitForFrame(window))
             return 2;
         waitFor(kScreenshotSettleMs); // sheets and dialogs finish sliding in
+        for (int i = parser.value("tabs").toInt(); i > 0; --i) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+            QKeyEvent release(QEvent::KeyRelease, Qt::Key_Tab, Qt::NoModifier);
+            QGuiApplication::sendEvent(window, &press);
+            QGuiApplication::sendEvent(window, &release);
+        }
+        if (!waitForFrame(window))
+            return 2;
         const QImage image = window->grabWindow();
         if (image.isNull() || !image.save(parser.value("screenshot")))
             return 2;
