@@ -7,7 +7,7 @@ Item {
     width: 390
     height: 844
 
-    TestCase {
+    UiTestCase {
         id: testCase
         name: "Components"
         when: windowShown
@@ -21,15 +21,6 @@ Item {
         Component { id: sectionCardComponent; SectionCard { width: 320; title: "Account" } }
 
         function init() { ResponsiveLayout.init(stage) }
-        // Waits until the item and everything in it is laid out: layouts and
-        // positioners arrange their children when the window polishes them,
-        // which takes a frame (never a fixed time).
-        function laidOut(item) {
-            waitForItemPolished(item)
-            for (let i = 0; i < item.children.length; ++i)
-                laidOut(item.children[i])
-            return item
-        }
 
         function test_buttonColours_data() {
             return [

@@ -22,7 +22,7 @@ Item {
     }
     Component { id: headerComponent; SectionHeader { title: "Account" } }
 
-    TestCase {
+    UiTestCase {
         id: testCase
         name: "DesktopWidths"
         when: windowShown
@@ -32,12 +32,6 @@ Item {
         function init() {
             ResponsiveLayout.init(stage)
             finishedSpy.clear()
-        }
-        function laidOut(item) {
-            waitForItemPolished(item)
-            for (let i = 0; i < item.children.length; ++i)
-                laidOut(item.children[i])
-            return item
         }
 
         function test_sheetWidthByWindow_data() {

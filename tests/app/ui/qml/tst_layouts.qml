@@ -7,7 +7,7 @@ Item {
     width: 1400
     height: 900
 
-    TestCase {
+    UiTestCase {
         id: testCase
         name: "Layouts"
         when: windowShown
@@ -41,15 +41,6 @@ Item {
         function init() { ResponsiveLayout.init(stage) }
 
         function pos(item, root) { return item.mapToItem(root, 0, 0) }
-        // Waits until the item and everything in it is laid out: layouts and
-        // positioners arrange their children when the window polishes them,
-        // which takes a frame (never a fixed time).
-        function laidOut(item) {
-            waitForItemPolished(item)
-            for (let i = 0; i < item.children.length; ++i)
-                laidOut(item.children[i])
-            return item
-        }
 
         function test_sidebarBreakpoint_data() {
             return [ { tag: "980", width: 980, split: true }, { tag: "979.9", width: 979.9, split: false } ]

@@ -15,7 +15,7 @@ Item {
         Rectangle { property var sheet: null; implicitHeight: 500; color: "white" }
     }
 
-    TestCase {
+    UiTestCase {
         id: testCase
         name: "Messenger"
         when: windowShown
@@ -27,15 +27,6 @@ Item {
         }
 
         function barText() { return findChild(host, "messenger-text") }
-        // Waits until the item and everything in it is laid out: layouts and
-        // positioners arrange their children when the window polishes them,
-        // which takes a frame (never a fixed time).
-        function laidOut(item) {
-            waitForItemPolished(item)
-            for (let i = 0; i < item.children.length; ++i)
-                laidOut(item.children[i])
-            return item
-        }
 
         function test_replacesAndHidesAfterItsOwnTime() {
             const bar = findChild(host, "messenger-bar")

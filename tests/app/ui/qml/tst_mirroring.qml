@@ -51,7 +51,7 @@ Item {
         }
     }
 
-    TestCase {
+    UiTestCase {
         id: testCase
         name: "Mirroring"
         when: windowShown
@@ -66,12 +66,6 @@ Item {
         }
         function cleanup() { mirrored = false }
 
-        function laidOut(item) {
-            waitForItemPolished(item)
-            for (let i = 0; i < item.children.length; ++i)
-                laidOut(item.children[i])
-            return item
-        }
         function xIn(item, root) { return item.mapToItem(root, 0, 0).x }
         // a lies to the start of b: to its left, or to its right when mirrored.
         function before(a, b, root) {

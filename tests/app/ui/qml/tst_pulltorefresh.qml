@@ -8,7 +8,7 @@ Item {
     width: 390
     height: 844
 
-    TestCase {
+    UiTestCase {
         id: testCase
         name: "PullToRefresh"
         when: windowShown
@@ -43,15 +43,6 @@ Item {
             failedSpy.clear()
         }
 
-        // Waits until the item and everything in it is laid out: layouts and
-        // positioners arrange their children when the window polishes them,
-        // which takes a frame (never a fixed time).
-        function laidOut(item) {
-            waitForItemPolished(item)
-            for (let i = 0; i < item.children.length; ++i)
-                laidOut(item.children[i])
-            return item
-        }
 
         // Drags with the mouse from y 20 down by `distance` after the pull began.
         function drag(view, distance) {
