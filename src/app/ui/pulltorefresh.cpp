@@ -87,8 +87,16 @@ void PullToRefresh::setRefreshOperation(const QJSValue &fn)
             auto *completion = new RefreshCompletion(std::move(done));
             QQmlEngine::setObjectOwnership(completion, QQmlEngine::JavaScriptOwnership);
             const QJSValue wrapper = engine->newQObject(completion);
-            const QJSValue outcome = then.callWithInstance(
-                result, {wrapper.property(QStringLiteral("resolve")), wrapper.property(QStringLiteral("reject"))});
+            // Closures over the wrapper, not its bound methods: a bound method
+            // does not keep its object alive, so the engine could free the
+            // completion while the promise still holds resolve.
+            const QJSValue settle = engine
+                                        ->evaluate(QStringLiteral(
+                                            "(function (c) { return [function (v) { c.resolve(v) },"
+                                            " function (r) { c.reject(r) }]; })"))
+                                        .call({wrapper});
+            const QJSValue outcome =
+                then.callWithInstance(result, {settle.property(0), settle.property(1)});
             if (outcome.isError())
                 completion->finish(false, outcome.toString());
         };

@@ -228,6 +228,7 @@ Item {
                 indicatorFits(view)
                 TestClock.advance(100)
             }
+            gc() // the promise's resolve must keep its completion alive
             succeed()
             TestClock.advance(400)
         }
