@@ -82,12 +82,14 @@ public:
     {
         QString d = QStringLiteral("null");
         if (data) {
+            // A record's own text form first: it leaves out what must not
+            // reach a log (a session token).
             if constexpr (std::is_same_v<T, Json>)
                 d = JsonText::toQString(*data);
-            else if constexpr (requires(const T &t) { t.toJson(); })
-                d = JsonText::toQString(data->toJson());
             else if constexpr (requires(const T &t) { t.toString(); })
                 d = data->toString();
+            else if constexpr (requires(const T &t) { t.toJson(); })
+                d = JsonText::toQString(data->toJson());
             else
                 d = QStringLiteral("<data>");
         }
