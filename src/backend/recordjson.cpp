@@ -26,13 +26,32 @@ const Json *memberOf(const Json &object, const char *key)
                       QStringLiteral("Invalid date format (member \"%1\")").arg(QString::fromUtf8(key)));
 }
 
+// The writers give four-digit years (with a sign before the era); an offset
+// can push a time named in year 9999 past that, and such a time would not
+// read back from what the record writes.
+bool writable(const UtcTime &t)
+{
+    constexpr std::int64_t first = -377'705'116'800'000'000LL; // -9999-01-01T00:00:00Z
+    constexpr std::int64_t end = 253'402'300'800'000'000LL;    // 10000-01-01T00:00:00Z
+    return t.microsecondsSinceEpoch() >= first && t.microsecondsSinceEpoch() < end;
+}
+
 UtcTime parsedOrFormatError(const QString &text, const char *key)
 {
+    UtcTime t;
     try {
-        return DateHelpers::parseServerTime(text);
+        t = DateHelpers::parseServerTime(text);
     } catch (const DateFormatError &) {
         badTime(key);
     }
+    if (!writable(t))
+        badTime(key);
+    return t;
+}
+
+std::optional<UtcTime> writableOrNone(std::optional<UtcTime> t)
+{
+    return t && writable(*t) ? t : std::nullopt;
 }
 
 // Civil date of a day count since 1970-01-01 (Howard Hinnant's algorithm).
@@ -134,12 +153,12 @@ UtcTime stringTime(const Json &object, const char *key)
 
 std::optional<UtcTime> optStringTime(const Json &object, const char *key)
 {
-    return DateHelpers::tryParseServerTime(JsonRead::optString(object, key));
+    return writableOrNone(DateHelpers::tryParseServerTime(JsonRead::optString(object, key)));
 }
 
 std::optional<UtcTime> optTextTime(const Json &object, const char *key)
 {
-    return DateHelpers::tryParseServerTime(optText(object, key));
+    return writableOrNone(DateHelpers::tryParseServerTime(optText(object, key)));
 }
 
 void refuse(const QString &message)

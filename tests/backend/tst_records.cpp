@@ -129,6 +129,10 @@ private slots:
             << R"({"id":7,"zone":"jp","addr":"1.2.3.4","city":"Tokyo","country":"JP","status":"down","premium":true,)"
                R"("created_at":"2024-05-01T10:00:00.000Z","updated_at":"NOW"})";
 
+        QTest::newRow("server: first and last writable times")
+            << "Server" << R"({"created_at":"-9999-01-01T00:00:00Z","updated_at":"9999-12-31T23:59:59.999999"})"
+            << R"({"id":0,"zone":"","addr":"","city":"","country":"","status":"active","premium":false,)"
+               R"("created_at":"-9999-01-01T00:00:00.000Z","updated_at":"9999-12-31T23:59:59.999999Z"})";
         QTest::newRow("membership: empty")
             << "Membership" << "{}"
             << R"({"id":"","status":"inactive","expired_at":"","updated_at":"","paid":false,"usage":{"month_bytes":0,"cap_bytes":0,)"
@@ -160,6 +164,9 @@ private slots:
                R"("status":"COMPLETE","amount":3,"product_id":9,"id":42})"
             << R"({"id":"42","product_id":"9","amount":3,"status":"COMPLETE","payment_methods":["card","7"],"pk":"cGs=",)"
                R"("created_at":"2024-05-01T10:00:00.000Z","updated_at":"2024-05-01T11:00:00.000Z"})";
+        QTest::newRow("order: times past year 9999 are none")
+            << "Order" << R"({"created_at":"9999-12-31T23:59:59-23:59","updated_at":"9999-12-31T23:59:59Z"})"
+            << R"({"id":"","product_id":"","amount":1,"status":"pending","payment_methods":[],"updated_at":"9999-12-31T23:59:59.000Z"})";
         QTest::newRow("order: bad times are none, methods not a list")
             << "Order" << R"({"created_at":"yesterday","updated_at":"","payment_methods":"card","status":"refunded "})"
             << R"({"id":"","product_id":"","amount":1,"status":"refunded ","payment_methods":[]})";
@@ -213,6 +220,8 @@ private slots:
         QTest::newRow("server time not a date") << "Server" << R"({"created_at":"yesterday"})" << format << "";
         QTest::newRow("server time as number") << "Server" << R"({"updated_at":12})" << format << "";
         QTest::newRow("server time out of range") << "Server" << R"({"updated_at":"2024-02-30T10:00:00"})" << format << "";
+        QTest::newRow("server time past year 9999") << "Server" << R"({"created_at":"9999-12-31T23:59:59-00:01"})" << format << "";
+        QTest::newRow("server time before year -9999") << "Server" << R"({"created_at":"-9999-01-01T00:00:00+00:01"})" << format << "";
         QTest::newRow("auth token as number") << "AuthResponse" << R"({"token":5})" << type << "";
         QTest::newRow("profile email as number") << "UserProfile" << R"({"email":5})" << type << "";
         QTest::newRow("profile time as number") << "UserProfile" << R"({"created_at":5})" << type << "";
