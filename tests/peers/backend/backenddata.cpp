@@ -9,28 +9,28 @@ using namespace std::chrono_literals;
 
 namespace {
 
-QString nowText()
+QString peerNow()
 {
     return RecordJson::formatTime(DateHelpers::nowUtc());
 }
 
-QString inDays(int days)
+QString peerInDays(int days)
 {
     return RecordJson::formatTime(DateHelpers::nowUtc() + std::chrono::hours(24 * days));
 }
 
-PeerResponse ok(const Json &data = Json::object(), const QString &message = QStringLiteral("ok"))
+PeerResponse answerOk(const Json &data = Json::object(), const QString &message = QStringLiteral("ok"))
 {
     return PeerResponse::envelope(0, message, data);
 }
 
 // A refusal: the envelope's code doubles as the HTTP status where it is one.
-PeerResponse refusal(qint64 code, const QString &message)
+PeerResponse answerRefusal(qint64 code, const QString &message)
 {
     return PeerResponse::envelope(code, message, nullptr, code >= 400 && code < 600 ? static_cast<int>(code) : 200);
 }
 
-std::optional<QString> bodyText(const Json &body, const char *key)
+std::optional<QString> memberText(const Json &body, const char *key)
 {
     const auto it = body.find(key);
     if (it == body.end() || !it->is_string())
@@ -39,19 +39,19 @@ std::optional<QString> bodyText(const Json &body, const char *key)
 }
 
 // A present, non-empty text member.
-std::optional<QString> given(const Json &body, const char *key)
+std::optional<QString> givenText(const Json &body, const char *key)
 {
-    const auto v = bodyText(body, key);
+    const auto v = memberText(body, key);
     return v && !v->isEmpty() ? v : std::nullopt;
 }
 
-Json requestBody(const PeerRequest &request)
+Json jsonBodyOf(const PeerRequest &request)
 {
     const auto body = JsonText::parse(request.body);
     return body && body->is_object() ? *body : Json::object();
 }
 
-Json catalogueProducts()
+Json peerProducts()
 {
     const QString t = QStringLiteral("2025-06-01T00:00:00.000000");
     const auto product = [&](const char *id, const char *name, qint64 price, std::optional<qint64> original, double days,
@@ -80,7 +80,7 @@ Json catalogueProducts()
     return data;
 }
 
-Json serverRows()
+Json peerServers()
 {
     const QString t = QStringLiteral("2025-06-01T00:00:00Z");
     struct Row
@@ -114,7 +114,7 @@ Json serverRows()
     return data;
 }
 
-Json publicRule()
+Json peerRule()
 {
     Json rule = Json::object();
     rule["display_prices"] = Json{{"Monthly", "9.99"}, {"Yearly", "79.99"}};
@@ -132,7 +132,7 @@ Json publicRule()
     return data;
 }
 
-Json legalDocuments()
+Json peerLegalDocuments()
 {
     Json doc = Json::object();
     doc["id"] = 1;
@@ -146,7 +146,7 @@ Json legalDocuments()
     return data;
 }
 
-Json vpnConfig()
+Json peerVpnConfig()
 {
     Json node = Json::object();
     node["type"] = "shadowsocks";
@@ -167,12 +167,12 @@ Json vpnConfig()
 
 BackendData::BackendData(BackendPeer *peer)
     : QObject(peer)
-    , m_ruleData(publicRule())
-    , m_legalData(legalDocuments())
-    , m_productData(catalogueProducts())
-    , m_serverData(serverRows())
+    , m_ruleData(peerRule())
+    , m_legalData(peerLegalDocuments())
+    , m_productData(peerProducts())
+    , m_serverData(peerServers())
     , m_publicBonuses(defaultBonuses())
-    , m_config(vpnConfig())
+    , m_config(peerVpnConfig())
 {
     QByteArray key(32, '\0');
     QRandomGenerator::global()->fillRange(reinterpret_cast<quint32 *>(key.data()), key.size() / 4);
@@ -190,12 +190,12 @@ Json BackendData::defaultMembership()
     usage["show_warning"] = false;
     usage["over_quota"] = false;
     usage["allowed_countries"] = Json::array({"JP", "SG"});
-    usage["resets_at"] = inDays(20).toStdString();
+    usage["resets_at"] = peerInDays(20).toStdString();
     Json m = Json::object();
     m["status"] = "trial";
-    m["expired_at"] = inDays(3).toStdString();
-    m["updated_at"] = nowText().toStdString();
-    m["created_at"] = nowText().toStdString();
+    m["expired_at"] = peerInDays(3).toStdString();
+    m["updated_at"] = peerNow().toStdString();
+    m["created_at"] = peerNow().toStdString();
     m["paid"] = false;
     m["usage"] = usage;
     return m;
@@ -227,7 +227,7 @@ QString BackendData::addAccount(const std::optional<QString> &email, const std::
     a.password = password;
     a.guest = !email && !username;
     a.referralCode = QStringLiteral("REF%1").arg(a.id);
-    a.createdAt = nowText();
+    a.createdAt = peerNow();
     a.membership = defaultMembership();
     a.membership["id"] = ("m-" + a.id).toStdString();
     a.bonuses = defaultBonuses();
@@ -312,12 +312,12 @@ QString BackendData::newSession(const Account &account, const Json &body, const 
     Json device = Json::object();
     device["id"] = QStringLiteral("dev-%1").arg(m_nextToken - 1).toStdString();
     for (const char *key : {"name", "serial", "system"})
-        device[key] = bodyText(body, key).value_or(QString()).toStdString();
+        device[key] = memberText(body, key).value_or(QString()).toStdString();
     device["status"] = "active";
     device["address"] = "127.0.0.1";
     device["user_id"] = account.id.toStdString();
-    device["created_at"] = nowText().toStdString();
-    device["updated_at"] = nowText().toStdString();
+    device["created_at"] = peerNow().toStdString();
+    device["updated_at"] = peerNow().toStdString();
     Q_UNUSED(request)
     m_sessions[token].device = device;
     return token;
@@ -380,165 +380,165 @@ void BackendData::installRoutes(BackendPeer *peer)
         Session *session = nullptr;
         const Account *a = signedIn(r, &session);
         if (!a)
-            return refusal(401, QStringLiteral("Unauthorized"));
-        return ok(profileOf(*a, *session));
+            return answerRefusal(401, QStringLiteral("Unauthorized"));
+        return answerOk(profileOf(*a, *session));
     });
     peer->route(get, QStringLiteral("/member"), [this](const PeerRequest &r) {
         const Account *a = signedIn(r);
         if (!a)
-            return refusal(401, QStringLiteral("Unauthorized"));
-        return ok(a->membership);
+            return answerRefusal(401, QStringLiteral("Unauthorized"));
+        return answerOk(a->membership);
     });
     peer->route(post, QStringLiteral("/member"), [this](const PeerRequest &r) {
         if (!signedIn(r))
-            return refusal(401, QStringLiteral("Unauthorized"));
+            return answerRefusal(401, QStringLiteral("Unauthorized"));
         Json data = Json::object();
         data["config"] = JsonText::toBytes(m_config).toBase64().toStdString();
-        return ok(data);
+        return answerOk(data);
     });
     peer->route(get, QStringLiteral("/bonus"), [this](const PeerRequest &r) {
         const Account *a = signedIn(r);
         if (!a)
-            return refusal(401, QStringLiteral("Unauthorized"));
-        return ok(a->bonuses);
+            return answerRefusal(401, QStringLiteral("Unauthorized"));
+        return answerOk(a->bonuses);
     });
     peer->route(post, QStringLiteral("/bonus"), [this](const PeerRequest &r) { return claimBonus(r); });
 
-    peer->route(post, QStringLiteral("/public/bonus"), [this](const PeerRequest &) { return ok(m_publicBonuses); });
-    peer->route(get, QStringLiteral("/public/rule"), [this](const PeerRequest &) { return ok(m_ruleData); });
-    peer->route(get, QStringLiteral("/public/legal"), [this](const PeerRequest &) { return ok(m_legalData); });
-    peer->route(post, QStringLiteral("/public/product"), [this](const PeerRequest &) { return ok(m_productData); });
-    peer->route(get, QStringLiteral("/public/server"), [this](const PeerRequest &) { return ok(m_serverData); });
+    peer->route(post, QStringLiteral("/public/bonus"), [this](const PeerRequest &) { return answerOk(m_publicBonuses); });
+    peer->route(get, QStringLiteral("/public/rule"), [this](const PeerRequest &) { return answerOk(m_ruleData); });
+    peer->route(get, QStringLiteral("/public/legal"), [this](const PeerRequest &) { return answerOk(m_legalData); });
+    peer->route(post, QStringLiteral("/public/product"), [this](const PeerRequest &) { return answerOk(m_productData); });
+    peer->route(get, QStringLiteral("/public/server"), [this](const PeerRequest &) { return answerOk(m_serverData); });
 
     peer->route(get, QStringLiteral("/ed25519.pub"), [this](const PeerRequest &) {
         Json data = Json::object();
         data["id"] = "key-1";
         data["key"] = m_serverKey.toStdString();
-        return ok(data);
+        return answerOk(data);
     });
 }
 
 PeerResponse BackendData::login(const PeerRequest &request)
 {
-    const Json body = requestBody(request);
-    const auto email = given(body, "email");
-    const auto username = given(body, "username");
-    const QString password = bodyText(body, "password").value_or(QString());
+    const Json body = jsonBodyOf(request);
+    const auto email = givenText(body, "email");
+    const auto username = givenText(body, "username");
+    const QString password = memberText(body, "password").value_or(QString());
     if (!email && !username)
-        return refusal(400, QStringLiteral("Email or username is required"));
+        return answerRefusal(400, QStringLiteral("Email or username is required"));
     const Account *a = email ? findByEmail(*email) : findByUsername(*username);
     if (!a || a->password.isEmpty() || a->password != password)
-        return refusal(401, QStringLiteral("Invalid credentials"));
+        return answerRefusal(401, QStringLiteral("Invalid credentials"));
     Json data = Json::object();
     data["id"] = a->id.toInt();
     data["token"] = newSession(*a, body, request).toStdString();
-    return ok(data, QStringLiteral("Login successful"));
+    return answerOk(data, QStringLiteral("Login successful"));
 }
 
 PeerResponse BackendData::registerAccount(const PeerRequest &request)
 {
-    const Json body = requestBody(request);
-    const auto email = given(body, "email");
-    const auto username = given(body, "username");
-    const auto password = given(body, "password");
-    const auto code = given(body, "code");
-    const auto referrer = given(body, "referrer");
+    const Json body = jsonBodyOf(request);
+    const auto email = givenText(body, "email");
+    const auto username = givenText(body, "username");
+    const auto password = givenText(body, "password");
+    const auto code = givenText(body, "code");
+    const auto referrer = givenText(body, "referrer");
 
     QString id;
     if (!email && !username && !password) {
         id = addAccount(std::nullopt, std::nullopt, QString()); // a guest
     } else if (!password) {
-        return refusal(400, QStringLiteral("Password is required"));
+        return answerRefusal(400, QStringLiteral("Password is required"));
     } else if (username) {
         if (findByUsername(*username))
-            return refusal(409, QStringLiteral("Username already taken"));
+            return answerRefusal(409, QStringLiteral("Username already taken"));
         id = addAccount(std::nullopt, username, *password);
     } else if (email) {
         if (findByEmail(*email))
-            return refusal(409, QStringLiteral("Email already registered"));
+            return answerRefusal(409, QStringLiteral("Email already registered"));
         if (!code) {
             sendCode(m_registrations, *email, *password);
-            return refusal(401, QStringLiteral("Email verification required. A code has been sent to your email."));
+            return answerRefusal(401, QStringLiteral("Email verification required. A code has been sent to your email."));
         }
         const auto pending = m_registrations.constFind(email->toLower());
         if (pending == m_registrations.cend() || pending->code != *code)
-            return refusal(400, QStringLiteral("Invalid verification code"));
+            return answerRefusal(400, QStringLiteral("Invalid verification code"));
         m_registrations.remove(email->toLower());
         id = addAccount(email, std::nullopt, *password);
     } else {
-        return refusal(400, QStringLiteral("Email or username is required"));
+        return answerRefusal(400, QStringLiteral("Email or username is required"));
     }
     Account *a = findAccount(id);
     a->referrer = referrer;
     Json data = Json::object();
     data["id"] = a->id.toInt();
     data["token"] = newSession(*a, body, request).toStdString();
-    return ok(data, QStringLiteral("Registration successful"));
+    return answerOk(data, QStringLiteral("Registration successful"));
 }
 
 PeerResponse BackendData::resetPassword(const PeerRequest &request)
 {
-    const Json body = requestBody(request);
-    const auto email = given(body, "email");
-    const auto password = given(body, "password");
-    const auto code = given(body, "code");
+    const Json body = jsonBodyOf(request);
+    const auto email = givenText(body, "email");
+    const auto password = givenText(body, "password");
+    const auto code = givenText(body, "code");
     if (!email || !password)
-        return refusal(400, QStringLiteral("Email and password are required"));
+        return answerRefusal(400, QStringLiteral("Email and password are required"));
     Account *a = findByEmail(*email);
     if (!a)
-        return refusal(404, QStringLiteral("User not found"));
+        return answerRefusal(404, QStringLiteral("User not found"));
     if (!code) {
         sendCode(m_resets, *email, *password);
-        return refusal(401, QStringLiteral("Verification required. A reset code has been sent to your email."));
+        return answerRefusal(401, QStringLiteral("Verification required. A reset code has been sent to your email."));
     }
     const auto pending = m_resets.constFind(email->toLower());
     if (pending == m_resets.cend() || pending->code != *code)
-        return refusal(400, QStringLiteral("Invalid verification code"));
+        return answerRefusal(400, QStringLiteral("Invalid verification code"));
     m_resets.remove(email->toLower());
     a->password = *password;
     Json data = Json::object();
     data["id"] = a->id.toInt();
     data["token"] = newSession(*a, body, request).toStdString();
-    return ok(data, QStringLiteral("Password reset successful"));
+    return answerOk(data, QStringLiteral("Password reset successful"));
 }
 
 PeerResponse BackendData::deleteAccount(const PeerRequest &request)
 {
-    const Json body = requestBody(request);
-    const auto email = given(body, "email");
-    const auto username = given(body, "username");
-    const QString password = bodyText(body, "password").value_or(QString());
-    const auto code = given(body, "code");
+    const Json body = jsonBodyOf(request);
+    const auto email = givenText(body, "email");
+    const auto username = givenText(body, "username");
+    const QString password = memberText(body, "password").value_or(QString());
+    const auto code = givenText(body, "code");
     Account *a = email ? findByEmail(*email) : username ? findByUsername(*username) : nullptr;
     if (!a)
-        return refusal(404, QStringLiteral("User not found"));
+        return answerRefusal(404, QStringLiteral("User not found"));
     if (a->password.isEmpty() || a->password != password)
-        return refusal(401, QStringLiteral("Invalid credentials"));
+        return answerRefusal(401, QStringLiteral("Invalid credentials"));
     if (email && !code) {
         sendCode(m_deletions, *email, password);
-        return refusal(401, QStringLiteral("Verification required. A code has been sent to your email."));
+        return answerRefusal(401, QStringLiteral("Verification required. A code has been sent to your email."));
     }
     if (email) {
         const auto pending = m_deletions.constFind(email->toLower());
         if (pending == m_deletions.cend() || pending->code != *code)
-            return refusal(400, QStringLiteral("Invalid verification code"));
+            return answerRefusal(400, QStringLiteral("Invalid verification code"));
         m_deletions.remove(email->toLower());
     }
     removeAccount(a->id);
-    return ok(Json::object(), QStringLiteral("Account deleted"));
+    return answerOk(Json::object(), QStringLiteral("Account deleted"));
 }
 
 PeerResponse BackendData::claimBonus(const PeerRequest &request)
 {
     Account *a = signedIn(request);
     if (!a)
-        return refusal(401, QStringLiteral("Unauthorized"));
-    const auto name = given(requestBody(request), "name");
+        return answerRefusal(401, QStringLiteral("Unauthorized"));
+    const auto name = givenText(jsonBodyOf(request), "name");
     for (Json &bonus : a->bonuses) {
         if (!name || bonus.value("name", std::string()) != name->toStdString())
             continue;
         if (!bonus.value("available", false) || bonus.value("claimed", false))
-            return refusal(400, QStringLiteral("Bonus not available"));
+            return answerRefusal(400, QStringLiteral("Bonus not available"));
         bonus["available"] = false;
         bonus["claimed"] = true;
         const double days = bonus.value("days", 0.0);
@@ -547,7 +547,7 @@ PeerResponse BackendData::claimBonus(const PeerRequest &request)
         const UtcTime from = end && *end > DateHelpers::nowUtc() ? *end : DateHelpers::nowUtc();
         a->membership["expired_at"] = RecordJson::formatTime(
             from + std::chrono::microseconds(static_cast<qint64>(days * 86'400'000'000.0))).toStdString();
-        return ok(bonus, QStringLiteral("Bonus claimed"));
+        return answerOk(bonus, QStringLiteral("Bonus claimed"));
     }
-    return refusal(404, QStringLiteral("Bonus not found"));
+    return answerRefusal(404, QStringLiteral("Bonus not found"));
 }
