@@ -48,6 +48,24 @@ Json memberOrNull(const Json &object, const char *key)
     return it == object.end() ? Json() : *it;
 }
 
+// "code" (a text) and the optional "message" of an error.
+bool readErrorMembers(const Json &object, Message *m, QString *why)
+{
+    const auto code = readText(object, "code");
+    if (!code) {
+        setWhy(why, QStringLiteral("an error needs a \"code\""));
+        return false;
+    }
+    m->code = *code;
+    const Json message = memberOrNull(object, "message");
+    if (!message.is_null() && !message.is_string()) {
+        setWhy(why, QStringLiteral("\"message\" must be a text"));
+        return false;
+    }
+    m->message = message.is_string() ? fromStd(message.get<std::string>()) : QString();
+    return true;
+}
+
 } // namespace
 
 Message Message::call(std::uint64_t id, const QString &channel, const QString &method, Json args)
@@ -97,6 +115,24 @@ Message Message::statusEvent(const QString &status)
     return event(QString::fromLatin1(StatusChannel), std::move(value));
 }
 
+Message Message::streamError(const QString &channel, const QString &code, const QString &message)
+{
+    Message m;
+    m.kind = Kind::StreamError;
+    m.channel = channel;
+    m.code = code;
+    m.message = message;
+    return m;
+}
+
+Message Message::streamEnd(const QString &channel)
+{
+    Message m;
+    m.kind = Kind::StreamEnd;
+    m.channel = channel;
+    return m;
+}
+
 QString Message::kindName(Kind kind)
 {
     switch (kind) {
@@ -108,6 +144,10 @@ QString Message::kindName(Kind kind)
         return QStringLiteral("error");
     case Kind::Event:
         return QStringLiteral("event");
+    case Kind::StreamError:
+        return QStringLiteral("stream_error");
+    case Kind::StreamEnd:
+        return QStringLiteral("stream_end");
     }
     return {};
 }
@@ -136,6 +176,14 @@ Json Message::toJson() const
         j["channel"] = toStd(channel);
         j["value"] = value;
         break;
+    case Kind::StreamError:
+        j["channel"] = toStd(channel);
+        j["code"] = toStd(code);
+        j["message"] = toStd(message);
+        break;
+    case Kind::StreamEnd:
+        j["channel"] = toStd(channel);
+        break;
     }
     return j;
 }
@@ -160,12 +208,16 @@ std::optional<Message> Message::fromJson(const Json &object, QString *why)
         m.kind = Kind::Error;
     else if (*kindText == QLatin1String("event"))
         m.kind = Kind::Event;
+    else if (*kindText == QLatin1String("stream_error"))
+        m.kind = Kind::StreamError;
+    else if (*kindText == QLatin1String("stream_end"))
+        m.kind = Kind::StreamEnd;
     else {
         setWhy(why, QStringLiteral("unknown kind \"%1\"").arg(*kindText));
         return std::nullopt;
     }
 
-    if (m.kind != Kind::Event) {
+    if (m.kind == Kind::Call || m.kind == Kind::Result || m.kind == Kind::Error) {
         const auto id = readId(object);
         if (!id) {
             setWhy(why, QStringLiteral("a %1 needs a non-negative integer \"id\"").arg(*kindText));
@@ -197,29 +249,23 @@ std::optional<Message> Message::fromJson(const Json &object, QString *why)
     case Kind::Result:
         m.value = memberOrNull(object, "value");
         break;
-    case Kind::Error: {
-        const auto code = readText(object, "code");
-        if (!code) {
-            setWhy(why, QStringLiteral("an error needs a \"code\""));
+    case Kind::Error:
+        if (!readErrorMembers(object, &m, why))
             return std::nullopt;
-        }
-        m.code = *code;
-        const Json message = memberOrNull(object, "message");
-        if (!message.is_null() && !message.is_string()) {
-            setWhy(why, QStringLiteral("\"message\" must be a text"));
-            return std::nullopt;
-        }
-        m.message = message.is_string() ? fromStd(message.get<std::string>()) : QString();
         break;
-    }
-    case Kind::Event: {
+    case Kind::Event:
+    case Kind::StreamError:
+    case Kind::StreamEnd: {
         const auto channel = readText(object, "channel");
         if (!channel || channel->isEmpty()) {
-            setWhy(why, QStringLiteral("an event needs a \"channel\""));
+            setWhy(why, QStringLiteral("a %1 needs a \"channel\"").arg(*kindText));
             return std::nullopt;
         }
         m.channel = *channel;
-        m.value = memberOrNull(object, "value");
+        if (m.kind == Kind::Event)
+            m.value = memberOrNull(object, "value");
+        else if (m.kind == Kind::StreamError && !readErrorMembers(object, &m, why))
+            return std::nullopt;
         break;
     }
     }

@@ -18,11 +18,15 @@
 //   {"kind":"result","id":7, "value":true}
 //   {"kind":"error", "id":7, "code":"not_implemented", "message":"..."}
 //   {"kind":"event", "channel":"com.tessary.lumvaren/status", "value":{"type":"status","data":"STARTED"}}
+//   {"kind":"stream_error", "channel":"com.tessary.lumvaren/status", "code":"failed", "message":"..."}
+//   {"kind":"stream_end", "channel":"com.tessary.lumvaren/status"}
 //
 // The client calls; the core answers every call with one result or one error
 // carrying the call's id (a result's value may be null: "answered with
 // nothing"). Status events flow to clients that called "listen" on the status
-// channel, until they call "cancel" there.
+// channel, until they call "cancel" there or the core ends the stream. Besides
+// events, the stream can carry errors (the subscription stays open) and its
+// end (nothing more comes until the client listens again).
 //
 // Both ends treat a frame that is not a valid message (over the size limit,
 // not JSON, nested too deep, not an object, missing or mistyped members) as a
@@ -50,16 +54,16 @@ inline constexpr int HeaderBytes = 4;
 
 struct Message
 {
-    enum class Kind { Call, Result, Error, Event };
+    enum class Kind { Call, Result, Error, Event, StreamError, StreamEnd };
 
     Kind kind = Kind::Call;
     std::uint64_t id = 0;  // call, result, error
-    QString channel;       // call, event
+    QString channel;       // call, event, stream error, stream end
     QString method;        // call
     Json args = Json::object(); // call: always an object
     Json value;            // result, event (null when absent)
-    QString code;          // error
-    QString message;       // error
+    QString code;          // error, stream error
+    QString message;       // error, stream error
 
     static Message call(std::uint64_t id, const QString &channel, const QString &method,
                         Json args = Json::object());
@@ -68,6 +72,8 @@ struct Message
     static Message event(const QString &channel, Json value);
     // The status event for a tunnel status text.
     static Message statusEvent(const QString &status);
+    static Message streamError(const QString &channel, const QString &code, const QString &message);
+    static Message streamEnd(const QString &channel);
 
     Json toJson() const;
     // Absent, with the reason in `why`, for an object that is not a message.

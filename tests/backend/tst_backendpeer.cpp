@@ -1,16 +1,10 @@
-// The local backend over verified TLS: what it records, and the faults later
-// tests rely on (delay, hang, reset, raw bodies, envelope overrides).
-#include "appsettings.h"
-#include "async.h"
-#include "backendpeer.h"
-#include "fakeclock.h"
-#include "testpaths.h"
-#include "tls.h"
+// The local backend over verified TLS: what it records, the faults and
+// sequences later tests rely on (delay, hang, reset, raw bodies, envelope
+// overrides, "reset, 502, hang, 200"), the connection each request came on,
+// and the scenario files that script them.
+#include "peerclient.h"
 
-#include <QCoro/QCoroNetworkReply>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QSignalSpy>
+#include <QCryptographicHash>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -23,12 +17,22 @@ QString str(const Json &j)
     return j.is_string() ? QString::fromStdString(j.get<std::string>()) : JsonText::toQString(j);
 }
 
-struct Answer
+QString scenario(const char *name)
 {
-    QNetworkReply::NetworkError error = QNetworkReply::NoError;
-    int status = 0;
-    QByteArray body;
-};
+    return QStringLiteral(LUMVAREN_PEER_SCENARIOS "/") + QString::fromLatin1(name);
+}
+
+// Through the host mapping, under a name that is not loopback.
+QString named(const QString &path)
+{
+    return QStringLiteral("https://api.lumvaren.test/v1") + path;
+}
+
+bool isConnectionDrop(QNetworkReply::NetworkError error)
+{
+    return error == QNetworkReply::RemoteHostClosedError || error == QNetworkReply::ProxyConnectionClosedError
+           || error == QNetworkReply::UnknownNetworkError;
+}
 
 } // namespace
 
@@ -36,56 +40,40 @@ class TestBackendPeer : public QObject
 {
     Q_OBJECT
 
-    BackendPeer *peer = nullptr;
-    QNetworkAccessManager *nam = nullptr;
-    AppSettings settings;
+    std::unique_ptr<FakeClock> m_clock;
+    std::unique_ptr<BackendPeer> peer;
+    std::unique_ptr<PeerClient> client;
 
-    QNetworkRequest request(const QString &url, const AppSettings &s)
+    FakeClock &clock()
     {
-        QNetworkRequest r{QUrl(url)};
-        r.setSslConfiguration(lumvarenSslConfiguration(s));
-        r.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
-        r.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
-        r.setRawHeader("X-Platform", "windows");
-        return r;
+        if (!m_clock)
+            m_clock = std::make_unique<FakeClock>();
+        return *m_clock;
     }
 
-    // Through the host mapping, under a name that is not loopback.
-    QString named(const QString &path) const { return QStringLiteral("https://api.lumvaren.test/v1") + path; }
-
-    static Answer collect(QNetworkReply *reply)
+    bool restart(const BackendPeer::Options &options)
     {
-        Answer a;
-        a.error = reply->error();
-        a.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        a.body = reply->readAll();
-        reply->deleteLater();
-        return a;
-    }
-
-    static Answer wait(QNetworkReply *reply)
-    {
-        QSignalSpy finished(reply, &QNetworkReply::finished);
-        if (!reply->isFinished() && !finished.wait(10000))
-            qFatal("no answer");
-        return collect(reply);
+        client.reset();
+        if (!peer->start(options))
+            return false;
+        client = std::make_unique<PeerClient>(*peer);
+        return true;
     }
 
 private slots:
     void init()
     {
-        peer = new BackendPeer(this);
+        peer = std::make_unique<BackendPeer>();
         QVERIFY2(peer->startForTests(), qPrintable(peer->errorString()));
-        settings = AppSettings();
-        settings.set(AppSettings::ExtraCaFile, TestPaths::caFile());
-        settings.set(AppSettings::Proxy, QStringLiteral("127.0.0.1:%1").arg(peer->proxyPort()));
-        nam = new QNetworkAccessManager(this);
-        nam->setProxy(lumvarenProxy(settings));
+        client = std::make_unique<PeerClient>(*peer);
     }
     void cleanup()
     {
-        delete nam;
-        delete peer;
+        // Sockets and their timers go before the clock that drives them.
+        client.reset();
+        peer.reset();
+        settle();
+        m_clock.reset();
     }
 
     void recordsRequests()
@@ -96,13 +84,11 @@ private slots:
         o.certFile = TestPaths::serverCertFile();
         o.keyFile = TestPaths::serverKeyFile();
         o.recordFile = recordPath;
-        QVERIFY(peer->start(o));
-        settings.set(AppSettings::Proxy, QStringLiteral("127.0.0.1:%1").arg(peer->proxyPort()));
-        nam->setProxy(lumvarenProxy(settings));
+        QVERIFY(restart(o));
 
-        QNetworkRequest r = request(named(QStringLiteral("/echo?page=2&q=a%20b")), settings);
+        QNetworkRequest r = client->request(named(QStringLiteral("/echo?page=2&q=a%20b")));
         r.setRawHeader("X-Room-Id", "room-1");
-        const Answer a = wait(nam->post(r, QByteArray(R"({"name":"x","serial":"S-1"})")));
+        const PeerAnswer a = PeerClient::wait(client->nam().post(r, QByteArray(R"({"name":"x","serial":"S-1"})")));
         QCOMPARE(a.error, QNetworkReply::NoError);
         const Json body = Json::parse(a.body.toStdString());
         QCOMPARE(body["code"].get<int>(), 0);
@@ -110,8 +96,11 @@ private slots:
 
         QCOMPARE(peer->proxiedTargets(), QStringList{QStringLiteral("api.lumvaren.test:443")});
         QCOMPARE(peer->count(QStringLiteral("POST /echo")), 1);
+        QCOMPARE(peer->count(QStringLiteral("api.lumvaren.test POST /v1/echo")), 1);
+        QCOMPARE(peer->count(QStringLiteral("other.test POST /echo")), 0);
         const PeerRequest seen = peer->requests().first();
         QCOMPARE(seen.path, QStringLiteral("/v1/echo"));
+        QCOMPARE(seen.host, QStringLiteral("api.lumvaren.test"));
         QCOMPARE(seen.query, QStringLiteral("page=2&q=a%20b"));
         QCOMPARE(seen.header(QStringLiteral("x-room-id")), QStringLiteral("room-1"));
         QCOMPARE(seen.header(QStringLiteral("Host")), QStringLiteral("api.lumvaren.test"));
@@ -122,77 +111,91 @@ private slots:
         QCOMPARE(lines.size(), 2); // one object and the final newline
         const Json line = Json::parse(lines[0].toStdString());
         QCOMPARE(str(line["method"]), QStringLiteral("POST"));
+        QCOMPARE(str(line["host"]), QStringLiteral("api.lumvaren.test"));
         QCOMPARE(str(line["path"]), QStringLiteral("/v1/echo"));
         QCOMPARE(str(line["query"]), QStringLiteral("page=2&q=a%20b"));
         QCOMPARE(str(line["headers"]["X-Platform"]), QStringLiteral("windows"));
         QCOMPARE(str(line["body"]), QStringLiteral(R"({"name":"x","serial":"S-1"})"));
+        QCOMPARE(line["connection"].get<int>(), 1);
     }
 
-    // Verification stays on: without the test CA the same server is refused.
-    void untrustedServerIsRefused()
+    // The record holds no credential: it is readable by its user only, and
+    // every header, query value and body member named like a token or a
+    // configuration is kept as its length and digest, at any depth.
+    void recordFileIsPrivateAndRedacted()
     {
-        AppSettings bare = settings;
-        bare.set(AppSettings::ExtraCaFile, QString());
-        const Answer a = wait(nam->get(request(named(QStringLiteral("/ping")), bare)));
-        QCOMPARE(a.error, QNetworkReply::SslHandshakeFailedError);
-        // a name the certificate does not cover fails too
-        const Answer b = wait(nam->get(request(QStringLiteral("https://api.lumvaren.example/v1/ping"), settings)));
-        QCOMPARE(b.error, QNetworkReply::SslHandshakeFailedError);
+        QTemporaryDir dir;
+        const QString recordPath = dir.filePath(QStringLiteral("record.jsonl"));
+        {
+            QFile earlier(recordPath); // left by an earlier run, readable by all
+            QVERIFY(earlier.open(QIODevice::WriteOnly));
+            QVERIFY(earlier.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
+        }
+        BackendPeer::Options o;
+        o.certFile = TestPaths::serverCertFile();
+        o.keyFile = TestPaths::serverKeyFile();
+        o.recordFile = recordPath;
+        QVERIFY(restart(o));
+
+        QNetworkRequest r = client->request(named(QStringLiteral("/echo?page=2&access_token=SECRET-1")));
+        r.setRawHeader("Authorization", "Bearer SECRET-2");
+        const QByteArray body = R"({"name":"x","profile":{"password":"SECRET-3","devices":[{"refreshToken":"SECRET-4"}]},)"
+                                R"("vpn_config":{"outbounds":[{"uuid":"SECRET-5"}]}})";
+        const PeerAnswer a = PeerClient::wait(client->nam().post(r, body));
+        QCOMPARE(a.error, QNetworkReply::NoError);
+        // the peer itself still saw everything
+        QCOMPARE(peer->requests().first().header(QStringLiteral("Authorization")), QStringLiteral("Bearer SECRET-2"));
+
+        QFile record(recordPath);
+        QCOMPARE(record.permissions() & (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther),
+                 QFile::Permissions());
+        QVERIFY(record.open(QIODevice::ReadOnly));
+        const QByteArray text = record.readAll();
+        QVERIFY2(!text.contains("SECRET-"), text.constData());
+        const Json line = Json::parse(text.split('\n').first().toStdString());
+        QCOMPARE(str(line["query"]), QStringLiteral("page=2&access_token=redacted"));
+        const QByteArray digest = QCryptographicHash::hash("Bearer SECRET-2", QCryptographicHash::Sha256).toHex();
+        QCOMPARE(str(line["headers"]["Authorization"]["sha256"]), QString::fromLatin1(digest));
+        QCOMPARE(line["headers"]["Authorization"]["length"].get<int>(), 15);
+        const Json recordedBody = Json::parse(str(line["body"]).toStdString());
+        QCOMPARE(str(recordedBody["name"]), QStringLiteral("x"));
+        QCOMPARE(recordedBody["profile"]["password"]["length"].get<int>(), 8);
+        QVERIFY(recordedBody["profile"]["devices"][0]["refreshToken"].contains("sha256"));
+        QCOMPARE(str(recordedBody["vpn_config"]["type"]), QStringLiteral("object"));
     }
 
     void delayedAnswer()
     {
-        FakeClock clock;
+        FakeClock &fake = clock();
         PeerFault slow;
         slow.delayMs = 1500;
         peer->setFault(QStringLiteral("GET /ping"), slow);
-        QNetworkReply *reply = nam->get(request(named(QStringLiteral("/ping")), settings));
-        QTRY_COMPARE(peer->count(QStringLiteral("GET /ping")), 1);
-        clock.advance(1499ms);
+        QNetworkReply *reply = client->get(named(QStringLiteral("/ping")));
+        QVERIFY(settle([&] { return peer->count(QStringLiteral("GET /ping")) == 1; }));
+        fake.advance(1499ms);
         QVERIFY(!reply->isFinished());
-        clock.advance(1ms);
-        const Answer a = wait(reply);
+        fake.advance(1ms);
+        const PeerAnswer a = PeerClient::wait(reply);
         QCOMPARE(a.error, QNetworkReply::NoError);
         QCOMPARE(str(Json::parse(a.body.toStdString())["message"]), QStringLiteral("pong"));
     }
 
-    // A hung answer ends on the client's own time limit; the work is not
-    // cancelled by it.
+    // A hung answer ends on the client's own time limit.
     void hungAnswerCutByTimeLimit()
     {
-        FakeClock clock;
-        PeerFault hang;
-        hang.hang = true;
-        peer->setFault(QStringLiteral("GET /ping"), hang);
-        QNetworkReply *reply = nam->get(request(named(QStringLiteral("/ping")), settings));
-        std::optional<std::optional<int>> outcome;
-        [](QNetworkReply *r, std::optional<std::optional<int>> *out) -> QCoro::Task<> {
-            auto waitReply = [](QNetworkReply *rr) -> QCoro::Task<int> {
-                co_await qCoro(rr).waitForFinished(std::chrono::hours(1));
-                co_return rr->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-            };
-            *out = co_await Async::withTimeLimit(waitReply(r), 30000ms);
-        }(reply, &outcome);
-        QTRY_COMPARE(peer->count(QStringLiteral("GET /ping")), 1);
-        clock.advance(29999ms);
-        QVERIFY(!outcome);
-        clock.advance(1ms);
-        QVERIFY(outcome.has_value());
-        QVERIFY(!outcome->has_value()); // the deadline came first
-        QVERIFY(!reply->isFinished());
-        reply->abort();
-        settle();
+        FakeClock &fake = clock();
+        peer->setFault(QStringLiteral("GET /ping"), PeerFault::hanging());
+        QNetworkReply *reply = client->get(named(QStringLiteral("/ping")));
+        QVERIFY(!PeerClient::waitAtMost(fake, reply, 30s));
+        QCOMPARE(fake.monotonicNow(), 30s);
+        QCOMPARE(peer->count(QStringLiteral("GET /ping")), 1);
     }
 
     void resetConnection()
     {
-        PeerFault reset;
-        reset.resetAfterMs = 0;
-        peer->setFault(QStringLiteral("GET /ping"), reset);
-        const Answer a = wait(nam->get(request(named(QStringLiteral("/ping")), settings)));
-        QVERIFY2(a.error == QNetworkReply::RemoteHostClosedError || a.error == QNetworkReply::ProxyConnectionClosedError
-                     || a.error == QNetworkReply::UnknownNetworkError,
-                 qPrintable(QString::number(a.error)));
+        peer->setFault(QStringLiteral("GET /ping"), PeerFault::reset());
+        const PeerAnswer a = PeerClient::wait(client->get(named(QStringLiteral("/ping"))));
+        QVERIFY2(isConnectionDrop(a.error), qPrintable(a.errorText));
         QCOMPARE(a.status, 0);
     }
 
@@ -203,12 +206,12 @@ private slots:
         raw.rawBody = QByteArray("<html>Bad gateway</html>");
         raw.times = 1;
         peer->setFault(QStringLiteral("GET /ping"), raw);
-        const Answer a = wait(nam->get(request(named(QStringLiteral("/ping")), settings)));
+        const PeerAnswer a = PeerClient::wait(client->get(named(QStringLiteral("/ping"))));
         QCOMPARE(a.status, 502);
         QCOMPARE(a.body, QByteArray("<html>Bad gateway</html>"));
         QVERIFY(!JsonText::parse(a.body));
         // the fault served its one time
-        const Answer b = wait(nam->get(request(named(QStringLiteral("/ping")), settings)));
+        const PeerAnswer b = PeerClient::wait(client->get(named(QStringLiteral("/ping"))));
         QCOMPARE(b.status, 200);
     }
 
@@ -221,23 +224,129 @@ private slots:
                                "GET /missing":{"status":200,"code":0}}})");
         f.close();
         QVERIFY(peer->loadScenario(f.fileName()));
-        const Answer a = wait(nam->get(request(named(QStringLiteral("/ping")), settings)));
+        const PeerAnswer a = PeerClient::wait(client->get(named(QStringLiteral("/ping"))));
         QCOMPARE(a.status, 200);
         QCOMPARE(a.body, QByteArray(R"({"code":429,"message":"Rate limit exceeded","data":{"retry":5}})"));
-        const Answer b = wait(nam->get(request(named(QStringLiteral("/missing")), settings)));
+        const PeerAnswer b = PeerClient::wait(client->get(named(QStringLiteral("/missing"))));
         QCOMPARE(b.body, QByteArray(R"({"code":0,"message":"Not Found","data":null})"));
         // unknown routes answer 404 with an envelope
-        const Answer c = wait(nam->get(request(named(QStringLiteral("/nowhere")), settings)));
+        const PeerAnswer c = PeerClient::wait(client->get(named(QStringLiteral("/nowhere"))));
         QCOMPARE(c.status, 404);
         QCOMPARE(Json::parse(c.body.toStdString())["code"].get<int>(), 404);
     }
 
+    // "reset, 502, hang, 200", one step a request, the last one repeating.
+    void fourStepSequence()
+    {
+        QVERIFY2(peer->loadScenario(scenario("flaky-ping.json")), qPrintable(peer->errorString()));
+        FakeClock &fake = clock();
+        const QString url = named(QStringLiteral("/ping"));
+
+        // The client sends a GET that got no answer once more, on a fresh
+        // connection: the reset and the 502 are both steps of one call.
+        const std::optional<PeerAnswer> badGateway = PeerClient::waitAtMost(fake, client->get(url), 10s);
+        QVERIFY(badGateway);
+        QCOMPARE(badGateway->status, 502);
+        QVERIFY(badGateway->body.contains("pong")); // the route's own body under the step's status
+        QCOMPARE(peer->requests().size(), 2);
+        QVERIFY(peer->requests().at(1).connection != peer->requests().at(0).connection);
+
+        const auto before = fake.monotonicNow();
+        QVERIFY(!PeerClient::waitAtMost(fake, client->get(url), 10s)); // hangs
+        QCOMPARE(fake.monotonicNow() - before, 10s);
+
+        for (int i = 0; i < 2; ++i) {
+            const std::optional<PeerAnswer> ok = PeerClient::waitAtMost(fake, client->get(url), 10s);
+            QVERIFY(ok);
+            QCOMPARE(ok->status, 200);
+        }
+        QCOMPARE(peer->count(QStringLiteral("GET /ping")), 5);
+        QCOMPARE(fake.monotonicNow(), 10s); // only the hang took time
+    }
+
+    // The same from code, on a route whose answer a handler gives: steps
+    // that do not answer leave the handler's answer to the later ones, and a
+    // handler can itself drop the connection.
+    void sequenceOnAHandlerRoute()
+    {
+        int calls = 0;
+        peer->route(QStringLiteral("api.lumvaren.test"), QStringLiteral("GET"), QStringLiteral("/count"),
+                    [&calls](const PeerRequest &) {
+                        ++calls;
+                        return calls >= 3 ? PeerResponse::reset()
+                                          : PeerResponse::envelope(0, QStringLiteral("call %1").arg(calls));
+                    });
+        peer->setSequence(QStringLiteral("api.lumvaren.test GET /count"),
+                          {PeerFault::ofStatus(503), PeerFault::ofStatus(200)});
+        const QString url = named(QStringLiteral("/count"));
+        const PeerAnswer first = PeerClient::wait(client->get(url));
+        QCOMPARE(first.status, 503);
+        QVERIFY(first.body.contains("call 1"));
+        const PeerAnswer second = PeerClient::wait(client->get(url));
+        QCOMPARE(second.status, 200);
+        QVERIFY(second.body.contains("call 2"));
+        QVERIFY(isConnectionDrop(PeerClient::wait(client->get(url)).error));
+        QVERIFY(calls > 3); // the client sent it again after the first drop
+    }
+
+    // Each request knows the connection it came on: two on one kept-alive
+    // connection, then the peer closes it and the third comes on a new one.
+    void requestsKnowTheirConnection()
+    {
+        QVERIFY2(peer->loadScenario(scenario("connections.json")), qPrintable(peer->errorString()));
+        for (int i = 0; i < 3; ++i) {
+            const PeerAnswer a = PeerClient::wait(client->get(named(QStringLiteral("/ping"))));
+            QCOMPARE(a.status, 200);
+            if (i == 1)
+                QCOMPARE(a.header("Connection"), QByteArray("close"));
+        }
+        const QList<PeerRequest> seen = peer->requests();
+        QCOMPARE(seen.size(), 3);
+        QCOMPARE(seen[0].connection, seen[1].connection);
+        QVERIFY(seen[2].connection != seen[1].connection);
+        QCOMPARE(seen[0].indexOnConnection, 1);
+        QCOMPARE(seen[1].indexOnConnection, 2);
+        QCOMPARE(seen[2].indexOnConnection, 1);
+        QCOMPARE(peer->connectionCount(), quint64(2));
+        QCOMPARE(peer->proxiedTargets().size(), 2); // one tunnel a connection
+    }
+
+    void scenarioMistakesAreRefused_data()
+    {
+        QTest::addColumn<QByteArray>("scenario");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("not an object") << QByteArray("[]") << QStringLiteral("a scenario");
+        QTest::newRow("misspelt member") << QByteArray(R"({"fault":{}})") << QStringLiteral("unknown member \"fault\"");
+        QTest::newRow("misspelt answer member") << QByteArray(R"({"faults":{"GET /ping":{"stauts":500}}})")
+                                                << QStringLiteral("unknown member \"stauts\"");
+        QTest::newRow("key without path") << QByteArray(R"({"faults":{"GET":{"status":500}}})") << QStringLiteral("METHOD /path");
+        QTest::newRow("empty sequence") << QByteArray(R"({"faults":{"GET /ping":[]}})") << QStringLiteral("empty");
+        QTest::newRow("unknown step") << QByteArray(R"({"faults":{"GET /ping":["reset","explode"]}})") << QStringLiteral("explode");
+        QTest::newRow("status out of range") << QByteArray(R"({"faults":{"GET /ping":[42]}})") << QStringLiteral("range");
+        QTest::newRow("route without path") << QByteArray(R"({"routes":[{"host":"a.test"}]})") << QStringLiteral("path");
+        QTest::newRow("header not a text") << QByteArray(R"({"routes":[{"path":"/a","headers":{"ETag":1}}]})") << QStringLiteral("ETag");
+        QTest::newRow("drip member") << QByteArray(R"({"routes":[{"path":"/a","drip":{"byte":1}}]})") << QStringLiteral("byte");
+        QTest::newRow("unknown host rule") << QByteArray(R"({"hosts":{"a.test":"drop"}})") << QStringLiteral("a.test");
+    }
+    void scenarioMistakesAreRefused()
+    {
+        QFETCH(QByteArray, scenario);
+        QFETCH(QString, reason);
+        const auto json = JsonText::parse(scenario);
+        QVERIFY(json);
+        QVERIFY(!peer->applyScenario(*json));
+        QVERIFY2(peer->errorString().contains(reason), qPrintable(peer->errorString()));
+        // nothing of a refused scenario applies
+        QCOMPARE(PeerClient::wait(client->get(named(QStringLiteral("/ping")))).status, 200);
+    }
+
     void directLoopbackWithoutMapping()
     {
-        nam->setProxy(QNetworkProxy(QNetworkProxy::NoProxy));
-        const Answer a = wait(nam->get(request(peer->baseUrl() + QStringLiteral("/ping"), settings)));
+        client->nam().setProxy(QNetworkProxy(QNetworkProxy::NoProxy));
+        const PeerAnswer a = PeerClient::wait(client->get(peer->baseUrl() + QStringLiteral("/ping")));
         QCOMPARE(a.error, QNetworkReply::NoError);
         QVERIFY(peer->proxiedTargets().isEmpty());
+        QCOMPARE(peer->requests().first().host, QStringLiteral("127.0.0.1"));
     }
 };
 

@@ -221,15 +221,19 @@ private slots:
         AppLocalizations &l10n = *AppLocalizations::instance();
         QVERIFY(l10n.setVariant(QStringLiteral("zh_SG")));
         QCOMPARE(l10n.alipay(), QStringLiteral("支付宝"));            // its own text
-        QCOMPARE(l10n.connected(), QStringLiteral("Connected"));      // English
-        // A text only Traditional Chinese holds shows in Simplified Chinese too.
+        // Each text from the first that holds it: Simplified, Traditional,
+        // English.
         const auto simplified = VariantCatalogue::builtIn(QStringLiteral("zh_SG"));
         const auto traditional = VariantCatalogue::builtIn(QStringLiteral("zh"));
+        const auto english = VariantCatalogue::builtIn(QStringLiteral("en"));
         const std::span<const MessageDecl> decls = messageDecls();
         for (int id = 0; id < int(decls.size()); ++id) {
-            if (decls[id].kind == MessageKind::Text && decls[id].params.empty() && !simplified->find(id)
-                && traditional->find(id))
-                QCOMPARE(l10n.textOf(QLatin1String(decls[id].key)), traditional->find(id)->text);
+            if (decls[id].kind != MessageKind::Text || !decls[id].params.empty())
+                continue;
+            const Message *expected = simplified->find(id) ? simplified->find(id)
+                                      : traditional->find(id) ? traditional->find(id)
+                                                              : english->find(id);
+            QCOMPARE(l10n.textOf(QLatin1String(decls[id].key)), expected->text);
         }
         QVERIFY(l10n.setVariant(QStringLiteral("zh")));
         QCOMPARE(l10n.alipay(), QStringLiteral("支付寶"));
@@ -276,6 +280,152 @@ private slots:
                 QVERIFY2(!text.isEmpty() && text != QLatin1String(decl.key),
                          qPrintable(variant + QStringLiteral(": ") + QString::fromLatin1(decl.key)));
             }
+        }
+    }
+
+    // Each language after a switch at run time: a formatted text, a plural
+    // text at 1, 2, 5 and 21, and a text the language fixes. One block of
+    // rows per group of languages.
+    void readsEachLanguageAfterASwitch_data()
+    {
+        QTest::addColumn<QString>("tag");               // as the settings hold it
+        QTest::addColumn<QString>("variant");
+        QTest::addColumn<QString>("formatted");         // promoApplied("SAVE20", 20)
+        QTest::addColumn<QStringList>("servers");       // serversAvailable at 1, 2, 5 and 21
+        QTest::addColumn<QString>("fixedKey");
+        QTest::addColumn<QString>("fixed");
+
+        // Chinese, Japanese and Korean
+        QTest::addRow("zh-TW") << "zh-TW" << "zh" << QStringLiteral("已套用 SAVE20（折抵 20%）")
+                               << QStringList{QStringLiteral("1 台伺服器可用"), QStringLiteral("2 台伺服器可用"),
+                                              QStringLiteral("5 台伺服器可用"), QStringLiteral("21 台伺服器可用")}
+                               << "appTitle" << QStringLiteral("陸梵倫加速");
+        QTest::addRow("zh-Hant-HK") << "zh-Hant-HK" << "zh" << QStringLiteral("已套用 SAVE20（折抵 20%）")
+                                    << QStringList{QStringLiteral("1 台伺服器可用"), QStringLiteral("2 台伺服器可用"),
+                                                   QStringLiteral("5 台伺服器可用"), QStringLiteral("21 台伺服器可用")}
+                                    << "appTitle" << QStringLiteral("陸梵倫加速");
+        QTest::addRow("zh-SG") << "zh-SG" << "zh_SG" << QStringLiteral("已使用 SAVE20（减 20%）")
+                               << QStringList{QStringLiteral("有 1 个服务器可用"), QStringLiteral("有 2 个服务器可用"),
+                                              QStringLiteral("有 5 个服务器可用"), QStringLiteral("有 21 个服务器可用")}
+                               << "appTitle" << QStringLiteral("陆梵伦加速");
+        QTest::addRow("zh-MY") << "zh-MY" << "zh_SG" << QStringLiteral("已使用 SAVE20（减 20%）")
+                               << QStringList{QStringLiteral("有 1 个服务器可用"), QStringLiteral("有 2 个服务器可用"),
+                                              QStringLiteral("有 5 个服务器可用"), QStringLiteral("有 21 个服务器可用")}
+                               << "appTitle" << QStringLiteral("陆梵伦加速");
+        QTest::addRow("ja-JP") << "ja-JP" << "ja" << QStringLiteral("SAVE20を適用しました（20%オフ）")
+                               << QStringList{QStringLiteral("1台のサーバーが利用可能"), QStringLiteral("2台のサーバーが利用可能"),
+                                              QStringLiteral("5台のサーバーが利用可能"),
+                                              QStringLiteral("21台のサーバーが利用可能")}
+                               << "appTitle" << QStringLiteral("ルムヴァレン");
+        QTest::addRow("ko-KR") << "ko-KR" << "ko" << QStringLiteral("SAVE20 적용됨(20% 할인)")
+                               << QStringList{QStringLiteral("사용 가능한 서버 1개"), QStringLiteral("사용 가능한 서버 2개"),
+                                              QStringLiteral("사용 가능한 서버 5개"), QStringLiteral("사용 가능한 서버 21개")}
+                               << "appTitle" << QStringLiteral("룸바렌");
+
+        // French, German, Italian, Portuguese, Spanish and Turkish.
+        QTest::addRow("fr-CA") << "fr-CA" << "fr" << QStringLiteral(u"SAVE20 appliqué (20\u00a0% de réduction)")
+                            << QStringList{QStringLiteral(u"1 serveur disponible"),
+                                           QStringLiteral(u"2 serveurs disponibles"),
+                                           QStringLiteral(u"5 serveurs disponibles"),
+                                           QStringLiteral(u"21 serveurs disponibles")}
+                            << "support" << "Agent d'assistance";
+        QTest::addRow("de-AT") << "de-AT" << "de" << QStringLiteral(u"SAVE20 angewendet (20\u00a0% Rabatt)")
+                            << QStringList{QStringLiteral(u"1 Server verfügbar"), QStringLiteral(u"2 Server verfügbar"),
+                                           QStringLiteral(u"5 Server verfügbar"), QStringLiteral(u"21 Server verfügbar")}
+                            << "you" << "Sie";
+        QTest::addRow("it-CH") << "it-CH" << "it" << QStringLiteral(u"SAVE20 applicato (sconto del 20%)")
+                            << QStringList{QStringLiteral(u"1 server disponibile"),
+                                           QStringLiteral(u"2 server disponibili"),
+                                           QStringLiteral(u"5 server disponibili"),
+                                           QStringLiteral(u"21 server disponibili")}
+                            << "linkCopied" << "Link copied!";
+        QTest::addRow("pt-BR") << "pt-BR" << "pt" << QStringLiteral(u"SAVE20 aplicado (20% de desconto)")
+                            << QStringList{QStringLiteral(u"1 servidor disponível"),
+                                           QStringLiteral(u"2 servidores disponíveis"),
+                                           QStringLiteral(u"5 servidores disponíveis"),
+                                           QStringLiteral(u"21 servidores disponíveis")}
+                            << "statusClosed" << "Fechado";
+        QTest::addRow("es-MX") << "es-MX" << "es" << QStringLiteral(u"SAVE20 aplicado (20% de descuento)")
+                            << QStringList{QStringLiteral(u"1 servidor disponible"),
+                                           QStringLiteral(u"2 servidores disponibles"),
+                                           QStringLiteral(u"5 servidores disponibles"),
+                                           QStringLiteral(u"21 servidores disponibles")}
+                            << "support" << "Soporte";
+        QTest::addRow("tr-TR") << "tr-TR" << "tr" << QStringLiteral(u"SAVE20 uygulandı (%20 indirim)")
+                            << QStringList{QStringLiteral(u"1 sunucu kullanılabilir"),
+                                           QStringLiteral(u"2 sunucu kullanılabilir"),
+                                           QStringLiteral(u"5 sunucu kullanılabilir"),
+                                           QStringLiteral(u"21 sunucu kullanılabilir")}
+                            << "nameField" << QStringLiteral(u"İsim");
+
+        // Filipino, Indonesian, Javanese, Malay and Vietnamese
+        const auto servers = [](const char *afterCount) {
+            QStringList texts;
+            for (const int n : {1, 2, 5, 21})
+                texts << QString::number(n) + QString::fromUtf8(afterCount);
+            return texts;
+        };
+        QTest::addRow("fil-PH") << "fil-PH" << "fil" << QStringLiteral("Nailapat ang SAVE20 (20% diskwento)")
+                                << servers(" server ang available") << "appTitle" << QStringLiteral("Lumvaren");
+        QTest::addRow("in-ID, the old code") << "in-ID" << "id" << QStringLiteral("SAVE20 diterapkan (diskon 20%)")
+                                             << servers(" server tersedia") << "appTitle" << QStringLiteral("Lumvaren");
+        QTest::addRow("jv-ID") << "jv-ID" << "jv" << QStringLiteral("SAVE20 dienggo (diskon 20%)")
+                               << servers(" server kasedhiya") << "appTitle" << QStringLiteral("Lumvaren");
+        QTest::addRow("ms-MY") << "ms-MY" << "ms" << QStringLiteral("SAVE20 digunakan (diskaun 20%)")
+                               << servers(" pelayan tersedia") << "appTitle" << QStringLiteral("Lumvaren");
+        QTest::addRow("vi-VN") << "vi-VN" << "vi" << QStringLiteral("Đã áp dụng SAVE20 (giảm 20%)")
+                               << servers(" máy chủ khả dụng") << "appTitle" << QStringLiteral("Lumvaren");
+    }
+    void readsEachLanguageAfterASwitch()
+    {
+        QFETCH(QString, tag);
+        QFETCH(QString, variant);
+        QFETCH(QString, formatted);
+        QFETCH(QStringList, servers);
+        QFETCH(QString, fixedKey);
+        QFETCH(QString, fixed);
+        AppLocalizations &l10n = *AppLocalizations::instance();
+        QSignalSpy changed(&l10n, &AppLocalizations::languageChanged);
+        l10n.useLanguage(tag);
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(l10n.localeName(), variant);
+        QCOMPARE(l10n.promoApplied(QStringLiteral("SAVE20"), 20), formatted);
+        const QList<qint64> counts{1, 2, 5, 21};
+        QCOMPARE(servers.size(), counts.size());
+        for (qsizetype i = 0; i < counts.size(); ++i)
+            QCOMPARE(l10n.serversAvailable(counts[i]), servers[i]);
+        QCOMPARE(l10n.textOf(fixedKey), fixed);
+    }
+
+    // The contact texts end with the support address from the settings; the
+    // Chinese and Japanese texts put it after a full-width colon, no blank.
+    void contactTextsEndInTheLanguagesWay_data()
+    {
+        QTest::addColumn<QString>("variant");
+        QTest::addColumn<QString>("ending");
+        QTest::addRow("zh") << "zh" << QStringLiteral("：help@example.test");
+        QTest::addRow("zh_SG") << "zh_SG" << QStringLiteral("：help@example.test");
+        QTest::addRow("ja") << "ja" << QStringLiteral("：help@example.test");
+        QTest::addRow("ko") << "ko" << QStringLiteral(": help@example.test");
+    }
+    void contactTextsEndInTheLanguagesWay()
+    {
+        QFETCH(QString, variant);
+        QFETCH(QString, ending);
+        const AppSettings saved = AppSettings::instance();
+        AppSettings settings = saved;
+        settings.set(QString::fromLatin1(AppSettings::SupportEmail), QStringLiteral("help@example.test"));
+        AppSettings::setInstance(settings);
+        AppLocalizations &l10n = *AppLocalizations::instance();
+        QVERIFY(l10n.setVariant(variant));
+        const QString unknown = l10n.connectionFailedUnknown();
+        const QString unreachable = l10n.serverUnreachableContact();
+        const QString offline = l10n.noNetworkConnectionContact(QStringLiteral("help@example.test"));
+        AppSettings::setInstance(saved);
+        for (const QString &text : {unknown, unreachable, offline}) {
+            QVERIFY2(text.endsWith(ending), qPrintable(text));
+            // Only the address follows the colon.
+            QCOMPARE(text.count(ending.at(0)), 1);
         }
     }
 

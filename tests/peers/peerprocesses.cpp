@@ -56,12 +56,19 @@ bool PeerProcesses::start(const Options &options, QString *why)
         return false;
     };
 
+    for (auto it = options.settings.cbegin(); it != options.settings.cend(); ++it) {
+        if (!AppSettings::defaults().contains(it.key()))
+            return fail(QStringLiteral("no such setting: %1").arg(it.key()));
+    }
+
     m_backend = std::make_unique<QProcess>();
     m_backend->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     QStringList backendArgs{QStringLiteral("--cert"), TestPaths::serverCertFile(), QStringLiteral("--key"),
-                            TestPaths::serverKeyFile(), QStringLiteral("--record"), backendRecordFile()};
-    if (!options.backendScenario.isEmpty())
-        backendArgs << QStringLiteral("--scenario") << options.backendScenario;
+                            TestPaths::serverKeyFile(), QStringLiteral("--wrong-cert"), TestPaths::wrongNameCertFile(),
+                            QStringLiteral("--wrong-key"), TestPaths::wrongNameKeyFile(),
+                            QStringLiteral("--record"), backendRecordFile()};
+    for (const QString &scenario : options.backendScenarios)
+        backendArgs << QStringLiteral("--scenario") << scenario;
     m_backend->start(QStringLiteral(LUMVAREN_BACKEND_PEER_BINARY), backendArgs);
 
     m_core = std::make_unique<QProcess>();
@@ -79,17 +86,23 @@ bool PeerProcesses::start(const Options &options, QString *why)
     if (readyLine(*m_core, "lumvaren-core-standin ready").isEmpty())
         return fail(QStringLiteral("the core stand-in did not start"));
 
-    m_settings = AppSettings();
-    m_settings.set(AppSettings::EndpointOverride, endpoint());
-    m_settings.set(AppSettings::InitialEndpoint, endpoint());
-    m_settings.set(AppSettings::ExtraCaFile, TestPaths::caFile());
-    m_settings.set(AppSettings::Proxy, QStringLiteral("127.0.0.1:") + proxy.captured(1));
-    m_settings.set(AppSettings::CoreSocket, coreSocket());
+    m_proxyPort = static_cast<quint16>(proxy.captured(1).toUInt());
+    QVariantMap values{
+        {QString::fromLatin1(AppSettings::EndpointOverride), endpoint()},
+        {QString::fromLatin1(AppSettings::InitialEndpoint), endpoint()},
+        {QString::fromLatin1(AppSettings::ExtraCaFile), TestPaths::caFile()},
+        {QString::fromLatin1(AppSettings::Proxy), QStringLiteral("127.0.0.1:%1").arg(m_proxyPort)},
+        {QString::fromLatin1(AppSettings::CoreSocket), coreSocket()},
+    };
+    values.insert(options.settings);
 
+    m_settings = AppSettings();
+    QFile::remove(settingsFile());
     QSettings ini(settingsFile(), QSettings::IniFormat);
-    for (const char *key : {AppSettings::EndpointOverride, AppSettings::InitialEndpoint, AppSettings::ExtraCaFile,
-                            AppSettings::Proxy, AppSettings::CoreSocket})
-        ini.setValue(QString::fromLatin1(key), m_settings.value(QString::fromLatin1(key)));
+    for (auto it = values.cbegin(); it != values.cend(); ++it) {
+        m_settings.set(it.key(), it.value());
+        ini.setValue(it.key(), it.value());
+    }
     ini.sync();
     if (ini.status() != QSettings::NoError)
         return fail(QStringLiteral("cannot write %1").arg(settingsFile()));

@@ -4,6 +4,8 @@
 
 #include <QProcess>
 #include <QString>
+#include <QStringList>
+#include <QVariantMap>
 
 #include <memory>
 
@@ -15,8 +17,14 @@ class PeerProcesses
 public:
     struct Options
     {
-        QString backendScenario;
+        // Scenario files of the backend, applied in order, and of the core.
+        QStringList backendScenarios;
         QString coreScenario;
+        // Installation settings written after the peers' own, so they can
+        // add to them (discovery hosts, seed TLD, fallbacks, the access value)
+        // or replace them; an empty text clears one (the endpoint override,
+        // for a run that discovers). Keys must be known settings.
+        QVariantMap settings;
     };
 
     // Files go to `runDir`, which must exist and stay while the peers run.
@@ -34,6 +42,7 @@ public:
     static QString endpoint() { return QStringLiteral("https://api.lumvaren.test/v1"); }
 
     QString backendRecordFile() const;
+    quint16 backendProxyPort() const { return m_proxyPort; }
     QString coreSocket() const;
     QString coreCallLog() const;
     QString coreLogFile() const;
@@ -45,4 +54,5 @@ private:
     std::unique_ptr<QProcess> m_backend;
     std::unique_ptr<QProcess> m_core;
     AppSettings m_settings;
+    quint16 m_proxyPort = 0;
 };

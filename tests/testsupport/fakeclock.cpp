@@ -49,8 +49,15 @@ void FakeClock::advance(std::chrono::milliseconds by)
     settle();
 }
 
+std::optional<std::chrono::milliseconds> FakeClock::nextDue() const
+{
+    std::optional<std::chrono::milliseconds> next;
+    for (const Entry &e : m_timers)
+        next = next ? std::min(*next, e.due) : e.due;
+    return next;
+}
+
 void settle()
 {
-    for (int i = 0; i < 32; ++i)
-        QCoreApplication::processEvents();
+    drainEvents();
 }

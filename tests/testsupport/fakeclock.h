@@ -1,10 +1,12 @@
 #pragma once
 
 #include "clock.h"
+#include "settle.h"
 
 #include <QList>
 
 #include <chrono>
+#include <optional>
 
 // A clock that only moves when a test says so. Installed as the process clock
 // for its lifetime; Timers started while it is installed fire from advance().
@@ -25,6 +27,8 @@ public:
     // Sets the wall clock alone (a user changing the system time).
     void setWall(UtcTime t) { m_wall = t; }
     int pendingTimers() const { return static_cast<int>(m_timers.size()); }
+    // When the earliest pending timer falls due on the monotonic clock.
+    std::optional<std::chrono::milliseconds> nextDue() const;
 
 private:
     struct Entry
@@ -40,5 +44,6 @@ private:
 };
 
 // Lets every queued call and resumed coroutine run until nothing is left to do
-// (coroutine waits resume through queued signals, one hop per pass).
+// (coroutine waits resume through queued signals, one hop per pass); see
+// drainEvents().
 void settle();

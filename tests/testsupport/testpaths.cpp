@@ -14,5 +14,7 @@ QString caFile() { return dataDir() + QStringLiteral("/tls/ca.pem"); }
 QString untrustedCaFile() { return dataDir() + QStringLiteral("/tls/other-ca.pem"); }
 QString serverCertFile() { return dataDir() + QStringLiteral("/tls/server.pem"); }
 QString serverKeyFile() { return dataDir() + QStringLiteral("/tls/server.key"); }
+QString wrongNameCertFile() { return dataDir() + QStringLiteral("/tls/wrong-name.pem"); }
+QString wrongNameKeyFile() { return dataDir() + QStringLiteral("/tls/wrong-name.key"); }
 
 } // namespace TestPaths

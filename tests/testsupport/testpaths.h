@@ -9,4 +9,8 @@ QString caFile();         // the test CA the client is told to trust
 QString untrustedCaFile(); // a CA nobody trusts
 QString serverCertFile();
 QString serverKeyFile();
+// Signed by the test CA for "not-this-host.invalid": trusted, but never the
+// name a client asked for.
+QString wrongNameCertFile();
+QString wrongNameKeyFile();
 } // namespace TestPaths

@@ -59,6 +59,13 @@ class TestCoreStandIn : public QObject
         return true;
     }
 
+    // The same with one of the ready-made scenario files.
+    bool startFromFile(const char *name)
+    {
+        QFile file(QStringLiteral(LUMVAREN_PEER_SCENARIOS "/") + QString::fromLatin1(name));
+        return file.open(QIODevice::ReadOnly) && start(file.readAll());
+    }
+
 private slots:
     void init()
     {
@@ -211,6 +218,124 @@ private slots:
         QCOMPARE(lines.at(6), "2026-01-01T12:00:00.500000Z INFO status INVALID");
     }
 
+    // Each accepted start takes the next transition: the first ends INVALID,
+    // the second STARTED, the third sends nothing at all (a core that never
+    // reports back).
+    void eachStartHasItsOwnOutcome()
+    {
+        QVERIFY(startFromFile("core-start-outcomes.json"));
+        WireClient client;
+        QVERIFY(client.connectTo(socketPath()));
+        QCOMPARE_JSON(client.outcome(client.call(QStringLiteral("listen"), Json::object(), kStatus)), nullptr);
+        const Json config{{"config", "{}"}};
+
+        QCOMPARE_JSON(client.callAndWait(QStringLiteral("startKorrin"), config), true);
+        m_clock->advance(300ms);
+        QVERIFY(client.waitForStatuses(2));
+        QCOMPARE(client.statuses(), (QStringList{"STARTING", "INVALID"}));
+
+        QCOMPARE_JSON(client.callAndWait(QStringLiteral("startKorrin"), config), true); // INVALID counts as down
+        m_clock->advance(300ms);
+        QVERIFY(client.waitForStatuses(4));
+        QCOMPARE_JSON(client.callAndWait(QStringLiteral("stopKorrin")), true);
+        QVERIFY(client.waitForStatuses(6));
+        QCOMPARE(client.statuses(), (QStringList{"STARTING", "INVALID", "STARTING", "STARTED", "STOPPING", "STOPPED"}));
+
+        QCOMPARE_JSON(client.callAndWait(QStringLiteral("startKorrin"), config), true);
+        m_clock->advance(10min);
+        QCOMPARE_JSON(client.callAndWait(QStringLiteral("getKorrinStatus")), "STOPPED");
+        QCOMPARE(client.statuses().size(), 6);
+    }
+
+    // An error on the stream is only that: the listener stays subscribed and
+    // later events still come.
+    void streamErrorLeavesTheStreamOpen()
+    {
+        QVERIFY(startFromFile("core-stream-error.json"));
+        WireClient client;
+        QVERIFY(client.connectTo(socketPath()));
+        m_clock->advance(1s); // nothing happens before someone listens
+        QCOMPARE_JSON(client.outcome(client.call(QStringLiteral("listen"), Json::object(), kStatus)), nullptr);
+        m_clock->advance(99ms);
+        QCOMPARE_JSON(client.callAndWait(QStringLiteral("isUACEnabled")), false);
+        QVERIFY(client.stream().isEmpty());
+        m_clock->advance(1ms);
+        QVERIFY(client.waitForStream(1));
+        QCOMPARE(client.stream(), QStringList{"error:failed"});
+        m_clock->advance(100ms);
+        QVERIFY(client.waitForStream(2));
+        QCOMPARE(client.stream(), (QStringList{"error:failed", "STARTED"}));
+        QCOMPARE(m_core->listenerCount(), 1);
+    }
+
+    // The end of the stream: the listener hears nothing more until it listens
+    // again.
+    void endOfStream()
+    {
+        QVERIFY(startFromFile("core-stream-end.json"));
+        WireClient client;
+        QVERIFY(client.connectTo(socketPath()));
+        QCOMPARE_JSON(client.outcome(client.call(QStringLiteral("listen"), Json::object(), kStatus)), nullptr);
+        m_clock->advance(100ms);
+        QVERIFY(client.waitForStream(1));
+        QCOMPARE(m_core->listenerCount(), 0);
+        m_clock->advance(100ms);
+        QCOMPARE_JSON(client.callAndWait(QStringLiteral("getKorrinStatus")), "STARTED");
+        QCOMPARE(client.stream(), QStringList{"end"});
+
+        QCOMPARE_JSON(client.outcome(client.call(QStringLiteral("listen"), Json::object(), kStatus)), nullptr);
+        m_core->setStatus(QStringLiteral("STOPPED"));
+        QVERIFY(client.waitForStream(2));
+        QCOMPARE(client.stream(), (QStringList{"end", "STOPPED"}));
+    }
+
+    // The core goes away on its own: every connection drops at a set time, or
+    // one call is answered by a dropped connection.
+    void spontaneousDrops()
+    {
+        QVERIFY(startFromFile("core-drops.json"));
+        WireClient early;
+        QVERIFY(early.connectTo(socketPath()));
+        QCOMPARE_JSON(early.callAndWait(QStringLiteral("isUACEnabled")), false);
+        m_clock->advance(999ms);
+        QCOMPARE(m_core->clientCount(), 1);
+        m_clock->advance(1ms);
+        QVERIFY(early.waitForDisconnect());
+        QCOMPARE(m_core->clientCount(), 0);
+
+        QSignalSpy dropped(m_core.get(), &CoreStandIn::clientDropped);
+        WireClient later;
+        QVERIFY(later.connectTo(socketPath()));
+        const quint64 stop = later.call(QStringLiteral("stopKorrin"));
+        QVERIFY(QTest::qWaitFor([&] { return m_core->calls().size() == 2; }, WireClient::kIoWaitMs));
+        m_clock->advance(49ms);
+        QCOMPARE(m_core->clientCount(), 1);
+        m_clock->advance(1ms);
+        QVERIFY(later.waitForDisconnect());
+        QVERIFY(!later.hasAnswer(stop));
+        QCOMPARE(dropped.size(), 1);
+        m_clock->advance(1h); // the timed drop came once
+    }
+
+    // The core's log grows while it runs, on its own beat and on cue.
+    void logGrowsWhileRunning()
+    {
+        const QString log = m_dir->filePath(QStringLiteral("korrin.log"));
+        m_core->setLogFile(log);
+        QVERIFY(startFromFile("core-log-growth.json"));
+        m_clock->advance(2s);
+        QCOMPARE(readFile(log), "2026-01-01T12:00:01.000000Z INFO traffic tick 1\n"
+                                "2026-01-01T12:00:02.000000Z INFO traffic tick 2\n");
+        WireClient client;
+        QVERIFY(client.connectTo(socketPath()));
+        QCOMPARE_JSON(client.callAndWait(QStringLiteral("startKorrin"), Json{{"config", "{}"}}), true);
+        m_clock->advance(1h);
+        const QList<QByteArray> lines = readFile(log).trimmed().split('\n');
+        QCOMPARE(lines.size(), 7);
+        QCOMPARE(lines.at(5), "2026-01-01T12:00:02.500000Z INFO handshake with node-1 failed");
+        QCOMPARE(lines.at(6), "2026-01-01T12:00:03.000000Z INFO traffic tick 3");
+    }
+
     void callLogKeepsNoConfiguration()
     {
         const QString callLog = m_dir->filePath(QStringLiteral("calls.jsonl"));
@@ -238,6 +363,42 @@ private slots:
         QCOMPARE(m_core->calls().size(), 3);
         QCOMPARE_JSON(m_core->calls().at(1).toJson(), parsed(lines.at(1)));
         QCOMPARE(m_core->lastConfig(), QString::fromStdString(config));
+    }
+
+    // The call log is readable by its user only and keeps no secret: every
+    // member named like a configuration or a token, at any depth, becomes its
+    // length and digest.
+    void callLogIsPrivateAndRedactsAtAnyDepth()
+    {
+        const QString callLog = m_dir->filePath(QStringLiteral("calls.jsonl"));
+        {
+            QFile earlier(callLog);
+            QVERIFY(earlier.open(QIODevice::WriteOnly));
+            QVERIFY(earlier.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
+        }
+        QVERIFY(m_core->setCallLogFile(callLog));
+        QVERIFY(start("{}"));
+        WireClient client;
+        QVERIFY(client.connectTo(socketPath()));
+        Json deep = Json{{"authToken", "SECRET-3"}};
+        for (int i = 0; i < 28; ++i)
+            deep = Json::array({Json{{"level", i}, {"inner", deep}}});
+        const Json args = {{"groupTag", "DomesticSplit"},
+                           {"outboundTag", "Proxy"},
+                           {"extra", {{"nodes", Json::array({Json{{"sessionToken", "SECRET-1"}}})}, {"ConfigText", "SECRET-2"}}},
+                           {"deep", deep}};
+        QCOMPARE_JSON(client.callAndWait(QStringLiteral("selectOutbound"), args), true);
+
+        QFile file(callLog);
+        QCOMPARE(file.permissions() & (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther),
+                 QFile::Permissions());
+        const QByteArray text = readFile(callLog);
+        QVERIFY2(!text.contains("SECRET-"), text.constData());
+        const Json recorded = parsed(text.trimmed()).at("args");
+        QCOMPARE_JSON(recorded.at("groupTag"), "DomesticSplit");
+        QCOMPARE_JSON(recorded.at("extra").at("nodes").at(0).at("sessionToken").at("length"), 8);
+        QCOMPARE_JSON(recorded.at("extra").at("ConfigText").at("length"), 8);
+        QCOMPARE_JSON(m_core->calls().first().args, recorded); // the same in memory
     }
 
     void badFrameDropsOnlyThatClient()
@@ -286,6 +447,12 @@ private slots:
         QTest::newRow("error without code") << QByteArray(R"({"methods":{"stopKorrin":{"error":{"message":"x"}}}})") << QStringLiteral("code");
         QTest::newRow("negative delay") << QByteArray(R"({"methods":{"stopKorrin":{"value":true,"delayMs":-5}}})") << QStringLiteral("delayMs");
         QTest::newRow("start status not a text") << QByteArray(R"({"start":{"becomes":1}})") << QStringLiteral("becomes");
+        QTest::newRow("no starts") << QByteArray(R"({"start":[]})") << QStringLiteral("empty");
+        QTest::newRow("drop false") << QByteArray(R"({"methods":{"stopKorrin":{"drop":false}}})") << QStringLiteral("must be true");
+        QTest::newRow("event with two actions") << QByteArray(R"({"events":[{"status":"STARTED","drop":true}]})") << QStringLiteral("exactly one");
+        QTest::newRow("event after a typo") << QByteArray(R"({"events":[{"after":"startKorin","end":true}]})") << QStringLiteral("startKorin");
+        QTest::newRow("events not a list") << QByteArray(R"({"events":{"end":true}})") << QStringLiteral("list");
+        QTest::newRow("log growth without a beat") << QByteArray(R"({"logGrowth":{"line":"x"}})") << QStringLiteral("everyMs");
     }
 
     void scenarioMistakesAreRefused()
@@ -305,7 +472,7 @@ private slots:
         {
             QFile f(scenario);
             QVERIFY(f.open(QIODevice::WriteOnly));
-            f.write(R"({"methods":{"checkKorrinPermission":[false,true]}})");
+            f.write(R"({"methods":{"checkKorrinPermission":[false,true]},"logGrowth":{"everyMs":20,"count":4}})");
         }
         const QString callLog = m_dir->filePath(QStringLiteral("calls.jsonl"));
         const QString log = m_dir->filePath(QStringLiteral("korrin.log"));
@@ -323,6 +490,9 @@ private slots:
         QCOMPARE_JSON(client.callAndWait(QStringLiteral("checkKorrinPermission")), true);
         QCOMPARE_JSON(client.callAndWait(QStringLiteral("getLogFilePath")), log.toStdString());
         QCOMPARE(readFile(callLog).count('\n'), 3);
+        // its log grows on the real clock while it runs
+        QVERIFY(settle([&] { return readFile(log).count('\n') == 4; }));
+        QVERIFY(readFile(log).endsWith("INFO log line 4\n"));
 
         proc.terminate();
         QVERIFY(proc.waitForFinished());

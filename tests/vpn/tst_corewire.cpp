@@ -49,6 +49,8 @@ private slots:
         QTest::newRow("result float keeps .0") << QByteArray(R"({"kind":"result","id":3,"value":30.0})");
         QTest::newRow("error") << QByteArray(R"({"kind":"error","id":4,"code":"not_implemented","message":"no handler"})");
         QTest::newRow("status event") << QByteArray(R"({"kind":"event","channel":"com.tessary.lumvaren/status","value":{"type":"status","data":"STARTED"}})");
+        QTest::newRow("stream error") << QByteArray(R"({"kind":"stream_error","channel":"com.tessary.lumvaren/status","code":"failed","message":"core busy"})");
+        QTest::newRow("stream end") << QByteArray(R"({"kind":"stream_end","channel":"com.tessary.lumvaren/status"})");
     }
 
     void messagesSurviveTheWire()
@@ -128,6 +130,9 @@ private slots:
         QTest::newRow("args not an object") << frameOf(call + R"(,"args":["x"]})") << QStringLiteral("args");
         QTest::newRow("error without code") << frameOf(R"({"kind":"error","id":1,"message":"m"})") << QStringLiteral("code");
         QTest::newRow("event without channel") << frameOf(R"({"kind":"event","value":1})") << QStringLiteral("channel");
+        QTest::newRow("stream error without code") << frameOf(R"({"kind":"stream_error","channel":"c","message":"m"})") << QStringLiteral("code");
+        QTest::newRow("stream error, message a number") << frameOf(R"({"kind":"stream_error","channel":"c","code":"failed","message":3})") << QStringLiteral("message");
+        QTest::newRow("stream end without channel") << frameOf(R"({"kind":"stream_end"})") << QStringLiteral("channel");
     }
 
     void badFramesStopTheDecoder()

@@ -25,7 +25,8 @@ public:
         QObject::connect(&m_socket, &QLocalSocket::readyRead, &m_socket, [this] {
             m_decoder.feed(m_socket.readAll());
             while (auto m = m_decoder.next()) {
-                if (m->kind == CoreWire::Message::Kind::Event)
+                using Kind = CoreWire::Message::Kind;
+                if (m->kind == Kind::Event || m->kind == Kind::StreamError || m->kind == Kind::StreamEnd)
                     m_events << *m;
                 else
                     m_answers.insert(m->id, *m);
@@ -93,6 +94,34 @@ public:
     bool waitForStatuses(int count)
     {
         return QTest::qWaitFor([&] { return statuses().size() >= count; }, kIoWaitMs);
+    }
+
+    // Everything the status stream brought, in order: a status event as its
+    // text, another event as "event", an error as "error:" + its code, the
+    // end as "end".
+    QStringList stream() const
+    {
+        QStringList out;
+        for (const auto &e : m_events) {
+            switch (e.kind) {
+            case CoreWire::Message::Kind::StreamError:
+                out << QStringLiteral("error:") + e.code;
+                break;
+            case CoreWire::Message::Kind::StreamEnd:
+                out << QStringLiteral("end");
+                break;
+            default:
+                if (e.value.is_object() && e.value.value("type", "") == "status" && e.value.value("data", Json()).is_string())
+                    out << QString::fromStdString(e.value.at("data").get<std::string>());
+                else
+                    out << QStringLiteral("event");
+            }
+        }
+        return out;
+    }
+    bool waitForStream(int count)
+    {
+        return QTest::qWaitFor([&] { return stream().size() >= count; }, kIoWaitMs);
     }
 
     bool waitForDisconnect()

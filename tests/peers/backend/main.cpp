@@ -16,24 +16,31 @@ int main(int argc, char *argv[])
     cli.addHelpOption();
     const QCommandLineOption cert(QStringLiteral("cert"), QStringLiteral("Server certificate (PEM)."), QStringLiteral("file"));
     const QCommandLineOption key(QStringLiteral("key"), QStringLiteral("Server key (PEM)."), QStringLiteral("file"));
+    const QCommandLineOption wrongCert(QStringLiteral("wrong-cert"),
+        QStringLiteral("Certificate (PEM) for hosts a scenario gives the wrong name."), QStringLiteral("file"));
+    const QCommandLineOption wrongKey(QStringLiteral("wrong-key"), QStringLiteral("Key (PEM) of --wrong-cert."), QStringLiteral("file"));
     const QCommandLineOption port(QStringLiteral("port"), QStringLiteral("HTTPS port (0: any free port)."), QStringLiteral("port"), QStringLiteral("0"));
     const QCommandLineOption proxyPort(QStringLiteral("proxy-port"), QStringLiteral("CONNECT proxy port (0: any free port)."), QStringLiteral("port"), QStringLiteral("0"));
     const QCommandLineOption record(QStringLiteral("record"), QStringLiteral("Append every request to this file, one JSON object per line."), QStringLiteral("file"));
-    const QCommandLineOption scenario(QStringLiteral("scenario"), QStringLiteral("Scenario file with per-route faults."), QStringLiteral("file"));
+    const QCommandLineOption scenario(QStringLiteral("scenario"), QStringLiteral("Scenario file: routes, faults and host rules (may be given more than once)."), QStringLiteral("file"));
     const QCommandLineOption ready(QStringLiteral("ready-file"), QStringLiteral("Write the ports here as JSON once listening."), QStringLiteral("file"));
-    cli.addOptions({cert, key, port, proxyPort, record, scenario, ready});
+    cli.addOptions({cert, key, wrongCert, wrongKey, port, proxyPort, record, scenario, ready});
     cli.process(app);
 
     BackendPeer peer;
     BackendPeer::Options options;
     options.certFile = cli.value(cert);
     options.keyFile = cli.value(key);
+    options.wrongNameCertFile = cli.value(wrongCert);
+    options.wrongNameKeyFile = cli.value(wrongKey);
     options.port = static_cast<quint16>(cli.value(port).toUInt());
     options.proxyPort = static_cast<quint16>(cli.value(proxyPort).toUInt());
     options.recordFile = cli.value(record);
-    if (cli.isSet(scenario) && !peer.loadScenario(cli.value(scenario))) {
-        qCritical().noquote() << "scenario:" << peer.errorString();
-        return 2;
+    for (const QString &file : cli.values(scenario)) {
+        if (!peer.loadScenario(file)) {
+            qCritical().noquote() << "scenario" << file << peer.errorString();
+            return 2;
+        }
     }
     if (!peer.start(options)) {
         qCritical().noquote() << "cannot start:" << peer.errorString();

@@ -28,6 +28,26 @@ void onlyKeys(const Json &object, std::initializer_list<const char *> keys, cons
     }
 }
 
+std::optional<QString> optionalText(const Json &object, const char *key, const QString &where)
+{
+    const auto it = object.find(key);
+    if (it == object.end() || it->is_null())
+        return std::nullopt;
+    if (!it->is_string())
+        throw Failure{QStringLiteral("%1: \"%2\" must be a text").arg(where, QString::fromLatin1(key))};
+    return str(*it);
+}
+
+// {"code": text, "message": optional text}
+void readError(const Json &e, const QString &where, QString *code, QString *message)
+{
+    if (!e.is_object() || !e.contains("code") || !e.at("code").is_string())
+        throw Failure{QStringLiteral("%1: \"error\" needs a text \"code\"").arg(where)};
+    onlyKeys(e, {"code", "message"}, where + QStringLiteral(".error"));
+    *code = str(e.at("code"));
+    *message = optionalText(e, "message", where + QStringLiteral(".error")).value_or(QString());
+}
+
 std::chrono::milliseconds readDelay(const Json &object, const QString &where)
 {
     const auto it = object.find("delayMs");
@@ -42,30 +62,22 @@ CoreAnswer readAnswer(const Json &j, const QString &where)
 {
     if (!j.is_object())
         return CoreAnswer::ofValue(j);
-    onlyKeys(j, {"value", "error", "hang", "delayMs"}, where);
-    const int kinds = int(j.contains("value")) + int(j.contains("error")) + int(j.contains("hang"));
+    onlyKeys(j, {"value", "error", "hang", "drop", "delayMs"}, where);
+    const int kinds = int(j.contains("value")) + int(j.contains("error")) + int(j.contains("hang")) + int(j.contains("drop"));
     if (kinds != 1)
-        throw Failure{QStringLiteral("%1: an answer needs exactly one of \"value\", \"error\" or \"hang\"").arg(where)};
+        throw Failure{QStringLiteral("%1: an answer needs exactly one of \"value\", \"error\", \"hang\" or \"drop\"").arg(where)};
     CoreAnswer a;
     a.delay = readDelay(j, where);
     if (j.contains("value")) {
         a.value = j.at("value");
     } else if (j.contains("error")) {
-        const Json &e = j.at("error");
-        if (!e.is_object() || !e.contains("code") || !e.at("code").is_string())
-            throw Failure{QStringLiteral("%1: \"error\" needs a text \"code\"").arg(where)};
-        onlyKeys(e, {"code", "message"}, where + QStringLiteral(".error"));
         a.kind = CoreAnswer::Kind::Error;
-        a.code = str(e.at("code"));
-        if (e.contains("message")) {
-            if (!e.at("message").is_string())
-                throw Failure{QStringLiteral("%1: the error's \"message\" must be a text").arg(where)};
-            a.message = str(e.at("message"));
-        }
+        readError(j.at("error"), where, &a.code, &a.message);
     } else {
-        if (j.at("hang") != true)
-            throw Failure{QStringLiteral("%1: \"hang\" must be true").arg(where)};
-        a.kind = CoreAnswer::Kind::Hang;
+        const char *flag = j.contains("hang") ? "hang" : "drop";
+        if (j.at(flag) != true)
+            throw Failure{QStringLiteral("%1: \"%2\" must be true").arg(where, QString::fromLatin1(flag))};
+        a.kind = j.contains("hang") ? CoreAnswer::Kind::Hang : CoreAnswer::Kind::Drop;
     }
     return a;
 }
@@ -88,15 +100,90 @@ CoreScenario::Transition readTransition(const Json &j, CoreScenario::Transition 
 {
     if (!j.is_object())
         throw Failure{QStringLiteral("%1 must be an object").arg(where)};
-    onlyKeys(j, {"delayMs", "becomes"}, where);
+    onlyKeys(j, {"delayMs", "through", "becomes"}, where);
     if (j.contains("delayMs"))
         t.delay = readDelay(j, where);
-    if (j.contains("becomes")) {
-        if (!j.at("becomes").is_string())
-            throw Failure{QStringLiteral("%1: \"becomes\" must be a text").arg(where)};
-        t.becomes = str(j.at("becomes"));
-    }
+    // null is meant: no such status
+    if (j.contains("through"))
+        t.through = optionalText(j, "through", where);
+    if (j.contains("becomes"))
+        t.becomes = optionalText(j, "becomes", where);
     return t;
+}
+
+// One transition or a list of them, each starting from the default.
+QList<CoreScenario::Transition> readTransitions(const Json &j, const CoreScenario::Transition &base, const QString &where)
+{
+    QList<CoreScenario::Transition> out;
+    if (!j.is_array()) {
+        out << readTransition(j, base, where);
+        return out;
+    }
+    if (j.empty())
+        throw Failure{QStringLiteral("%1: an empty list of transitions").arg(where)};
+    for (std::size_t i = 0; i < j.size(); ++i)
+        out << readTransition(j.at(i), base, QStringLiteral("%1[%2]").arg(where).arg(i));
+    return out;
+}
+
+CoreTimedEvent readEvent(const Json &j, const QString &where)
+{
+    if (!j.is_object())
+        throw Failure{QStringLiteral("%1 must be an object").arg(where)};
+    onlyKeys(j, {"after", "delayMs", "status", "event", "error", "end", "drop", "log"}, where);
+    CoreTimedEvent e;
+    e.after = optionalText(j, "after", where).value_or(QString());
+    if (e.after == QLatin1String("start"))
+        e.after.clear();
+    if (!e.after.isEmpty() && e.after != QLatin1String(CoreWire::ListenMethod) && !CoreScenario::knownMethods().contains(e.after))
+        throw Failure{QStringLiteral("%1: \"after\" must be \"start\", \"listen\" or a method, not \"%2\"").arg(where, e.after)};
+    e.delay = readDelay(j, where);
+    const int kinds = int(j.contains("status")) + int(j.contains("event")) + int(j.contains("error")) + int(j.contains("end"))
+                      + int(j.contains("drop")) + int(j.contains("log"));
+    if (kinds != 1)
+        throw Failure{QStringLiteral("%1: an event needs exactly one of \"status\", \"event\", \"error\", \"end\", \"drop\" or \"log\"").arg(where)};
+    for (const char *flag : {"end", "drop"}) {
+        if (j.contains(flag) && j.at(flag) != true)
+            throw Failure{QStringLiteral("%1: \"%2\" must be true").arg(where, QString::fromLatin1(flag))};
+    }
+    if (j.contains("status")) {
+        e.kind = CoreTimedEvent::Kind::Status;
+        e.text = optionalText(j, "status", where).value_or(QString());
+    } else if (j.contains("event")) {
+        e.kind = CoreTimedEvent::Kind::Event;
+        e.value = j.at("event");
+    } else if (j.contains("error")) {
+        e.kind = CoreTimedEvent::Kind::StreamError;
+        readError(j.at("error"), where, &e.code, &e.text);
+    } else if (j.contains("end")) {
+        e.kind = CoreTimedEvent::Kind::StreamEnd;
+    } else if (j.contains("drop")) {
+        e.kind = CoreTimedEvent::Kind::Drop;
+    } else {
+        e.kind = CoreTimedEvent::Kind::Log;
+        e.text = optionalText(j, "log", where).value_or(QString());
+    }
+    return e;
+}
+
+CoreScenario::LogGrowth readLogGrowth(const Json &j)
+{
+    const QString where = QStringLiteral("logGrowth");
+    if (!j.is_object())
+        throw Failure{QStringLiteral("\"logGrowth\" must be an object")};
+    onlyKeys(j, {"everyMs", "line", "count"}, where);
+    CoreScenario::LogGrowth g;
+    const auto every = j.find("everyMs");
+    if (every == j.end() || !every->is_number_unsigned() || every->get<std::uint64_t>() == 0)
+        throw Failure{QStringLiteral("logGrowth: \"everyMs\" must be a positive integer")};
+    g.every = std::chrono::milliseconds(every->get<std::uint64_t>());
+    g.line = optionalText(j, "line", where).value_or(QStringLiteral("log line {n}"));
+    if (const auto count = j.find("count"); count != j.end()) {
+        if (!count->is_number_unsigned() || count->get<std::uint64_t>() > 1000000)
+            throw Failure{QStringLiteral("logGrowth: \"count\" must be a non-negative integer")};
+        g.count = static_cast<int>(count->get<std::uint64_t>());
+    }
+    return g;
 }
 
 } // namespace
@@ -118,7 +205,8 @@ std::optional<CoreScenario> CoreScenario::fromJson(const Json &document, QString
     try {
         if (!document.is_object())
             throw Failure{QStringLiteral("a scenario must be an object")};
-        onlyKeys(document, {"status", "start", "stop", "ruleSetDir", "methods", "listen"}, QStringLiteral("scenario"));
+        onlyKeys(document, {"status", "start", "stop", "ruleSetDir", "methods", "listen", "events", "logGrowth"},
+                 QStringLiteral("scenario"));
         CoreScenario s;
         if (document.contains("status")) {
             if (!document.at("status").is_string())
@@ -126,9 +214,9 @@ std::optional<CoreScenario> CoreScenario::fromJson(const Json &document, QString
             s.status = str(document.at("status"));
         }
         if (document.contains("start"))
-            s.start = readTransition(document.at("start"), s.start, QStringLiteral("start"));
+            s.start = readTransitions(document.at("start"), s.start.first(), QStringLiteral("start"));
         if (document.contains("stop"))
-            s.stop = readTransition(document.at("stop"), s.stop, QStringLiteral("stop"));
+            s.stop = readTransitions(document.at("stop"), s.stop.first(), QStringLiteral("stop"));
         if (document.contains("ruleSetDir")) {
             const Json &dir = document.at("ruleSetDir");
             if (!dir.is_null() && !dir.is_string())
@@ -149,6 +237,15 @@ std::optional<CoreScenario> CoreScenario::fromJson(const Json &document, QString
         }
         if (document.contains("listen"))
             s.listen = readScript(document.at("listen"), QStringLiteral("listen"));
+        if (document.contains("events")) {
+            const Json &events = document.at("events");
+            if (!events.is_array())
+                throw Failure{QStringLiteral("\"events\" must be a list")};
+            for (std::size_t i = 0; i < events.size(); ++i)
+                s.events << readEvent(events.at(i), QStringLiteral("events[%1]").arg(i));
+        }
+        if (document.contains("logGrowth"))
+            s.logGrowth = readLogGrowth(document.at("logGrowth"));
         return s;
     } catch (const Failure &f) {
         if (why)

@@ -2,8 +2,8 @@
 
 #include "clock.h"
 #include "coresocket.h"
+#include "redaction.h"
 
-#include <QCryptographicHash>
 #include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -22,27 +22,6 @@ const QString kStopping = QStringLiteral("STOPPING");
 std::string std8(const QString &s)
 {
     return s.toStdString();
-}
-
-// The call's arguments as recorded: the configuration reduced to its length
-// and digest.
-Json redactedArgs(const Json &args)
-{
-    Json out = args;
-    const auto it = args.find("config");
-    if (it == args.end())
-        return out;
-    Json summary = Json::object();
-    if (it->is_string()) {
-        const std::string &text = it->get_ref<const std::string &>();
-        const QByteArray bytes = QByteArray::fromRawData(text.data(), static_cast<qsizetype>(text.size()));
-        summary["length"] = text.size();
-        summary["sha256"] = QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex().toStdString();
-    } else {
-        summary["type"] = it->type_name();
-    }
-    out["config"] = std::move(summary);
-    return out;
 }
 
 std::optional<QString> textArg(const Json &args, const char *key)
@@ -79,9 +58,19 @@ CoreStandIn::CoreStandIn(QObject *parent)
     : QObject(parent)
     , m_expectedUid(CoreSocket::currentUid())
     , m_transition(new Timer(this))
+    , m_logGrowth(new Timer(this))
 {
     m_transition->setSingleShot(true);
     connect(m_transition, &Timer::timeout, this, [this] { setStatus(m_transitionTarget); });
+    connect(m_logGrowth, &Timer::timeout, this, [this] {
+        if (!m_scenario.logGrowth)
+            return;
+        ++m_logTicks;
+        QString line = m_scenario.logGrowth->line;
+        appendLog(line.replace(QLatin1String("{n}"), QString::number(m_logTicks)));
+        if (m_scenario.logGrowth->count >= 0 && m_logTicks >= m_scenario.logGrowth->count)
+            m_logGrowth->stop();
+    });
     setScenario(CoreScenario());
 }
 
@@ -92,10 +81,73 @@ CoreStandIn::~CoreStandIn()
 
 void CoreStandIn::setScenario(const CoreScenario &scenario)
 {
+    stopSchedule();
     m_scenario = scenario;
     m_scriptPos.clear();
     m_transition->stop();
+    m_starts = 0;
+    m_stops = 0;
     m_status = scenario.status;
+    if (m_server)
+        startSchedule();
+}
+
+void CoreStandIn::stopSchedule()
+{
+    qDeleteAll(m_eventTimers);
+    m_eventTimers.clear();
+    m_armedTriggers.clear();
+    m_logGrowth->stop();
+    m_logTicks = 0;
+}
+
+// What the scenario does on its own from the moment the stand-in listens.
+void CoreStandIn::startSchedule()
+{
+    armEvents(QString());
+    if (m_scenario.logGrowth && m_scenario.logGrowth->count != 0)
+        m_logGrowth->start(m_scenario.logGrowth->every);
+}
+
+void CoreStandIn::armEvents(const QString &trigger)
+{
+    if (m_armedTriggers.contains(trigger))
+        return;
+    m_armedTriggers << trigger;
+    for (const CoreTimedEvent &event : std::as_const(m_scenario.events)) {
+        if (event.after != trigger)
+            continue;
+        auto *timer = new Timer(this);
+        timer->setSingleShot(true);
+        connect(timer, &Timer::timeout, this, [this, event] { fireEvent(event); });
+        m_eventTimers << timer;
+        timer->start(event.delay);
+    }
+}
+
+void CoreStandIn::fireEvent(const CoreTimedEvent &event)
+{
+    switch (event.kind) {
+    case CoreTimedEvent::Kind::Status:
+        setStatus(event.text);
+        break;
+    case CoreTimedEvent::Kind::Event:
+        sendEvent(event.value);
+        break;
+    case CoreTimedEvent::Kind::StreamError:
+        sendStreamError(event.code, event.text);
+        break;
+    case CoreTimedEvent::Kind::StreamEnd:
+        endStream();
+        break;
+    case CoreTimedEvent::Kind::Drop:
+        qCInfo(lcCoreStandIn) << "dropping every client, as the scenario says";
+        disconnectClients();
+        break;
+    case CoreTimedEvent::Kind::Log:
+        appendLog(event.text);
+        break;
+    }
 }
 
 bool CoreStandIn::loadScenario(const QString &path, QString *why)
@@ -110,7 +162,7 @@ bool CoreStandIn::loadScenario(const QString &path, QString *why)
 bool CoreStandIn::setCallLogFile(const QString &path, QString *why)
 {
     auto file = std::make_unique<QFile>(path);
-    if (!file->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    if (!Redaction::openPrivately(*file, QIODevice::WriteOnly | QIODevice::Truncate)) {
         if (why)
             *why = QStringLiteral("cannot write %1: %2").arg(path, file->errorString());
         return false;
@@ -135,6 +187,7 @@ bool CoreStandIn::listen(const QString &socketPath, QString *why)
         m_server = nullptr;
         return false;
     }
+    startSchedule();
     return true;
 }
 
@@ -145,6 +198,7 @@ QString CoreStandIn::socketPath() const
 
 void CoreStandIn::close()
 {
+    stopSchedule();
     disconnectClients();
     if (m_server) {
         m_server->close();
@@ -187,18 +241,31 @@ void CoreStandIn::setStatus(const QString &status)
     m_status = status;
     appendLog(QStringLiteral("status %1").arg(status));
     emit statusChanged(status);
-    for (const auto &[socket, client] : m_clients) {
-        if (client->listening && client->socket)
-            send(client->socket, Message::statusEvent(status));
-    }
+    toListeners(Message::statusEvent(status));
 }
 
 void CoreStandIn::sendEvent(const Json &value)
 {
-    const Message event = Message::event(QString::fromLatin1(CoreWire::StatusChannel), value);
+    toListeners(Message::event(QString::fromLatin1(CoreWire::StatusChannel), value));
+}
+
+void CoreStandIn::sendStreamError(const QString &code, const QString &message)
+{
+    toListeners(Message::streamError(QString::fromLatin1(CoreWire::StatusChannel), code, message));
+}
+
+void CoreStandIn::endStream()
+{
+    toListeners(Message::streamEnd(QString::fromLatin1(CoreWire::StatusChannel)));
+    for (const auto &[socket, client] : m_clients)
+        client->listening = false;
+}
+
+void CoreStandIn::toListeners(const Message &message)
+{
     for (const auto &[socket, client] : m_clients) {
         if (client->listening && client->socket)
-            send(client->socket, event);
+            send(client->socket, message);
     }
 }
 
@@ -245,16 +312,24 @@ void CoreStandIn::onReadyRead(QLocalSocket *socket)
     const auto it = m_clients.find(socket);
     if (it == m_clients.end())
         return;
-    Client &client = *it->second;
-    client.decoder.feed(socket->readAll());
-    while (std::optional<Message> message = client.decoder.next()) {
+    it->second->decoder.feed(socket->readAll());
+    for (;;) {
+        // A call may drop its own client: look it up again each time.
+        const auto current = m_clients.find(socket);
+        if (current == m_clients.end())
+            return;
+        CoreWire::FrameDecoder &decoder = current->second->decoder;
+        std::optional<Message> message = decoder.next();
+        if (!message) {
+            if (decoder.failed())
+                dropClient(socket, decoder.error());
+            return;
+        }
         if (message->kind == Message::Kind::Call)
             handleCall(socket, *message);
         else
             qCWarning(lcCoreStandIn) << "ignored a" << Message::kindName(message->kind) << "from a client";
     }
-    if (client.decoder.failed())
-        dropClient(socket, client.decoder.error());
 }
 
 void CoreStandIn::dropClient(QLocalSocket *socket, const QString &why)
@@ -274,7 +349,7 @@ void CoreStandIn::record(const Message &call)
     c.at = Clock::instance().monotonicNow();
     c.channel = call.channel;
     c.method = call.method;
-    c.args = redactedArgs(call.args);
+    c.args = Redaction::redact(call.args);
     if (m_callLog) {
         m_callLog->write(QByteArray::fromStdString(c.toJson().dump(-1, ' ', false, Json::error_handler_t::replace)) + '\n');
         m_callLog->flush();
@@ -289,6 +364,7 @@ void CoreStandIn::handleCall(QLocalSocket *socket, const Message &call)
 
     std::function<void()> onAccepted;
     CoreAnswer reply;
+    QString trigger;
     if (call.channel == QLatin1String(CoreWire::StatusChannel)) {
         if (call.method == QLatin1String(CoreWire::ListenMethod)) {
             const int pos = m_scriptPos.value(QStringLiteral("status/listen"));
@@ -297,6 +373,7 @@ void CoreStandIn::handleCall(QLocalSocket *socket, const Message &call)
                 m_scriptPos.insert(QStringLiteral("status/listen"), pos + 1);
             }
             if (reply.kind == CoreAnswer::Kind::Value) {
+                trigger = QString::fromLatin1(CoreWire::ListenMethod);
                 QPointer<QLocalSocket> guard(socket);
                 onAccepted = [this, guard] {
                     const auto it = guard ? m_clients.find(guard.data()) : m_clients.end();
@@ -312,10 +389,12 @@ void CoreStandIn::handleCall(QLocalSocket *socket, const Message &call)
         }
     } else if (call.channel == QLatin1String(CoreWire::CallChannel)) {
         reply = scriptedOrDefault(call, &onAccepted);
+        if (CoreScenario::knownMethods().contains(call.method))
+            trigger = call.method;
     } else {
         reply = errorAnswer(CoreWire::NotImplemented, QStringLiteral("no channel %1").arg(call.channel));
     }
-    answer(socket, call.id, reply, std::move(onAccepted));
+    answer(socket, call.id, reply, std::move(onAccepted), trigger);
 }
 
 CoreAnswer CoreStandIn::scriptedOrDefault(const Message &call, std::function<void()> *onAccepted)
@@ -334,9 +413,9 @@ CoreAnswer CoreStandIn::scriptedOrDefault(const Message &call, std::function<voi
     const CoreAnswer reply = script->at(std::min<qsizetype>(pos, script->size() - 1));
     const bool accepted = reply.kind == CoreAnswer::Kind::Value && reply.value == true;
     if (accepted && method == QLatin1String("startKorrin"))
-        *onAccepted = [this] { beginTransition(kStarting, m_scenario.start); };
+        *onAccepted = [this] { beginTransition(m_scenario.start, &m_starts); };
     else if (accepted && method == QLatin1String("stopKorrin"))
-        *onAccepted = [this] { beginTransition(kStopping, m_scenario.stop); };
+        *onAccepted = [this] { beginTransition(m_scenario.stop, &m_stops); };
     return reply;
 }
 
@@ -364,14 +443,14 @@ CoreAnswer CoreStandIn::defaultAnswer(const Message &call, std::function<void()>
             return CoreAnswer::ofValue(false);
         }
         appendLog(QStringLiteral("start requested with a configuration of %1 bytes").arg(config->toUtf8().size()));
-        *onAccepted = [this] { beginTransition(kStarting, m_scenario.start); };
+        *onAccepted = [this] { beginTransition(m_scenario.start, &m_starts); };
         return CoreAnswer::ofValue(true);
     }
     if (method == QLatin1String("stopKorrin")) {
         if (m_status != kStarting && m_status != kStarted)
             return CoreAnswer::ofValue(false);
         appendLog(QStringLiteral("stop requested"));
-        *onAccepted = [this] { beginTransition(kStopping, m_scenario.stop); };
+        *onAccepted = [this] { beginTransition(m_scenario.stop, &m_stops); };
         return CoreAnswer::ofValue(true);
     }
     if (method == QLatin1String("selectOutbound")) {
@@ -385,18 +464,32 @@ CoreAnswer CoreStandIn::defaultAnswer(const Message &call, std::function<void()>
     return errorAnswer(CoreWire::NotImplemented, QStringLiteral("no method %1").arg(method));
 }
 
-void CoreStandIn::answer(QLocalSocket *socket, quint64 id, const CoreAnswer &reply, std::function<void()> onSent)
+void CoreStandIn::answer(QLocalSocket *socket, quint64 id, const CoreAnswer &reply, std::function<void()> onSent,
+                         const QString &trigger)
 {
     if (reply.kind == CoreAnswer::Kind::Hang)
         return;
+    if (reply.kind == CoreAnswer::Kind::Drop) {
+        auto drop = [this, socket] {
+            if (m_clients.find(socket) != m_clients.end())
+                dropClient(socket, QStringLiteral("the scenario drops the connection instead of answering"));
+        };
+        if (reply.delay.count() > 0)
+            Timer::singleShot(reply.delay, socket, std::move(drop));
+        else
+            drop();
+        return;
+    }
     const Message message = reply.kind == CoreAnswer::Kind::Error ? Message::error(id, reply.code, reply.message)
                                                                   : Message::result(id, reply.value);
-    auto deliver = [this, socket, message, onSent = std::move(onSent)] {
+    auto deliver = [this, socket, message, onSent = std::move(onSent), trigger] {
         if (m_clients.find(socket) == m_clients.end())
             return;
         send(socket, message);
         if (onSent)
             onSent();
+        if (!trigger.isEmpty())
+            armEvents(trigger);
     };
     if (reply.delay.count() > 0)
         Timer::singleShot(reply.delay, socket, std::move(deliver));
@@ -414,14 +507,19 @@ void CoreStandIn::send(QLocalSocket *socket, const Message &message)
     socket->write(frame);
 }
 
-void CoreStandIn::beginTransition(const QString &through, const CoreScenario::Transition &to)
+void CoreStandIn::beginTransition(const QList<CoreScenario::Transition> &transitions, int *used)
 {
+    const CoreScenario::Transition to = transitions.at(std::min<qsizetype>(*used, transitions.size() - 1));
+    ++*used;
     m_transition->stop();
-    setStatus(through);
+    if (to.through)
+        setStatus(*to.through);
+    if (!to.becomes)
+        return;
     if (to.delay.count() <= 0) {
-        setStatus(to.becomes);
+        setStatus(*to.becomes);
         return;
     }
-    m_transitionTarget = to.becomes;
+    m_transitionTarget = *to.becomes;
     m_transition->start(to.delay);
 }

@@ -22,16 +22,17 @@ class Timer;
 
 // A stand-in for the Korrin core: serves the core channel on a local socket
 // and answers from a scenario, records every call, tells listeners of status
-// changes and appends to a log file the way the core does. It moves no
-// traffic.
+// changes, ends or breaks their status stream, drops connections and appends
+// to a log file the way the core does, on cue or on its own schedule. It moves
+// no traffic; a test tool, never part of the app.
 //
 // Without a script for a method it behaves like a small core:
 //  - checkKorrinPermission, requestKorrinPermission: true; isUACEnabled: false;
 //  - startKorrin {config}: accepted (true) unless the tunnel is starting,
-//    started or stopping; then STARTING, and after the scenario's start delay
-//    the start's final status (STARTED);
-//  - stopKorrin: accepted while starting or started; then STOPPING, and after
-//    the stop delay STOPPED;
+//    started or stopping; then the next of the scenario's start transitions
+//    (by default STARTING, and after 300 ms STARTED);
+//  - stopKorrin: accepted while starting or started; then the next stop
+//    transition (by default STOPPING, and after 200 ms STOPPED);
 //  - getKorrinStatus: the current status text;
 //  - getLogFilePath: the log file, or null; getRuleSetDir: the scenario's
 //    directory, or null;
@@ -46,8 +47,9 @@ class CoreStandIn : public QObject
 {
     Q_OBJECT
 public:
-    // One received call, as recorded: a "config" argument is replaced by its
-    // length in UTF-8 bytes and its SHA-256, because it carries credentials.
+    // One received call, as recorded: every argument named like a
+    // configuration or a token, at any depth, is replaced by its length in
+    // UTF-8 bytes and its SHA-256, because it carries credentials.
     struct Call
     {
         quint64 seq = 0;
@@ -72,7 +74,7 @@ public:
     void setLogFile(const QString &path) { m_logFile = path; }
     QString logFile() const { return m_logFile; }
     // Also write the call record to `path`, one JSON object a line. The file
-    // is emptied first.
+    // is emptied first and readable by this user only.
     bool setCallLogFile(const QString &path, QString *why = nullptr);
 
     // Listens at `socketPath`, replacing a stale socket there. The directory
@@ -97,6 +99,11 @@ public:
     void setStatus(const QString &status);
     // Sends any value as a status-channel event (malformed ones included).
     void sendEvent(const Json &value);
+    // An error on the status stream of every listener; they stay listeners.
+    void sendStreamError(const QString &code, const QString &message);
+    // Ends the status stream of every listener: nothing more reaches them
+    // until they listen again.
+    void endStream();
     // Appends a line to the log file, stamped like the core's own lines.
     void appendLog(const QString &text);
 
@@ -125,9 +132,16 @@ private:
     void record(const CoreWire::Message &call);
     CoreAnswer scriptedOrDefault(const CoreWire::Message &call, std::function<void()> *onAccepted);
     CoreAnswer defaultAnswer(const CoreWire::Message &call, std::function<void()> *onAccepted);
-    void answer(QLocalSocket *socket, quint64 id, const CoreAnswer &answer, std::function<void()> onSent);
+    void answer(QLocalSocket *socket, quint64 id, const CoreAnswer &answer, std::function<void()> onSent,
+                const QString &trigger);
     void send(QLocalSocket *socket, const CoreWire::Message &message);
-    void beginTransition(const QString &through, const CoreScenario::Transition &to);
+    void toListeners(const CoreWire::Message &message);
+    void beginTransition(const QList<CoreScenario::Transition> &transitions, int *used);
+    // Arms the scenario's events for `trigger` (empty: listening began), once.
+    void armEvents(const QString &trigger);
+    void fireEvent(const CoreTimedEvent &event);
+    void stopSchedule();
+    void startSchedule();
 
     CoreScenario m_scenario;
     QHash<QString, int> m_scriptPos;
@@ -142,4 +156,10 @@ private:
     std::optional<QString> m_lastConfig;
     Timer *m_transition = nullptr;
     QString m_transitionTarget;
+    int m_starts = 0; // transitions used so far
+    int m_stops = 0;
+    QStringList m_armedTriggers;
+    QList<Timer *> m_eventTimers;
+    Timer *m_logGrowth = nullptr;
+    int m_logTicks = 0;
 };

@@ -1,7 +1,9 @@
 // The UI kit's component gallery: shows one scene in a window of a given size
 // and optionally saves a screenshot of it, or loads every scene and fails on
-// any QML warning (--check).
+// any QML warning (--check). --language shows the catalogue texts of a
+// language (the Localized scenes and the dialogs read them).
 #include "appicons.h"
+#include "applocalizations.h"
 #include "apptheme.h"
 
 #include <QCommandLineParser>
@@ -14,7 +16,8 @@
 namespace {
 
 const QStringList kScenes = {"Components", "Icons", "Messages", "InfoSheet", "ActionSheet",
-                             "DialogTwoButtons", "DialogThreeButtons", "Layouts", "Pull"};
+                             "DialogTwoButtons", "DialogThreeButtons", "Layouts", "Pull",
+                             "LocalizedComponents", "LocalizedInfoSheet"};
 
 int g_warnings = 0;
 QtMessageHandler g_previous = nullptr;
@@ -58,7 +61,11 @@ int main(int argc, char *argv[])
     parser.addOption({"dark", "Use the dark theme."});
     parser.addOption({"screenshot", "Save the window to this PNG file and quit.", "file"});
     parser.addOption({"check", "Load every scene; fail on any QML warning."});
+    parser.addOption({"language", "Show the texts of this language: a variant or locale tag (ja, zh_SG, ko-KR).",
+                      "tag"});
     parser.process(app);
+    if (parser.isSet("language"))
+        AppLocalizations::instance()->useLanguage(parser.value("language"));
 
     const QStringList wh = parser.value("size").split('x');
     const QSize size(wh.value(0).toInt(), wh.value(1).toInt());

@@ -1,0 +1,116 @@
+// Both peers as programs, the way app-level tests and ./scripts/run start
+// them: scenario files for each, and installation settings beyond the
+// peers' own.
+#include "peerprocesses.h"
+#include "settle.h"
+#include "testhosts.h"
+#include "tls.h"
+#include "wireclient.h"
+
+#include <QFile>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+QString scenario(const char *name)
+{
+    return QStringLiteral(LUMVAREN_PEER_SCENARIOS "/") + QString::fromLatin1(name);
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
+class TestPeerProcesses : public QObject
+{
+    Q_OBJECT
+
+    static QNetworkReply *get(QNetworkAccessManager &nam, const AppSettings &settings, const QString &url)
+    {
+        QNetworkRequest request{QUrl(url)};
+        request.setSslConfiguration(lumvarenSslConfiguration(settings));
+        request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+        QNetworkReply *reply = nam.get(request);
+        settle([reply] { return reply->isFinished(); });
+        return reply;
+    }
+
+private slots:
+    void settingsAndScenarioFiles()
+    {
+        QTemporaryDir dir;
+        const QString coreScenario = dir.filePath(QStringLiteral("core.json"));
+        {
+            QFile f(coreScenario);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(R"({"methods":{"checkKorrinPermission":false},"logGrowth":{"everyMs":20,"count":2,"line":"tick {n}"}})");
+        }
+        PeerProcesses peers(dir.path());
+        PeerProcesses::Options options;
+        options.backendScenarios = {scenario("discovery-hosts.json"), scenario("blocked-hosts.json")};
+        options.coreScenario = coreScenario;
+        const QStringList fallbacks{QStringLiteral("ZmFsbGJhY2sx"), QStringLiteral("ZmFsbGJhY2sy")};
+        options.settings = {
+            {QString::fromLatin1(AppSettings::EndpointOverride), QString()},
+            {QString::fromLatin1(AppSettings::SeedTld), TestHosts::seedTld()},
+            {QString::fromLatin1(AppSettings::FallbackSeeds), fallbacks},
+            {QString::fromLatin1(AppSettings::SourceHosts), QStringList{TestHosts::traceHost(), TestHosts::signpostHost()}},
+            {QString::fromLatin1(AppSettings::AccessValue), QStringLiteral("room-of-the-test")},
+        };
+        QString why;
+        QVERIFY2(peers.start(options, &why), qPrintable(why));
+
+        // The settings file holds the peers' settings and the extra ones.
+        const AppSettings settings = AppSettings::fromIni(peers.settingsFile());
+        QVERIFY(settings.unknownKeys().isEmpty());
+        QCOMPARE(settings.string(AppSettings::EndpointOverride), QString());
+        QCOMPARE(settings.string(AppSettings::InitialEndpoint), PeerProcesses::endpoint());
+        QCOMPARE(settings.string(AppSettings::SeedTld), QStringLiteral("test"));
+        QCOMPARE(settings.list(AppSettings::FallbackSeeds), fallbacks);
+        QCOMPARE(settings.list(AppSettings::SourceHosts), (QStringList{TestHosts::traceHost(), TestHosts::signpostHost()}));
+        QCOMPARE(settings.string(AppSettings::AccessValue), QStringLiteral("room-of-the-test"));
+        QCOMPARE(settings.string(AppSettings::Proxy), QStringLiteral("127.0.0.1:%1").arg(peers.backendProxyPort()));
+        QCOMPARE(peers.settings().list(AppSettings::FallbackSeeds), fallbacks);
+
+        // The backend follows both of its files: a seed host with its own
+        // key answer, and one served the wrong name.
+        QNetworkAccessManager nam;
+        nam.setProxy(lumvarenProxy(settings));
+        QNetworkReply *key = get(nam, settings, TestHosts::seedEndpoint(QStringLiteral("seed-0001")) + QStringLiteral("/ed25519.pub"));
+        QCOMPARE(key->error(), QNetworkReply::NoError);
+        QVERIFY(key->readAll().contains(R"("id":"key-1")"));
+        delete key;
+        QNetworkReply *wrong = get(nam, settings, TestHosts::seedEndpoint(QStringLiteral("seed-0003")) + QStringLiteral("/ping"));
+        QCOMPARE(wrong->error(), QNetworkReply::SslHandshakeFailedError);
+        delete wrong;
+        QVERIFY(readFile(peers.backendRecordFile()).contains(R"("host":"api.seed-0001.test")"));
+
+        // The core follows its file, and its log grows while it runs.
+        WireClient core;
+        QVERIFY(core.connectTo(peers.coreSocket()));
+        QCOMPARE_JSON(core.callAndWait(QStringLiteral("checkKorrinPermission")), false);
+        QVERIFY(settle([&] { return readFile(peers.coreLogFile()).count('\n') == 2; }));
+        QVERIFY(readFile(peers.coreLogFile()).endsWith(" INFO tick 2\n"));
+    }
+
+    void unknownSettingIsRefused()
+    {
+        QTemporaryDir dir;
+        PeerProcesses peers(dir.path());
+        PeerProcesses::Options options;
+        options.settings = {{QStringLiteral("discovery/seed_tdl"), QStringLiteral("test")}};
+        QString why;
+        QVERIFY(!peers.start(options, &why));
+        QVERIFY2(why.contains(QLatin1String("discovery/seed_tdl")), qPrintable(why));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPeerProcesses)
+#include "tst_peerprocesses.moc"

@@ -1,0 +1,24 @@
+#include "taskrunner.h"
+
+bool driveFakeClock(FakeClock &clock, const std::function<bool()> &done, const DriveOptions &options)
+{
+    const auto end = clock.monotonicNow() + options.fakeLimit;
+    for (;;) {
+        drainEvents();
+        if (done())
+            return true;
+        if (options.realQuiet.count() > 0) {
+            settleQuiet(options.realQuiet, done, options.realBound);
+            if (done())
+                return true;
+        }
+        const std::optional<std::chrono::milliseconds> next = clock.nextDue();
+        if (!next)
+            return settle(done, options.realBound);
+        if (*next > end) {
+            clock.advance(end - clock.monotonicNow());
+            return done();
+        }
+        clock.advance(std::max(*next - clock.monotonicNow(), std::chrono::milliseconds(0)));
+    }
+}

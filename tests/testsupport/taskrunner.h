@@ -1,0 +1,101 @@
+#pragma once
+
+#include "fakeclock.h"
+#include "settle.h"
+
+#include <QString>
+
+#include <QCoro/QCoroTask>
+
+#include <chrono>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <type_traits>
+
+// Runs a coroutine task detached and keeps what it ended with: its value, or
+// the text of the exception it threw. The task starts at once.
+template<typename T = void>
+class TaskWatch
+{
+    using Stored = std::conditional_t<std::is_void_v<T>, bool, T>;
+
+public:
+    explicit TaskWatch(QCoro::Task<T> task) : m_state(std::make_shared<State>())
+    {
+        run(std::move(task), m_state);
+    }
+
+    bool done() const { return m_state->done; }
+    bool failed() const { return m_state->done && m_state->error.has_value(); }
+    // The exception's what(), or "a non-standard exception".
+    QString error() const { return m_state->error.value_or(QString()); }
+    // The value, once done without an exception.
+    const std::optional<Stored> &value() const { return m_state->value; }
+
+private:
+    struct State
+    {
+        bool done = false;
+        std::optional<Stored> value;
+        std::optional<QString> error;
+    };
+
+    static QCoro::Task<> run(QCoro::Task<T> task, std::shared_ptr<State> state)
+    {
+        try {
+            if constexpr (std::is_void_v<T>) {
+                co_await std::move(task);
+                state->value = true;
+            } else {
+                state->value = co_await std::move(task);
+            }
+        } catch (const std::exception &e) {
+            state->error = QString::fromUtf8(e.what());
+        } catch (...) {
+            state->error = QStringLiteral("a non-standard exception");
+        }
+        state->done = true;
+    }
+
+    std::shared_ptr<State> m_state;
+};
+
+struct DriveOptions
+{
+    // How far the fake clock may move before giving up.
+    std::chrono::milliseconds fakeLimit = std::chrono::hours(24);
+    // Before each move of the fake clock, wait until real events (a peer's
+    // socket I/O) have been quiet this long. Zero for tasks that touch no
+    // socket.
+    std::chrono::milliseconds realQuiet{0};
+    // Real time allowed for I/O to finish a task once no timer is left.
+    std::chrono::milliseconds realBound = kSettleBound;
+};
+
+// Moves the fake clock from one due timer to the next, letting queued work
+// run after each, until `done` holds. False when the fake limit passed, or no
+// timer was left and real events did not finish it within the bound.
+bool driveFakeClock(FakeClock &clock, const std::function<bool()> &done, const DriveOptions &options = {});
+
+// Runs `task` to its end on the fake clock. The clock stands at the moment the
+// task ended (or at its limit).
+template<typename T>
+bool runToCompletion(FakeClock &clock, TaskWatch<T> &watch, const DriveOptions &options = {})
+{
+    return driveFakeClock(clock, [&watch] { return watch.done(); }, options);
+}
+
+// The task's value, or absent when it did not end or threw (the reason is
+// printed as a test warning).
+template<typename T>
+std::optional<T> runToCompletion(FakeClock &clock, QCoro::Task<T> task, const DriveOptions &options = {})
+{
+    TaskWatch<T> watch(std::move(task));
+    if (!runToCompletion(clock, watch, options) || watch.failed()) {
+        qWarning("runToCompletion: %s", watch.failed() ? qPrintable(watch.error()) : "the task did not end");
+        return std::nullopt;
+    }
+    return watch.value();
+}

@@ -1,0 +1,96 @@
+// The shared waits of the tests: a task run to its end on the fake clock,
+// and bounded settling.
+#include "async.h"
+#include "taskrunner.h"
+
+#include <QTest>
+#include <QTimer>
+
+#include <stdexcept>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// Three waits in a row on the process clock; ends with the time it saw.
+QCoro::Task<qint64> threeWaits()
+{
+    co_await Async::delay(30s);
+    co_await Async::delay(2h);
+    co_await Async::delay(1ms);
+    co_return Clock::instance().monotonicNow().count();
+}
+
+QCoro::Task<int> failsAfter(std::chrono::milliseconds wait)
+{
+    co_await Async::delay(wait);
+    throw std::runtime_error("broken on purpose");
+}
+
+} // namespace
+
+class TestTaskRunner : public QObject
+{
+    Q_OBJECT
+private slots:
+    void runsFromTimerToTimer()
+    {
+        FakeClock clock;
+        const std::optional<qint64> seen = runToCompletion(clock, threeWaits());
+        QCOMPARE(seen, std::optional<qint64>((30s + 2h + 1ms).count()));
+        QCOMPARE(clock.monotonicNow(), 30s + 2h + 1ms); // stopped where the task ended
+    }
+
+    void stopsAtTheFakeLimit()
+    {
+        FakeClock clock;
+        TaskWatch<qint64> watch(threeWaits());
+        QVERIFY(!runToCompletion(clock, watch, {.fakeLimit = 1h}));
+        QVERIFY(!watch.done());
+        QCOMPARE(clock.monotonicNow(), 1h);
+        QVERIFY(runToCompletion(clock, watch));
+        QCOMPARE(*watch.value(), (30s + 2h + 1ms).count());
+    }
+
+    void keepsTheError()
+    {
+        FakeClock clock;
+        TaskWatch<int> watch(failsAfter(5s));
+        QVERIFY(runToCompletion(clock, watch));
+        QVERIFY(watch.failed());
+        QCOMPARE(watch.error(), QStringLiteral("broken on purpose"));
+        QVERIFY(!watch.value());
+    }
+
+    // With no timer left, only real events can end the task: they get a
+    // bounded wait, not a fixed number of passes.
+    void waitsForRealEventsWithABound()
+    {
+        FakeClock clock;
+        Latch latch;
+        TaskWatch<> watch(latch.wait());
+        QTimer::singleShot(30, &latch, &Latch::open); // a real timer, like socket I/O
+        QVERIFY(runToCompletion(clock, watch));
+        QCOMPARE(clock.monotonicNow(), 0ms);
+
+        Latch never;
+        TaskWatch<> stuck(never.wait());
+        QVERIFY(!runToCompletion(clock, stuck, {.realBound = 50ms}));
+    }
+
+    void drainRunsChainedHops()
+    {
+        int hops = 0;
+        std::function<void()> hop = [&] {
+            if (++hops < 500)
+                QMetaObject::invokeMethod(this, hop, Qt::QueuedConnection);
+        };
+        QMetaObject::invokeMethod(this, hop, Qt::QueuedConnection);
+        settle();
+        QCOMPARE(hops, 500); // far more than a fixed number of passes would take
+        QVERIFY(settle([&] { return hops == 500; }, 0ms));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestTaskRunner)
+#include "tst_taskrunner.moc"
