@@ -388,8 +388,9 @@ private slots:
                                << QStringLiteral("Your Referral Link");
         QTest::addRow("my-MM") << "my-MM" << "my" << QStringLiteral("SAVE20 ကို အသုံးပြုပြီး (20% လျှော့)")
                                << serversAround("ဆာဗာ ", " ခု ရနိုင်သည်") << "iban" << QStringLiteral("IBAN");
-        QTest::addRow("km-KH") << "km-KH" << "km" << QStringLiteral("បានប្រើ SAVE20 (បញ្ចុះ 20%)")
-                               << serversAround("មានម៉ាស៊ីនមេ ", " អាចប្រើបាន") << "linkCopied"
+        // Khmer marks its word boundaries with U+200B, where lines may wrap.
+        QTest::addRow("km-KH") << "km-KH" << "km" << QStringLiteral(u"បាន\u200bប្រើ SAVE20 (បញ្ចុះ 20%)")
+                               << serversAround("មាន\u200bម៉ាស៊ីនមេ ", " អាច\u200bប្រើ\u200bបាន") << "linkCopied"
                                << QStringLiteral("Link copied!");
         QTest::addRow("hi-IN") << "hi-IN" << "hi" << QStringLiteral("SAVE20 लागू किया गया (20% की छूट)")
                                << serversAround("", " सर्वर उपलब्ध") << "iAcceptThe"

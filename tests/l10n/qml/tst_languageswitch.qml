@@ -144,9 +144,10 @@ TestCase {
               formatted: "SAVE20 ကို အသုံးပြုပြီး (20% လျှော့)",
               servers: ["ဆာဗာ 1 ခု ရနိုင်သည်", "ဆာဗာ 2 ခု ရနိုင်သည်", "ဆာဗာ 5 ခု ရနိုင်သည်", "ဆာဗာ 21 ခု ရနိုင်သည်"],
               fixedKey: "swiftBic", fixed: "SWIFT/BIC" },
-            { tag: "km", language: "km", variant: "km", formatted: "បានប្រើ SAVE20 (បញ្ចុះ 20%)",
-              servers: ["មានម៉ាស៊ីនមេ 1 អាចប្រើបាន", "មានម៉ាស៊ីនមេ 2 អាចប្រើបាន", "មានម៉ាស៊ីនមេ 5 អាចប្រើបាន",
-                        "មានម៉ាស៊ីនមេ 21 អាចប្រើបាន"], fixedKey: "clabe", fixed: "CLABE" },
+            // Khmer marks its word boundaries with U+200B, where lines may wrap.
+            { tag: "km", language: "km", variant: "km", formatted: "បាន\u200bប្រើ SAVE20 (បញ្ចុះ 20%)",
+              servers: [1, 2, 5, 21].map(n => "មាន\u200bម៉ាស៊ីនមេ " + n + " អាច\u200bប្រើ\u200bបាន"),
+              fixedKey: "clabe", fixed: "CLABE" },
             { tag: "hi-IN", language: "hi-IN", variant: "hi", formatted: "SAVE20 लागू किया गया (20% की छूट)",
               servers: ["1 सर्वर उपलब्ध", "2 सर्वर उपलब्ध", "5 सर्वर उपलब्ध", "21 सर्वर उपलब्ध"],
               fixedKey: "iAcceptThe", fixed: "मैं स्वीकार करता/करती हूं" },
