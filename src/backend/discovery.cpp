@@ -7,6 +7,7 @@
 #include "appsettings.h"
 #include "async.h"
 #include "clock.h"
+#include "json.h"
 #include "pooledhttpclient.h"
 #include "preferences.h"
 

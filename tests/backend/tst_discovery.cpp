@@ -189,6 +189,11 @@ private slots:
         peer = std::make_unique<BackendPeer>();
         QVERIFY2(peer->startForTests(), qPrintable(peer->errorString()));
         QVERIFY2(peer->loadScenario(scenarioFile("discovery-sources.json")), qPrintable(peer->errorString()));
+        // The initial endpoint is the backend's own name.
+        peer->route(QStringLiteral("api.lumvaren.test"), QStringLiteral("GET"), QStringLiteral("/ed25519.pub"),
+                    [](const PeerRequest &) {
+                        return PeerResponse::envelope(0, QStringLiteral("ok"), Json{{"id", "k"}, {"key", "x"}});
+                    });
 
         AppSettings settings;
         const QVariantMap discovery = TestHosts::discoverySettings();

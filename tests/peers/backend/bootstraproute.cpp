@@ -5,13 +5,6 @@
 
 namespace {
 
-// The key answer of the backend's own name (a test key, no secret).
-PeerResponse ownKey(const PeerRequest &)
-{
-    return PeerResponse::envelope(0, QStringLiteral("ok"),
-                                  Json{{"id", "lumvaren-test-key"}, {"key", "MCowBQYDK2VwAyEA-local-test-key"}});
-}
-
 PeerResponse bootstrapAnswer(BackendPeer &peer, const PeerRequest &request)
 {
     const std::optional<Json> body = JsonText::parse(request.body);
@@ -51,5 +44,4 @@ void installBootstrapRoutes(BackendPeer &peer)
 {
     peer.route(QStringLiteral("POST"), QStringLiteral("/bootstrap"),
                [&peer](const PeerRequest &request) { return bootstrapAnswer(peer, request); });
-    peer.route(QStringLiteral("api.lumvaren.test"), QStringLiteral("GET"), QStringLiteral("/ed25519.pub"), ownKey);
 }
