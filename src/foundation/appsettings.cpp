@@ -25,6 +25,9 @@ const QHash<QString, QVariant> &AppSettings::defaults()
         // a CDN trace page, a short link to the list's raw file, the raw file
         // itself, a CDN copy of it and five mirrors of the raw host (one
         // service, then a second service's main host and three sub-hosts).
+        // The short link and the repository are the maker's own: a release
+        // installs the ones the maker holds, since whoever holds them decides
+        // which seed list counts as trusted.
         {TracePageUrl, QStringLiteral("https://www.cloudflare.com/cdn-cgi/trace")},
         {SignpostUrl, QStringLiteral("https://bit.ly/lumvaren-seeds")},
         {RawContentBase, QStringLiteral("https://raw.githubusercontent.com")},

@@ -19,6 +19,8 @@
 
 using namespace std::chrono_literals;
 
+Q_DECLARE_METATYPE(QList<ConnectivityKind>)
+
 namespace {
 
 QString scenarioFile(const char *name)
@@ -343,7 +345,19 @@ private slots:
     void primaryRunLog()
     {
         countedStarts(40);
+        QStringList events;
+        connect(&nm(), &NetworkManager::statusEvent, this, [&](NetworkStatus s) { events << toString(s); });
+        connect(&nm(), &NetworkManager::progressEvent, this,
+                [&](const DiscoveryProgress &p) { events << toString(p.step) + QLatin1Char(' ') + p.detail; });
         QVERIFY(discover());
+        disconnect(&nm(), nullptr, this, nullptr);
+        QCOMPARE(events, (QStringList{"NetworkStatus.discovering",
+                                      "DiscoveryStepType.detectingNetwork started", "DiscoveryStepType.detectingNetwork done",
+                                      "DiscoveryStepType.checkingPermission started", "DiscoveryStepType.checkingPermission done",
+                                      "DiscoveryStepType.testingCloudflare started", "DiscoveryStepType.testingCloudflare done",
+                                      "DiscoveryStepType.testingBitly started", "DiscoveryStepType.testingBitly done",
+                                      "DiscoveryStepType.testingGithub started", "DiscoveryStepType.testingGithub done",
+                                      "NetworkStatus.connected"}));
         const QString raw = QStringLiteral("https://raw.content.test") + kSignpostTarget;
         QStringList expected{
             kOpening,
@@ -693,6 +707,40 @@ private slots:
         QVERIFY(probe.connection > connectionsBefore);
         QCOMPARE(probe.indexOnConnection, 1);
         QCOMPARE(prefs->getInt(QString::fromLatin1(NetworkManager::kAppOpenCountKey)), std::optional<qint64>(41));
+    }
+
+    // What step 1 makes of the connectivity monitor, and of the DNS look-up
+    // when the monitor cannot tell.
+    void networkType_data()
+    {
+        QTest::addColumn<QList<ConnectivityKind>>("kinds");
+        QTest::addColumn<bool>("monitorFails");
+        QTest::addColumn<QString>("probeHost");
+        QTest::addColumn<QString>("label"); // "" for no network
+        using K = ConnectivityKind;
+        QTest::newRow("wifi") << QList<K>{K::wifi} << false << "" << "WiFi";
+        QTest::newRow("vpn, then wifi") << QList<K>{K::vpn, K::wifi} << false << "" << "VPN";
+        QTest::newRow("mobile") << QList<K>{K::mobile} << false << "" << "Mobile Data";
+        QTest::newRow("wifi and none") << QList<K>{K::wifi, K::none} << false << "" << "";
+        QTest::newRow("nothing reported") << QList<K>{} << false << "" << "";
+        QTest::newRow("monitor fails, name resolves") << QList<K>{} << true << "localhost" << "Connected";
+        QTest::newRow("monitor fails, no name") << QList<K>{} << true << "" << "";
+    }
+
+    void networkType()
+    {
+        QFETCH(QList<ConnectivityKind>, kinds);
+        QFETCH(bool, monitorFails);
+        QFETCH(QString, probeHost);
+        QFETCH(QString, label);
+        connectivity.kinds = kinds;
+        connectivity.fails = monitorFails;
+        AppSettings settings = AppSettings::instance();
+        settings.set(AppSettings::DnsProbeHost, probeHost);
+        AppSettings::setInstance(settings);
+        TaskWatch<std::optional<QString>> detect(nm().detectNetworkType());
+        QVERIFY(runToCompletion(*clock, detect, drive()));
+        QCOMPARE(detect.value()->value_or(QString()), label);
     }
 
     // ---- Verification --------------------------------------------------
