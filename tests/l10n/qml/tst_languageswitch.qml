@@ -50,8 +50,7 @@ TestCase {
         compare(p.unit.text, "минут")
         compare(p.farewell.text, "Пакет на 30 дней")
         compare(p.keyed.text, "Осталось 3 дня")
-        // Untranslated so far: Russian falls back to English for it.
-        compare(p.status.text, AppLocalizations.sessionExpired)
+        compare(p.status.text, "Сеанс истек")
 
         AppLocalizations.useLanguage("zh-Hans-CN")
         compare(AppLocalizations.localeName, "zh_SG")
@@ -135,6 +134,20 @@ TestCase {
             { tag: "vi-VN", language: "vi-VN", variant: "vi", formatted: "Đã áp dụng SAVE20 (giảm 20%)",
               servers: ["1 máy chủ khả dụng", "2 máy chủ khả dụng", "5 máy chủ khả dụng", "21 máy chủ khả dụng"],
               fixed: "Lumvaren" },
+
+            // Arabic, Persian, Urdu and Russian
+            { tag: "ar", language: "ar", variant: "ar", formatted: "تم تطبيق SAVE20 (خصم 20%)",
+              servers: ["خادم واحد متاح", "خادمان متاحان", "5 خوادم متاحة", "21 خادماً متاحاً"],
+              fixed: "لومفارين" },
+            { tag: "fa-AF", language: "fa-AF", variant: "fa", formatted: "کد SAVE20 اعمال شد (20% تخفیف)",
+              servers: ["1 سرور در دسترس", "2 سرور در دسترس", "5 سرور در دسترس", "21 سرور در دسترس"],
+              fixedKey: "ibanExample", fixed: "e.g. DE89370400440532013000" },
+            { tag: "ur-IN", language: "ur-IN", variant: "ur", formatted: "کوڈ SAVE20 لاگو ہو گیا (20% رعایت)",
+              servers: ["1 سرور دستیاب ہے", "2 سرور دستیاب ہیں", "5 سرور دستیاب ہیں", "21 سرور دستیاب ہیں"],
+              fixed: "Lumvaren" },
+            { tag: "ru-UA", language: "ru-UA", variant: "ru", formatted: "Применен SAVE20 (скидка 20%)",
+              servers: ["Доступен 1 сервер", "Доступно 2 сервера", "Доступно 5 серверов", "Доступен 21 сервер"],
+              fixedKey: "statusPending", fixed: "В ОЖИДАНИИ" },
         ]
     }
 
