@@ -12,7 +12,7 @@ Q_LOGGING_CATEGORY(lcConnectivity, "lumvaren.backend.connectivity")
 
 namespace {
 
-ConnectivityMonitor *g_installed = nullptr;
+ConnectivityMonitor *g_installedMonitor = nullptr;
 
 bool isTunnelName(const QString &name)
 {
@@ -176,15 +176,15 @@ void SystemConnectivityMonitor::connectNotify(const QMetaMethod &signal)
 
 ConnectivityMonitor &ConnectivityWatcher::instance()
 {
-    if (g_installed)
-        return *g_installed;
+    if (g_installedMonitor)
+        return *g_installedMonitor;
     static SystemConnectivityMonitor *system = new SystemConnectivityMonitor();
     return *system;
 }
 
 void ConnectivityWatcher::setInstance(ConnectivityMonitor *monitor)
 {
-    g_installed = monitor;
+    g_installedMonitor = monitor;
 }
 
 QString ConnectivityWatcher::label(ConnectivityKind kind)

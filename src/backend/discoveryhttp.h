@@ -16,9 +16,9 @@ namespace DiscoveryHttp {
 
 // Every read of a public source and every probe of an endpoint.
 inline constexpr std::chrono::seconds kReadLimit{10};
-// A seed list, a trace page or a key answer is small; a body beyond this is
-// refused rather than read on.
-inline constexpr qsizetype kMaxBody = 256 * 1024;
+// A seed list (at most 4096 characters of seeds, some comments), a trace page
+// or a key answer is small; a body beyond this is refused rather than read on.
+inline constexpr qsizetype kMaxBody = 64 * 1024;
 
 struct Answer
 {

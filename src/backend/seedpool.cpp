@@ -139,7 +139,10 @@ QCoro::Task<bool> NetworkManager::probeEndpoint(QString endpoint)
     QUrl url(endpoint, QUrl::StrictMode);
     if (!url.isValid() || url.host().isEmpty())
         co_return false;
-    url.setPath(url.path() + QStringLiteral("/ed25519.pub"));
+    QString path = url.path();
+    if (path.endsWith(QLatin1Char('/')))
+        path.chop(1);
+    url.setPath(path + QStringLiteral("/ed25519.pub"));
     const DiscoveryHttp::Answer answer = co_await DiscoveryHttp::get(url);
     if (answer.status != 200)
         co_return false;

@@ -604,11 +604,14 @@ private slots:
     }
 
     // Sources that fail fast leave no grace wait; a body that is not a seed
-    // list counts as a failure.
+    // list, or one far larger than any seed list, counts as a failure.
     void failedSourcesNeedNoGrace()
     {
         countedStarts(40);
-        refuse({TestHosts::cdnHost()});
+        PeerFault huge;
+        huge.rawBody = (seed("seed-0001") + QLatin1Char('\n')).toLatin1().repeated(6000);
+        huge.contentType = "text/plain";
+        peer->route(TestHosts::cdnHost(), QStringLiteral("GET"), TestHosts::cdnPath(), huge);
         PeerFault page;
         page.rawBody = "<html>blocked</html>";
         page.contentType = "text/html";
@@ -616,6 +619,7 @@ private slots:
         QVERIFY(discover());
         QVERIFY(logHasInOrder({QStringLiteral("[Step 5/7] FAILED [raw file via signpost] - Status: 200 (body is not a seed pool)"),
                                QStringLiteral("[Step 5/7] SUCCESS via [mirror mirror-one.sources.test]")}));
+        QVERIFY(logContains(QStringLiteral("[Step 5/7] FAILED [CDN cdn.sources.test] - Error: the answer is larger than 65536 bytes")));
         const qint64 started = loggedAt(QStringLiteral("[Step 5/7] Testing GitHub content access..."));
         QVERIFY(loggedAt(QStringLiteral("[Step 5/7] SUCCESS via [")) - started < 1000);
     }
