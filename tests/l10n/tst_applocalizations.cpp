@@ -376,6 +376,41 @@ private slots:
         QTest::addRow("vi-VN") << "vi-VN" << "vi" << QStringLiteral("Đã áp dụng SAVE20 (giảm 20%)")
                                << servers(" máy chủ khả dụng") << "appTitle" << QStringLiteral("Lumvaren");
 
+        // Bengali, Burmese, Khmer, Hindi, Tamil, Telugu and Thai
+        const auto serversAround = [](const char *beforeCount, const char *afterCount) {
+            QStringList texts;
+            for (const int n : {1, 2, 5, 21})
+                texts << QString::fromUtf8(beforeCount) + QString::number(n) + QString::fromUtf8(afterCount);
+            return texts;
+        };
+        QTest::addRow("bn-BD") << "bn-BD" << "bn" << QStringLiteral("SAVE20 প্রয়োগ করা হয়েছে (20% ছাড়)")
+                               << serversAround("", "টি সার্ভার উপলব্ধ") << "yourReferralLink"
+                               << QStringLiteral("Your Referral Link");
+        QTest::addRow("my-MM") << "my-MM" << "my" << QStringLiteral("SAVE20 ကို အသုံးပြုပြီး (20% လျှော့)")
+                               << serversAround("ဆာဗာ ", " ခု ရနိုင်သည်") << "iban" << QStringLiteral("IBAN");
+        // Khmer marks its word boundaries with U+200B, where lines may wrap.
+        QTest::addRow("km-KH") << "km-KH" << "km" << QStringLiteral(u"បាន\u200bប្រើ SAVE20 (បញ្ចុះ 20%)")
+                               << serversAround("មាន\u200bម៉ាស៊ីនមេ ", " អាច\u200bប្រើ\u200bបាន") << "linkCopied"
+                               << QStringLiteral("Link copied!");
+        QTest::addRow("hi-IN") << "hi-IN" << "hi" << QStringLiteral("SAVE20 लागू किया गया (20% की छूट)")
+                               << serversAround("", " सर्वर उपलब्ध") << "iAcceptThe"
+                               << QStringLiteral("मैं स्वीकार करता/करती हूं");
+        QTest::addRow("ta-LK") << "ta-LK" << "ta" << QStringLiteral("SAVE20 பயன்படுத்தப்பட்டது (20% தள்ளுபடி)")
+                               << QStringList{QStringLiteral("1 சர்வர் கிடைக்கிறது"),
+                                              QStringLiteral("2 சர்வர்கள் கிடைக்கின்றன"),
+                                              QStringLiteral("5 சர்வர்கள் கிடைக்கின்றன"),
+                                              QStringLiteral("21 சர்வர்கள் கிடைக்கின்றன")}
+                               << "systemLabel" << QStringLiteral("கணினி அமைப்பு");
+        QTest::addRow("te-IN") << "te-IN" << "te" << QStringLiteral("SAVE20 వర్తింపజేయబడింది (20% తగ్గింపు)")
+                               << QStringList{QStringLiteral("1 సర్వర్ అందుబాటులో ఉంది"),
+                                              QStringLiteral("2 సర్వర్‌లు అందుబాటులో ఉన్నాయి"),
+                                              QStringLiteral("5 సర్వర్‌లు అందుబాటులో ఉన్నాయి"),
+                                              QStringLiteral("21 సర్వర్‌లు అందుబాటులో ఉన్నాయి")}
+                               << "appTitle" << QStringLiteral("Lumvaren");
+        QTest::addRow("th-TH") << "th-TH" << "th" << QStringLiteral("ใช้ SAVE20 แล้ว (ลด 20%)")
+                               << serversAround("มี ", " เซิร์ฟเวอร์ให้ใช้") << "support"
+                               << QStringLiteral("ฝ่ายสนับสนุน");
+
         // Arabic, Persian, Urdu and Russian
         QTest::addRow("ar-EG") << "ar-EG" << "ar" << QStringLiteral("تم تطبيق SAVE20 (خصم 20%)")
                                << QStringList{QStringLiteral("خادم واحد متاح"), QStringLiteral("خادمان متاحان"),
