@@ -11,13 +11,36 @@ const QHash<QString, QVariant> &AppSettings::defaults()
 {
     static const QHash<QString, QVariant> values{
         {EndpointOverride, QString()},
-        {InitialEndpoint, QString()},
+        // The maker's primary API host, tried first during the first starts.
+        {InitialEndpoint, QStringLiteral("https://api.lumvaren.com/v1")},
         // No access value is built in; an installation sets its own.
         {AccessValue, QString()},
-        {SeedTld, QString()},
-        {FallbackSeeds, QStringList()},
+        // Seed endpoints are "api." + label + "." + this.
+        {SeedTld, QStringLiteral("com")},
+        // Three seeds in priority order ("lumvaren1" to "lumvaren3").
+        {FallbackSeeds, QStringList{QStringLiteral("bHVtdmFyZW4x"), QStringLiteral("bHVtdmFyZW4y"),
+                                    QStringLiteral("bHVtdmFyZW4z")}},
         {SourceHosts, QStringList()},
-        {SourceMirrors, QStringList()},
+        // Where discovery reads the seed list when the usual address fails:
+        // a CDN trace page, a short link to the list's raw file, the raw file
+        // itself, a CDN copy of it and five mirrors of the raw host (one
+        // service, then a second service's main host and three sub-hosts).
+        // The short link and the repository are the maker's own: a release
+        // installs the ones the maker holds, since whoever holds them decides
+        // which seed list counts as trusted.
+        {TracePageUrl, QStringLiteral("https://www.cloudflare.com/cdn-cgi/trace")},
+        {SignpostUrl, QStringLiteral("https://bit.ly/lumvaren-seeds")},
+        {RawContentBase, QStringLiteral("https://raw.githubusercontent.com")},
+        {CdnBase, QStringLiteral("https://cdn.jsdelivr.net")},
+        {SourceMirrors, QStringList{QStringLiteral("https://ghproxy.net"), QStringLiteral("https://gh-proxy.com"),
+                                    QStringLiteral("https://hk.gh-proxy.com"), QStringLiteral("https://cdn.gh-proxy.com"),
+                                    QStringLiteral("https://edgeone.gh-proxy.com")}},
+        {RepoOrg, QStringLiteral("tessary")},
+        {RepoName, QStringLiteral("lumvaren-seeds")},
+        {RepoBranch, QStringLiteral("main")},
+        {RepoFile, QStringLiteral("seeds.txt")},
+        // Resolved when the system cannot say whether a network is up.
+        {DnsProbeHost, QStringLiteral("one.one.one.one")},
         {SupportEmail, QString()},
         {CardProcessorHost, QString()},
         {PromoHint, QString()},

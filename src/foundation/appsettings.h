@@ -26,6 +26,15 @@ public:
     static constexpr const char *FallbackSeeds = "discovery/fallback_seeds";
     static constexpr const char *SourceHosts = "discovery/source_hosts";
     static constexpr const char *SourceMirrors = "discovery/source_mirrors";
+    static constexpr const char *TracePageUrl = "discovery/trace_url";
+    static constexpr const char *SignpostUrl = "discovery/signpost_url";
+    static constexpr const char *RawContentBase = "discovery/raw_content_base";
+    static constexpr const char *CdnBase = "discovery/cdn_base";
+    static constexpr const char *RepoOrg = "discovery/repo_org";
+    static constexpr const char *RepoName = "discovery/repo_name";
+    static constexpr const char *RepoBranch = "discovery/repo_branch";
+    static constexpr const char *RepoFile = "discovery/repo_file";
+    static constexpr const char *DnsProbeHost = "discovery/dns_probe_host";
     static constexpr const char *SupportEmail = "app/support_email";
     static constexpr const char *CardProcessorHost = "payment/card_processor_host";
     static constexpr const char *PromoHint = "payment/promo_hint";

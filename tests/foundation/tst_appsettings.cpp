@@ -14,7 +14,7 @@ private slots:
         const AppSettings s = AppSettings::fromIni(QString());
         QCOMPARE(s.source(), QStringLiteral("defaults"));
         QCOMPARE(s.string(AppSettings::EndpointOverride), QString());
-        QCOMPARE(s.list(AppSettings::FallbackSeeds), QStringList());
+        QCOMPARE(s.list(AppSettings::FallbackSeeds).size(), 3);
         QCOMPARE(lumvarenProxy(s).type(), QNetworkProxy::NoProxy);
     }
 
