@@ -146,20 +146,111 @@ Json peerLegalDocuments()
     return data;
 }
 
+// A configuration document shaped like the backend's: a TUN inbound, DNS, the
+// user's selector "Proxy" over the automatic group and one group per country,
+// the route-mode selector "DomesticSplit", nodes of several protocols (their
+// credentials are "SECRET-n" so tests can look for them in logs and files),
+// remote rule sets and the core's cache file.
 Json peerVpnConfig()
 {
-    Json node = Json::object();
-    node["type"] = "shadowsocks";
-    node["tag"] = "jp-tokyo";
-    node["server"] = "node1.nodes.lumvaren.test";
-    node["server_port"] = 8388;
-    node["password"] = "SECRET-node-password";
-    Json proxy = Json::object();
-    proxy["type"] = "selector";
-    proxy["tag"] = "Proxy";
-    proxy["outbounds"] = Json::array({"jp-tokyo"});
+    struct NodeRow
+    {
+        const char *tag, *type, *country;
+        int server;
+        int port;
+        const char *secretKey;
+        int secret;
+    };
+    const NodeRow nodes[] = {
+        {"jp-tokyo-1", "shadowsocks", "JP", 1, 8388, "password", 1},
+        {"jp-tokyo-2", "trojan", "JP", 1, 443, "password", 2},
+        {"sg-singapore-1", "vless", "SG", 2, 443, "uuid", 3},
+        {"us-los-angeles-1", "vmess", "US", 3, 443, "uuid", 4},
+        {"de-frankfurt-1", "anytls", "DE", 4, 443, "password", 5},
+    };
+    Json outbounds = Json::array();
+    Json all = Json::array();
+    const char *countries[] = {"JP", "SG", "US", "DE"};
+
+    Json proxy = {{"type", "selector"}, {"tag", "Proxy"}};
+    Json proxyMembers = Json::array({"auto"});
+    for (const char *c : countries)
+        proxyMembers.push_back(c);
+    proxy["outbounds"] = proxyMembers;
+    proxy["default"] = "auto";
+    outbounds.push_back(proxy);
+    outbounds.push_back(Json{{"type", "selector"},
+                             {"tag", "DomesticSplit"},
+                             {"outbounds", Json::array({"Proxy", "direct-out"})},
+                             {"default", "direct-out"}});
+    for (const NodeRow &n : nodes)
+        all.push_back(n.tag);
+    outbounds.push_back(Json{{"type", "urltest"},
+                             {"tag", "auto"},
+                             {"outbounds", all},
+                             {"url", "https://www.gstatic.com/generate_204"},
+                             {"interval", "3m"},
+                             {"tolerance", 50}});
+    for (const char *c : countries) {
+        Json members = Json::array();
+        for (const NodeRow &n : nodes) {
+            if (qstrcmp(n.country, c) == 0)
+                members.push_back(n.tag);
+        }
+        outbounds.push_back(Json{{"type", "urltest"}, {"tag", c}, {"outbounds", members}});
+    }
+    for (const NodeRow &n : nodes) {
+        Json node = {{"type", n.type}, {"tag", n.tag}};
+        node["server"] = QStringLiteral("node%1.nodes.lumvaren.test").arg(n.server).toStdString();
+        node["server_port"] = n.port;
+        node[n.secretKey] = QStringLiteral("SECRET-%1").arg(n.secret).toStdString();
+        if (qstrcmp(n.type, "shadowsocks") == 0)
+            node["method"] = "2022-blake3-aes-128-gcm";
+        if (qstrcmp(n.type, "vmess") == 0)
+            node["security"] = "auto";
+        if (n.port == 443) {
+            Json tls = {{"enabled", true}, {"server_name", node["server"]}, {"alpn", Json::array({"h2", "http/1.1"})}};
+            if (qstrcmp(n.type, "vless") == 0) {
+                tls["reality"] = Json{{"enabled", true}, {"public_key", "SECRET-6"}, {"short_id", "0123abcd"}};
+                node["flow"] = "xtls-rprx-vision";
+            }
+            node["tls"] = tls;
+        }
+        outbounds.push_back(node);
+    }
+    outbounds.push_back(Json{{"type", "direct"}, {"tag", "direct-out"}});
+
+    auto ruleSet = [](const char *tag) {
+        return Json{{"type", "remote"},
+                    {"tag", tag},
+                    {"format", "binary"},
+                    {"url", QStringLiteral("https://rules.lumvaren.test/%1.srs").arg(QLatin1String(tag)).toStdString()},
+                    {"download_detour", "direct-out"},
+                    {"update_interval", "1d"}};
+    };
     Json config = Json::object();
-    config["outbounds"] = Json::array({proxy, node});
+    config["log"] = Json{{"level", "info"}, {"timestamp", true}};
+    config["dns"] = Json{
+        {"servers", Json::array({Json{{"tag", "dns-remote"}, {"address", "https://1.1.1.1/dns-query"}, {"detour", "Proxy"}},
+                                 Json{{"tag", "dns-direct"}, {"address", "223.5.5.5"}, {"detour", "direct-out"}}})},
+        {"rules", Json::array({Json{{"rule_set", Json::array({"geosite-cn"})}, {"server", "dns-direct"}}})},
+        {"final", "dns-remote"}};
+    config["inbounds"] = Json::array({Json{{"type", "tun"},
+                                           {"tag", "tun-in"},
+                                           {"address", Json::array({"172.19.0.1/30"})},
+                                           {"auto_route", true},
+                                           {"strict_route", true},
+                                           {"stack", "mixed"}}});
+    config["outbounds"] = outbounds;
+    config["route"] = Json{
+        {"rules", Json::array({Json{{"action", "sniff"}},
+                               Json{{"protocol", "dns"}, {"action", "hijack-dns"}},
+                               Json{{"ip_is_private", true}, {"outbound", "direct-out"}},
+                               Json{{"rule_set", Json::array({"geoip-cn", "geosite-cn"})}, {"outbound", "DomesticSplit"}}})},
+        {"rule_set", Json::array({ruleSet("geoip-cn"), ruleSet("geosite-cn")})},
+        {"final", "Proxy"},
+        {"auto_detect_interface", true}};
+    config["experimental"] = Json{{"cache_file", Json{{"enabled", true}, {"path", "cache.db"}}}};
     return config;
 }
 
