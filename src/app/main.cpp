@@ -33,6 +33,10 @@ int main(int argc, char *argv[])
     AppIcons::instance()->setCurrencyCodes(texts->australianDollar(), texts->usDollar());
     qInfo().noquote() << "[App] language" << texts->localeName();
 
+    // The icon fonts are registered before any view exists: text laid out in
+    // an unknown family first sends fontconfig through every system font.
+    AppIcons::loadFonts();
+
     QQuickStyle::setStyle(QStringLiteral("Basic"));
     QQmlApplicationEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/"));
