@@ -360,7 +360,10 @@ QCoro::Task<ApiResponse<std::any>> ApiClient::requestAny(QString path, AnyConver
             wire.message = ClientError(ClientError::Kind::Other, QStringLiteral("HandshakeException: ")
                                                                      + reply->errorString())
                                .toString();
-        } else if (error != QNetworkReply::NoError && isTransportError(error)) {
+        } else if (error != QNetworkReply::NoError && isTransportError(error)
+                   && !(error == QNetworkReply::ProtocolInvalidOperationError && status.isValid())) {
+            // (Qt reports an HTTP 400 or 418 answer as a protocol error; the
+            // server did answer, and its body counts like any other.)
             wire.outcome = WireOutcome::Transport;
             wire.message = reply->errorString();
             wire.osLevel = isOsLevel(error);
