@@ -1,6 +1,9 @@
+#include "apiservice.h"
 #include "appicons.h"
 #include "applocalizations.h"
 #include "appsettings.h"
+#include "guardedcall.h"
+#include "korrinmessenger.h"
 #include "startuptrace.h"
 
 #include <QGuiApplication>
@@ -9,6 +12,8 @@
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
 #include <QQuickWindow>
+
+#include <QCoro/QCoroTask>
 
 int main(int argc, char *argv[])
 {
@@ -25,6 +30,17 @@ int main(int argc, char *argv[])
     qInfo().noquote() << "[App] settings from" << settings.source();
     if (const QString endpoint = settings.string(AppSettings::EndpointOverride); !endpoint.isEmpty())
         qInfo().noquote() << "[App] backend endpoint" << endpoint;
+
+    // The preferences, the session token from the credential store, the
+    // backend's address and the stored session; then the start-up sequence
+    // (discovery, the bootstrap prefetch, the session check) runs in the
+    // background while the window comes up.
+    ApiService &service = ApiService::instance();
+    QCoro::waitFor(service.initStorage());
+    StartupTrace::mark(QStringLiteral("storage ready"));
+    service.ensureStartup();
+    Guarded::setErrorPresenter(
+        [](QObject *page, const QString &message) { KorrinMessenger::instance()->showError(message, page); });
 
     // Texts follow the system's preferred languages until a stored choice is
     // read; amounts use the currency codes the catalogue names.
