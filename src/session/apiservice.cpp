@@ -292,8 +292,7 @@ bool ApiService::isAuthDataFresh() const
 {
     if (!m_authDataFetchedAt)
         return false;
-    const auto age = now() - *m_authDataFetchedAt;
-    return age >= UtcTime::Duration::zero() && age < kAuthDataFresh;
+    return now() - *m_authDataFetchedAt < kAuthDataFresh;
 }
 
 void ApiService::markAuthDataFetched()

@@ -332,12 +332,15 @@ private slots:
     void checkDuringSignInGivesWay()
     {
         // The sign-in answer comes late: a check meanwhile sends nothing.
+        FakeClock clock;
         peer->setFault(QStringLiteral("POST /auth/login"), late(300));
         TaskWatch<ResultMap> login(service->login(email(), password()));
         QCOMPARE(service->authFlowCount(), 1);
+        QVERIFY(settle([&] { return sent(QStringLiteral("POST /auth/login")) == 1; }));
         const ResultMap check = run(service->checkAuth(true));
         QCOMPARE(check.message, QStringLiteral("Auth flow in progress"));
         COMPARE_JSON(check.dataValue("authenticated"), false);
+        clock.advance(300ms);
         QVERIFY(settle([&] { return login.done(); }));
         QCOMPARE(login.value()->message, QStringLiteral("Login successful"));
         QCOMPARE(service->authFlowCount(), 0);
@@ -351,10 +354,14 @@ private slots:
         const QString restored = service->token().value();
         // The check's profile answer comes late; a sign-in as another user
         // completes meanwhile.
+        FakeClock clock;
         peer->setFault(QStringLiteral("POST /user"), late(400));
         TaskWatch<ResultMap> check(service->checkAuth(true));
+        QVERIFY(settle([&] { return sent(QStringLiteral("POST /user")) == 1; }));
         const ResultMap login = run(service->login(QStringLiteral("  bob "), password()));
         QCOMPARE(login.message, QStringLiteral("Login successful"));
+        QVERIFY(!check.done());
+        clock.advance(400ms);
         QVERIFY(settle([&] { return check.done(); }));
         QCOMPARE(check.value()->message, QStringLiteral("Session changed during auth check"));
         COMPARE_JSON(check.value()->dataValue("authenticated"), true);
@@ -517,16 +524,32 @@ private slots:
         QVERIFY(peer->requests().isEmpty());
     }
 
+    void guestStandsAsideForASignIn_data()
+    {
+        QTest::addColumn<QString>("slowRoute");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("sign-in while registering") << "POST /auth/register"
+                                                   << "Session established during guest registration";
+        QTest::newRow("sign-in while fetching the profile") << "POST /user" << "Session replaced during guest bootstrap";
+    }
+
     void guestStandsAsideForASignIn()
     {
-        peer->setFault(QStringLiteral("POST /auth/register"), late(400));
+        QFETCH(QString, slowRoute);
+        QFETCH(QString, message);
+        FakeClock clock;
+        peer->setFault(slowRoute, late(400));
         TaskWatch<ResultMap> guest(service->registerGuest());
+        QVERIFY(settle([&] { return sent(slowRoute) == 1; }));
         const ResultMap login = run(service->login(email(), password()));
         QCOMPARE(login.message, QStringLiteral("Login successful"));
+        QVERIFY(!guest.done());
+        clock.advance(400ms);
         QVERIFY(settle([&] { return guest.done(); }));
-        QCOMPARE(guest.value()->message, QStringLiteral("Session established during guest registration"));
+        QCOMPARE(guest.value()->message, message);
         QCOMPARE(guest.value()->guarded, true);
         COMPARE_JSON((*service->currentUser())["email"], BackendData::kEmail);
+        QCOMPARE(creds->peek(StorageKeys::authToken()), service->token());
     }
 
     void guestWhoseProfileFails()
@@ -749,6 +772,23 @@ private slots:
         QCOMPARE(run(service->loadAuthenticatedData()).message, QStringLiteral("Authenticated data loaded"));
         QCOMPARE(sent(QStringLiteral("GET /member")), 1);
         QCOMPARE(sent(QStringLiteral("GET /bonus")), 1);
+    }
+
+    void secondLoadWaitsForTheFirst()
+    {
+        signInAnn();
+        FakeClock clock;
+        peer->setFault(QStringLiteral("GET /member"), late(200));
+        TaskWatch<ResultMap> first(service->loadAuthenticatedData());
+        TaskWatch<ResultMap> second(service->loadAuthenticatedData());
+        QVERIFY(settle([&] { return sent(QStringLiteral("GET /member")) == 1; }));
+        QVERIFY(!second.done());
+        QVERIFY(driveFakeClock(clock, [&] { return first.done() && second.done(); }, kWithPeer));
+        QCOMPARE(first.value()->message, QStringLiteral("Authenticated data loaded"));
+        QCOMPARE(second.value()->message, QStringLiteral("Already loading"));
+        QVERIFY(!second.value()->data);
+        QCOMPARE(sent(QStringLiteral("GET /member")), 1);
+        QVERIFY(!service->authDataLoading());
     }
 
     void authenticatedDataThatLoadsNothing()
