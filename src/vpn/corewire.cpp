@@ -42,10 +42,11 @@ std::optional<QString> readText(const Json &object, const char *key)
     return fromStd(it->get_ref<const std::string &>());
 }
 
-Json memberOrNull(const Json &object, const char *key)
+// Moves a member out of the object (a wide configuration is not copied).
+Json takeMember(Json &object, const char *key)
 {
     const auto it = object.find(key);
-    return it == object.end() ? Json() : *it;
+    return it == object.end() ? Json() : std::move(*it);
 }
 
 } // namespace
@@ -140,7 +141,7 @@ Json Message::toJson() const
     return j;
 }
 
-std::optional<Message> Message::fromJson(const Json &object, QString *why)
+std::optional<Message> Message::fromJson(Json object, QString *why)
 {
     if (!object.is_object()) {
         setWhy(why, QStringLiteral("a message must be an object"));
@@ -184,7 +185,7 @@ std::optional<Message> Message::fromJson(const Json &object, QString *why)
         }
         m.channel = *channel;
         m.method = *method;
-        Json args = memberOrNull(object, "args");
+        Json args = takeMember(object, "args");
         if (args.is_null())
             args = Json::object();
         if (!args.is_object()) {
@@ -195,7 +196,7 @@ std::optional<Message> Message::fromJson(const Json &object, QString *why)
         break;
     }
     case Kind::Result:
-        m.value = memberOrNull(object, "value");
+        m.value = takeMember(object, "value");
         break;
     case Kind::Error: {
         const auto code = readText(object, "code");
@@ -204,7 +205,7 @@ std::optional<Message> Message::fromJson(const Json &object, QString *why)
             return std::nullopt;
         }
         m.code = *code;
-        const Json message = memberOrNull(object, "message");
+        const Json message = takeMember(object, "message");
         if (!message.is_null() && !message.is_string()) {
             setWhy(why, QStringLiteral("\"message\" must be a text"));
             return std::nullopt;
@@ -219,7 +220,7 @@ std::optional<Message> Message::fromJson(const Json &object, QString *why)
             return std::nullopt;
         }
         m.channel = *channel;
-        m.value = memberOrNull(object, "value");
+        m.value = takeMember(object, "value");
         break;
     }
     }
@@ -284,12 +285,12 @@ void FrameDecoder::feed(QByteArrayView bytes)
         const QByteArrayView body(m_buffer.constData() + pos + HeaderBytes, length);
         pos += HeaderBytes + length;
         QString why;
-        const std::optional<Json> object = parseBody(body, &why);
+        std::optional<Json> object = parseBody(body, &why);
         if (!object) {
             fail(QStringLiteral("bad frame: %1").arg(why));
             return;
         }
-        std::optional<Message> message = Message::fromJson(*object, &why);
+        std::optional<Message> message = Message::fromJson(std::move(*object), &why);
         if (!message) {
             fail(QStringLiteral("bad message: %1").arg(why));
             return;
