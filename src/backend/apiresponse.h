@@ -73,16 +73,16 @@ public:
         return out;
     }
 
+    // For logs: the code and message, and only the kind of the data, which
+    // may hold tokens and configurations.
     QString toString() const
     {
         QString d = QStringLiteral("null");
         if (data) {
             if constexpr (std::is_same_v<T, Json>)
-                d = JsonText::toQString(*data);
-            else if constexpr (requires(const T &t) { t.toJson(); })
-                d = JsonText::toQString(data->toJson());
-            else if constexpr (requires(const T &t) { t.toString(); })
-                d = data->toString();
+                d = data->is_object() ? QStringLiteral("<object>")
+                    : data->is_array() ? QStringLiteral("<array>")
+                                       : QStringLiteral("<%1>").arg(JsonRead::typeName(*data));
             else
                 d = QStringLiteral("<data>");
         }

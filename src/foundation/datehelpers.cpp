@@ -3,7 +3,7 @@
 #include "clock.h"
 
 DateFormatError::DateFormatError(const QString &text)
-    : std::runtime_error(("FormatException: Invalid date format: " + text).toStdString())
+    : ClientError(Kind::Format, QStringLiteral("Invalid date format: ") + text)
 {
 }
 

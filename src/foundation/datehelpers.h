@@ -1,5 +1,6 @@
 #pragma once
 
+#include "clienterror.h"
 #include "utctime.h"
 
 #include <QString>
@@ -7,15 +8,14 @@
 
 #include <chrono>
 #include <optional>
-#include <stdexcept>
 
-// Raised by parseServerTime for a text that is not an ISO 8601 time. Record
-// readers catch it and report the answer as badly formatted.
-class DateFormatError : public std::runtime_error
+// Raised by parseServerTime for a text that is not an ISO 8601 time: a format
+// error ("FormatException: Invalid date format: ..."), which record readers
+// report as a badly formatted answer.
+class DateFormatError : public ClientError
 {
 public:
     explicit DateFormatError(const QString &text);
-    QString text() const { return QString::fromUtf8(what()); }
 };
 
 // Reading the backend's time stamps. The backend writes ISO 8601 in UTC,
