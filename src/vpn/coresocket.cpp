@@ -88,34 +88,14 @@ QStringList prefixesOf(const QString &path)
     return out;
 }
 
-// A directory above the socket's own, links resolved: it must belong to this
-// user or to root, and nobody else may change what is in it, unless its
-// sticky bit keeps them from replacing entries that are not theirs.
-bool checkAncestor(const QString &dir, QString *why)
-{
-    struct stat st {};
-    if (::lstat(QFile::encodeName(dir).constData(), &st) != 0) {
-        setWhy(why, QStringLiteral("cannot inspect %1: %2").arg(dir, systemError()));
-        return false;
-    }
-    if (!S_ISDIR(st.st_mode)) {
-        setWhy(why, QStringLiteral("%1 is not a directory").arg(dir));
-        return false;
-    }
-    if (!ownedByUserOrRoot(st)) {
-        setWhy(why, QStringLiteral("%1 belongs to another user").arg(dir));
-        return false;
-    }
-    if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0 && (st.st_mode & S_ISVTX) == 0) {
-        setWhy(why, QStringLiteral("%1 can be changed by other users (mode %2)").arg(dir, modeText(st.st_mode)));
-        return false;
-    }
-    return true;
-}
+enum class Place { Above, Own };
 
-// The socket's own directory: a real directory of this user that nobody else
-// can enter.
-bool checkOwnDirectory(const QString &dir, QString *why)
+// A directory above the socket's own (links resolved) must belong to this
+// user or to root, and nobody else may change what is in it, unless its
+// sticky bit keeps them from replacing entries that are not theirs. The
+// socket's own must be a real directory of this user that nobody else can
+// enter.
+bool checkPlace(const QString &dir, Place place, QString *why)
 {
     struct stat st {};
     if (::lstat(QFile::encodeName(dir).constData(), &st) != 0) {
@@ -126,12 +106,17 @@ bool checkOwnDirectory(const QString &dir, QString *why)
         setWhy(why, QStringLiteral("%1 is not a directory").arg(dir));
         return false;
     }
-    if (static_cast<qint64>(st.st_uid) != currentUid()) {
+    const bool own = place == Place::Own;
+    if (own ? static_cast<qint64>(st.st_uid) != currentUid() : !ownedByUserOrRoot(st)) {
         setWhy(why, QStringLiteral("%1 belongs to another user").arg(dir));
         return false;
     }
-    if ((st.st_mode & 077) != 0) {
+    if (own && (st.st_mode & 077) != 0) {
         setWhy(why, QStringLiteral("%1 is open to other users (mode %2)").arg(dir, modeText(st.st_mode)));
+        return false;
+    }
+    if (!own && (st.st_mode & (S_IWGRP | S_IWOTH)) != 0 && (st.st_mode & S_ISVTX) == 0) {
+        setWhy(why, QStringLiteral("%1 can be changed by other users (mode %2)").arg(dir, modeText(st.st_mode)));
         return false;
     }
     return true;
@@ -173,7 +158,7 @@ bool checkDirectoryOf(const QString &socketPath, bool create, QString *why)
             return false;
         }
         for (const QString &prefix : prefixesOf(QFile::decodeName(real))) {
-            if (!checkAncestor(prefix, why))
+            if (!checkPlace(prefix, Place::Above, why))
                 return false;
         }
     }
@@ -199,10 +184,10 @@ bool checkDirectoryOf(const QString &socketPath, bool create, QString *why)
             }
         }
         // Checked after making it too: someone else may have been first.
-        if (d != dir && !checkAncestor(d, why))
+        if (d != dir && !checkPlace(d, Place::Above, why))
             return false;
     }
-    return checkOwnDirectory(dir, why);
+    return checkPlace(dir, Place::Own, why);
 }
 
 } // namespace
