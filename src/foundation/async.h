@@ -86,9 +86,12 @@ QCoro::Task<std::optional<T>> race(QCoro::Task<T> task, std::chrono::millisecond
         QObject::connect(&timer, &Timer::timeout, &state->latch, [latch = &state->latch, onDeadline] {
             if (latch->isOpen())
                 return;
+            // Copied first: once the latch opens, the waiting side may end
+            // and take the timer, and this function's captures, with it.
+            const std::function<void()> abort = onDeadline;
             latch->open();
-            if (onDeadline)
-                onDeadline();
+            if (abort)
+                abort();
         });
         timer.start(limit);
         co_await state->latch.wait();
