@@ -1,7 +1,8 @@
 // Wide JSON objects from outside. The guard builds objects in time linear in
-// their size: an 8 MiB object of some 600,000 members (the largest frame the
-// core channel takes) parses in tens of milliseconds, where the library's own
-// ordered builder needs minutes. The library parser runs here at small
+// their size: an 8 MiB object of some 700,000 members (the largest frame the
+// core channel takes) parses in about a third of a second, as fast as an
+// array of the same size, where the library's own ordered builder would
+// need about a quarter of an hour (80,000 members take it over ten seconds). The library parser runs here at small
 // widths only, to show its growth.
 #include "corewire.h"
 #include "jsonguard.h"
@@ -40,6 +41,20 @@ void BM_GuardWideObject8MiB(benchmark::State &state)
     state.counters["members"] = static_cast<double>(JsonGuard::parse(text, 64)->size());
 }
 BENCHMARK(BM_GuardWideObject8MiB)->Unit(benchmark::kMillisecond);
+
+// The same size as a flat array, for comparison: a wide object costs what
+// any document of its size costs.
+void BM_GuardLongArray8MiB(benchmark::State &state)
+{
+    QByteArray text("[");
+    while (text.size() + 2 < kEightMiB)
+        text += text.size() > 1 ? ",0" : "0";
+    text += ']';
+    for (auto _ : state)
+        benchmark::DoNotOptimize(JsonGuard::parse(text, 64));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * text.size());
+}
+BENCHMARK(BM_GuardLongArray8MiB)->Unit(benchmark::kMillisecond);
 
 // A whole core frame of 8 MiB whose arguments are one wide object.
 void BM_FrameWithWideArguments(benchmark::State &state)
