@@ -2,8 +2,9 @@
 // their size: an 8 MiB object of some 700,000 members (the largest frame the
 // core channel takes) parses in about a third of a second, as fast as an
 // array of the same size, where the library's own ordered builder would
-// need about a quarter of an hour (80,000 members take it over ten seconds). The library parser runs here at small
-// widths only, to show its growth.
+// need about a quarter of an hour (80,000 members take it over ten
+// seconds). The library parser runs here at small widths only, to show its
+// growth.
 #include "corewire.h"
 #include "jsonguard.h"
 
