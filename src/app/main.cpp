@@ -48,7 +48,7 @@ int main(int argc, char *argv[])
     const AppSettings &settings = AppSettings::instance();
     qInfo().noquote() << "[App] settings from" << settings.source();
     if (const QString endpoint = settings.string(AppSettings::EndpointOverride); !endpoint.isEmpty())
-        qInfo().noquote() << "[App] backend endpoint" << endpoint;
+        qInfo().noquote() << "[App] backend endpoint" << AppSettings::addressForLog(QUrl(endpoint));
 
     // Texts follow the system's preferred languages until a stored choice is
     // read; amounts use the currency codes the catalogue names.
