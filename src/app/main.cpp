@@ -4,6 +4,7 @@
 #include "appsettings.h"
 #include "guardedcall.h"
 #include "korrinmessenger.h"
+#include "networkmanager.h"
 #include "startuptrace.h"
 
 #include <QGuiApplication>
@@ -14,6 +15,19 @@
 #include <QQuickWindow>
 
 #include <QCoro/QCoroTask>
+
+// The start-up sequence (discovery with the bootstrap prefetch, then the
+// session check), in the background; says where the backend settled.
+static QCoro::Task<> runStartup()
+{
+    co_await ApiService::instance().ensureStartup();
+    const NetworkManager &network = NetworkManager::instance();
+    const QString endpoint = network.endpointText();
+    if (endpoint.isEmpty())
+        qInfo().noquote() << "[App] endpoint settled: none -" << network.lastFailureText();
+    else
+        qInfo().noquote() << "[App] endpoint settled:" << endpoint;
+}
 
 int main(int argc, char *argv[])
 {
@@ -29,16 +43,14 @@ int main(int argc, char *argv[])
     const AppSettings &settings = AppSettings::instance();
     qInfo().noquote() << "[App] settings from" << settings.source();
     if (const QString endpoint = settings.string(AppSettings::EndpointOverride); !endpoint.isEmpty())
-        qInfo().noquote() << "[App] backend endpoint" << endpoint;
+        qInfo().noquote() << "[App] backend endpoint" << AppSettings::addressForLog(QUrl(endpoint));
 
     // The preferences, the session token from the credential store, the
     // backend's address and the stored session; then the start-up sequence
-    // (discovery, the bootstrap prefetch, the session check) runs in the
-    // background while the window comes up.
-    ApiService &service = ApiService::instance();
-    QCoro::waitFor(service.initStorage());
+    // runs in the background while the window comes up.
+    QCoro::waitFor(ApiService::instance().initStorage());
     StartupTrace::mark(QStringLiteral("storage ready"));
-    service.ensureStartup();
+    runStartup();
     Guarded::setErrorPresenter(
         [](QObject *page, const QString &message) { KorrinMessenger::instance()->showError(message, page); });
 
