@@ -323,7 +323,14 @@ QCoro::Task<> ApiService::ensureStartup(bool force)
 
 QCoro::Task<bool> ApiService::bootstrapDuringDiscovery()
 {
-    co_return false;
+    BootstrapResult result;
+    try {
+        result = co_await m_client.bootstrap(true);
+    } catch (const std::exception &) {
+        result.verified = false; // a probe that fails has verified nothing
+    }
+    m_verifiedDuringDiscovery = result.verified;
+    co_return result.verified;
 }
 
 QCoro::Task<> ApiService::runStartupSequence()
@@ -335,9 +342,10 @@ QCoro::Task<> ApiService::runStartupSequence()
         pushToken();
         m_client.beginBootstrapWindow();
         m_verifiedDuringDiscovery = false;
-        // The endpoint the network manager holds.
-        co_await m_client.awaitNetworkManagerInit();
+        co_await m_client.discoverWithProbe([this](QString) { return bootstrapDuringDiscovery(); });
         if (m_client.hasEndpoint() && !m_client.network().isUnavailable()) {
+            if (!m_verifiedDuringDiscovery)
+                co_await m_client.bootstrap(false);
             StartupTrace::mark(QStringLiteral("endpoint settled"));
             m_client.releaseBootstrapWaiters();
             co_await refreshSession(true);

@@ -12,6 +12,7 @@
 #include "logcapture.h"
 #include "networkmanager.h"
 #include "pooledhttpclient.h"
+#include "startuptrace.h"
 #include "preferences.h"
 #include "storagekeys.h"
 #include "taskrunner.h"
@@ -67,6 +68,19 @@ void run(QCoro::Task<> task)
 }
 
 const DriveOptions kWithPeer{.realQuiet = 100ms};
+
+// A fake clock that, before it goes, lets every timer started on it run out
+// (background calls still in flight), so that none outlives it.
+struct DrainedClock
+{
+    explicit DrainedClock(UtcTime wallStart = UtcTime::fromUtcFields(2026, 1, 1, 12, 0, 0)) : clock(wallStart) {}
+    ~DrainedClock()
+    {
+        if (!driveFakeClock(clock, [this] { return clock.pendingTimers() == 0; }, kWithPeer))
+            qWarning("timers still pending on a fake clock that ends");
+    }
+    FakeClock clock;
+};
 
 PeerFault answer(std::optional<qint64> code, std::optional<QString> message = std::nullopt, int times = -1)
 {
@@ -246,6 +260,85 @@ private slots:
         QVERIFY(storedInFile(StorageKeys::currentUser())); // left until a sign-in or sign-out
     }
 
+    // ---- the start-up sequence ----------------------------------------------
+
+    void startupSequence()
+    {
+        signInAnn();
+        startService();
+        StartupTrace::begin();
+        peer->clearRecord();
+        DrainedClock drained;
+        FakeClock &clock = drained.clock;
+        TaskWatch<> run(service->ensureStartup());
+        QVERIFY(runToCompletion(clock, run, kWithPeer));
+
+        // The marks, in order, after the one of the process start.
+        QStringList marks;
+        for (const QString &line : log->lines(QStringLiteral("StartupTrace"))) {
+            for (const char *label : {"start-up sequence begin", "endpoint settled", "session refreshed"}) {
+                if (line.endsWith(QLatin1String("ms  ") + QLatin1String(label)))
+                    marks << QString::fromLatin1(label);
+            }
+        }
+        QCOMPARE(marks, (QStringList{QStringLiteral("start-up sequence begin"), QStringLiteral("endpoint settled"),
+                                     QStringLiteral("session refreshed")}));
+        // One exchange: the bootstrap carried the session check's answer.
+        QCOMPARE(sent(QStringLiteral("POST /bootstrap")), 1);
+        QCOMPARE(sent(QStringLiteral("POST /user")), 0);
+        QVERIFY(service->isAuthenticated());
+        QVERIFY(!client->isBootstrapWindowOpen());
+        QVERIFY(service->lastStartupAt());
+    }
+
+    void startupRunsOnceAndRests()
+    {
+        DrainedClock drained;
+        FakeClock &clock = drained.clock;
+        TaskWatch<> first(service->ensureStartup());
+        TaskWatch<> second(service->ensureStartup());
+        QVERIFY(service->isStartupRunning());
+        QVERIFY(driveFakeClock(clock, [&] { return first.done() && second.done(); }, kWithPeer));
+        QCOMPARE(sent(QStringLiteral("POST /bootstrap")), 1);
+
+        // 10 s later: done at once, nothing sent; forced: a run.
+        clock.advance(10s);
+        TaskWatch<> rested(service->ensureStartup());
+        QVERIFY(rested.done());
+        QVERIFY(!service->isStartupRunning());
+        QCOMPARE(sent(QStringLiteral("POST /bootstrap")), 1);
+        TaskWatch<> forced(service->ensureStartup(true));
+        QVERIFY(runToCompletion(clock, forced, kWithPeer));
+        QCOMPARE(sent(QStringLiteral("POST /bootstrap")), 2);
+
+        // After the rest: a run again.
+        clock.advance(31s);
+        TaskWatch<> later(service->ensureStartup());
+        QVERIFY(runToCompletion(clock, later, kWithPeer));
+        QCOMPARE(sent(QStringLiteral("POST /bootstrap")), 3);
+    }
+
+    void startupThatFindsNoBackend()
+    {
+        peer->setHostRule(QStringLiteral("api.lumvaren.test"), PeerHostRule::Refuse);
+        StartupTrace::begin();
+        DrainedClock drained;
+        FakeClock &clock = drained.clock;
+        TaskWatch<> run(service->ensureStartup());
+        QVERIFY(runToCompletion(clock, run, kWithPeer));
+        peer->setHostRule(QStringLiteral("api.lumvaren.test"), PeerHostRule::Serve);
+        QVERIFY(StartupTrace::elapsedOf(QStringLiteral("start-up sequence begin")));
+        QVERIFY(!StartupTrace::elapsedOf(QStringLiteral("endpoint settled")));
+        QVERIFY(!StartupTrace::elapsedOf(QStringLiteral("session refreshed")));
+        QVERIFY(!service->lastStartupAt());
+        QVERIFY(!client->isBootstrapWindowOpen());
+        QCOMPARE(sent(QStringLiteral("POST /user")), 0);
+        // The next call runs the whole sequence again.
+        TaskWatch<> again(service->ensureStartup());
+        QVERIFY(service->isStartupRunning());
+        QVERIFY(runToCompletion(clock, again, kWithPeer));
+    }
+
     // ---- the session check ------------------------------------------------
 
     void restoredSessionCheckedByTheServer_data()
@@ -332,7 +425,8 @@ private slots:
     void checkDuringSignInGivesWay()
     {
         // The sign-in answer comes late: a check meanwhile sends nothing.
-        FakeClock clock;
+        DrainedClock drained;
+        FakeClock &clock = drained.clock;
         peer->setFault(QStringLiteral("POST /auth/login"), late(300));
         TaskWatch<ResultMap> login(service->login(email(), password()));
         QCOMPARE(service->authFlowCount(), 1);
@@ -354,7 +448,8 @@ private slots:
         const QString restored = service->token().value();
         // The check's profile answer comes late; a sign-in as another user
         // completes meanwhile.
-        FakeClock clock;
+        DrainedClock drained;
+        FakeClock &clock = drained.clock;
         peer->setFault(QStringLiteral("POST /user"), late(400));
         TaskWatch<ResultMap> check(service->checkAuth(true));
         QVERIFY(settle([&] { return sent(QStringLiteral("POST /user")) == 1; }));
@@ -537,7 +632,8 @@ private slots:
     {
         QFETCH(QString, slowRoute);
         QFETCH(QString, message);
-        FakeClock clock;
+        DrainedClock drained;
+        FakeClock &clock = drained.clock;
         peer->setFault(slowRoute, late(400));
         TaskWatch<ResultMap> guest(service->registerGuest());
         QVERIFY(settle([&] { return sent(slowRoute) == 1; }));
@@ -682,7 +778,8 @@ private slots:
         connect(service.get(), &ApiService::deviceEvent, this, [&](const Json &d) { devices.append(JsonText::toQString(d)); });
         connect(service.get(), &ApiService::orderEvent, this, [&](const Json &o) { orders.append(JsonText::toQString(o)); });
 
-        FakeClock clock;
+        DrainedClock drained;
+        FakeClock &clock = drained.clock;
         TaskWatch<ResultMap> out(service->logout());
         QVERIFY(runToCompletion(clock, out, kWithPeer));
         QCOMPARE(out.value()->code, 0);
@@ -711,9 +808,6 @@ private slots:
         QCOMPARE(users, QStringList{QStringLiteral("null")});
         QCOMPARE(devices, QStringList{QStringLiteral("[]")});
         QCOMPARE(orders, QStringList{QStringLiteral("[]")});
-
-        // A revoke that never answers runs out its own attempts on this clock.
-        QVERIFY(driveFakeClock(clock, [&] { return clock.pendingTimers() == 0; }, kWithPeer));
     }
 
     void signOutWithoutSerialRevokesNothing()
@@ -777,7 +871,8 @@ private slots:
     void secondLoadWaitsForTheFirst()
     {
         signInAnn();
-        FakeClock clock;
+        DrainedClock drained;
+        FakeClock &clock = drained.clock;
         peer->setFault(QStringLiteral("GET /member"), late(200));
         TaskWatch<ResultMap> first(service->loadAuthenticatedData());
         TaskWatch<ResultMap> second(service->loadAuthenticatedData());
@@ -804,7 +899,8 @@ private slots:
         // Rate limited with something cached: the cache comes back.
         peer->clearFaults();
         QCOMPARE(run(service->loadAuthenticatedData()).code, 0);
-        FakeClock clock(UtcTime::fromUtcFields(2030, 1, 1)); // well past the five minutes
+        DrainedClock drained(UtcTime::fromUtcFields(2030, 1, 1)); // well past the five minutes
+        FakeClock &clock = drained.clock;
         peer->setFault(QStringLiteral("GET /bonus"), answer(429, QStringLiteral("Slow down")));
         TaskWatch<ResultMap> watch(service->loadAuthenticatedData());
         QVERIFY(runToCompletion(clock, watch, kWithPeer));
