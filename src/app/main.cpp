@@ -1,7 +1,9 @@
-#include "apiclient.h"
+#include "apiservice.h"
 #include "appicons.h"
 #include "applocalizations.h"
 #include "appsettings.h"
+#include "guardedcall.h"
+#include "korrinmessenger.h"
 #include "networkmanager.h"
 #include "startuptrace.h"
 
@@ -11,27 +13,20 @@
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
 #include <QQuickWindow>
-#include <QTimer>
 
-// Finds the backend once the window is up, prefetching the start-up answers
-// on the way, and says where it settled. (The session's start-up sequence
-// will run this as its first stage.)
-static QCoro::Task<> settleEndpoint()
+#include <QCoro/QCoroTask>
+
+// The start-up sequence (discovery with the bootstrap prefetch, then the
+// session check), in the background; says where the backend settled.
+static QCoro::Task<> runStartup()
 {
-    ApiClient &client = ApiClient::instance();
-    if (const QString access = AppSettings::instance().string(AppSettings::AccessValue); !access.isEmpty())
-        client.setRoomId(access);
-    client.beginBootstrapWindow();
-    co_await client.awaitNetworkManagerInit();
-    co_await client.discoverWithBootstrap();
+    co_await ApiService::instance().ensureStartup();
     const NetworkManager &network = NetworkManager::instance();
     const QString endpoint = network.endpointText();
-    StartupTrace::mark(QStringLiteral("endpoint settled"), endpoint);
     if (endpoint.isEmpty())
         qInfo().noquote() << "[App] endpoint settled: none -" << network.lastFailureText();
     else
         qInfo().noquote() << "[App] endpoint settled:" << endpoint;
-    client.endBootstrapWindow();
 }
 
 int main(int argc, char *argv[])
@@ -48,7 +43,16 @@ int main(int argc, char *argv[])
     const AppSettings &settings = AppSettings::instance();
     qInfo().noquote() << "[App] settings from" << settings.source();
     if (const QString endpoint = settings.string(AppSettings::EndpointOverride); !endpoint.isEmpty())
-        qInfo().noquote() << "[App] backend endpoint" << endpoint;
+        qInfo().noquote() << "[App] backend endpoint" << AppSettings::addressForLog(QUrl(endpoint));
+
+    // The preferences, the session token from the credential store, the
+    // backend's address and the stored session; then the start-up sequence
+    // runs in the background while the window comes up.
+    QCoro::waitFor(ApiService::instance().initStorage());
+    StartupTrace::mark(QStringLiteral("storage ready"));
+    runStartup();
+    Guarded::setErrorPresenter(
+        [](QObject *page, const QString &message) { KorrinMessenger::instance()->showError(message, page); });
 
     // Texts follow the system's preferred languages until a stored choice is
     // read; amounts use the currency codes the catalogue names.
@@ -79,6 +83,5 @@ int main(int argc, char *argv[])
             qInfo().noquote() << "[App] first frame";
         });
     }
-    QTimer::singleShot(0, &app, [] { settleEndpoint(); });
     return QGuiApplication::exec();
 }
