@@ -43,6 +43,7 @@ public:
     static constexpr std::chrono::seconds kRevokeLimit{5};
     static constexpr std::chrono::minutes kAuthDataFresh{5};
     static constexpr std::chrono::milliseconds kBusyPoll{50};
+    static constexpr std::chrono::seconds kBonusStatusReuse{30};
 
     // The one instance of the program, over ApiClient::instance().
     static ApiService &instance();
@@ -91,6 +92,22 @@ public:
     QCoro::Task<ResultMap> deleteUsernameAccount(DeviceMap device, QString password, QString username);
     QCoro::Task<ResultMap> logout(bool localOnly = false);
     QCoro::Task<ResultMap> loadAuthenticatedData(bool quick = false);
+
+    // ---- catalogue, bonuses and configuration (apiservicecatalogue.cpp) ----
+    // The server list: data is the servers in JSON form.
+    QCoro::Task<ResultMap> getServers();
+    QCoro::Task<ResultMap> getProducts();
+    // Signed in: the user's bonuses; otherwise the public ones.
+    QCoro::Task<ResultMap> getBonuses();
+    QCoro::Task<ResultMap> claimBonus(QString name);
+    // POST "/member": the configuration text (base64 of its JSON).
+    QCoro::Task<ApiResponse<QString>> fetchConfig();
+    // The bonus list of the last authenticated-data load while it is at most
+    // 30 s old.
+    std::optional<Json> recentBonusList() const;
+    // Sets a member of the current user map (nothing without a user). The
+    // map is shared: ApiProvider reads and writes this one.
+    void setUserMember(const char *key, Json value);
 
     // ---- state -------------------------------------------------------------
     bool isAuthenticated() const { return m_token.has_value() && m_currentUser.has_value(); }

@@ -1,5 +1,7 @@
 #include "configvault.h"
 
+#include "credentialstore.h"
+
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
@@ -32,6 +34,28 @@ QCoro::Task<bool> MemoryConfigKeyStore::writeKey(QByteArray key)
         co_return false;
     m_key = std::move(key);
     co_return true;
+}
+
+CredentialStore &CredentialConfigKeyStore::store() const
+{
+    return m_store ? *m_store : CredentialStore::instance();
+}
+
+QCoro::Task<ConfigKeyStore::ReadAnswer> CredentialConfigKeyStore::readKey()
+{
+    const CredentialStore::Answer a = co_await store().read(QString::fromLatin1(kKeyName));
+    ReadAnswer out;
+    out.reachable = a.reachable();
+    if (a.outcome == CredentialStore::Outcome::Done && a.value)
+        out.key = QByteArray::fromBase64(a.value->toLatin1());
+    co_return out;
+}
+
+QCoro::Task<bool> CredentialConfigKeyStore::writeKey(QByteArray key)
+{
+    const CredentialStore::Answer a =
+        co_await store().write(QString::fromLatin1(kKeyName), QString::fromLatin1(key.toBase64()));
+    co_return a.outcome == CredentialStore::Outcome::Done;
 }
 
 namespace ConfigSeal {

@@ -41,6 +41,25 @@ private:
     std::optional<QByteArray> m_key;
 };
 
+class CredentialStore;
+
+// The key kept in the platform's credential store (base64 text under
+// "vpn_config_key").
+class CredentialConfigKeyStore final : public ConfigKeyStore
+{
+public:
+    static constexpr const char *kKeyName = "vpn_config_key";
+
+    // Over CredentialStore::instance() at the time of each call, or `store`.
+    explicit CredentialConfigKeyStore(CredentialStore *store = nullptr) : m_store(store) {}
+    QCoro::Task<ReadAnswer> readKey() override;
+    QCoro::Task<bool> writeKey(QByteArray key) override;
+
+private:
+    CredentialStore &store() const;
+    CredentialStore *m_store;
+};
+
 // Seals the VPN configuration for the preferences with AES-256-GCM: the
 // stored text is "lvseal1:" followed by base64 of nonce, ciphertext and tag.
 namespace ConfigSeal {

@@ -105,9 +105,15 @@ QVariant jsonToVariant(const Json &value)
     }
 }
 
-SettingsProvider::SettingsProvider(ConfigKeyStore *keyStore, QObject *parent)
-    : SettingsProvider(Preferences::instance(), ApiClient::instance(), keyStore, parent)
+SettingsProvider::SettingsProvider(QObject *parent)
+    : QObject(parent)
+    , m_prefs(Preferences::instance())
+    , m_client(ApiClient::instance())
+    , m_ownKeyStore(std::make_unique<CredentialConfigKeyStore>())
+    , m_tapTimer(new Timer(this))
 {
+    m_keyStore = m_ownKeyStore.get();
+    start();
 }
 
 SettingsProvider::SettingsProvider(Preferences &prefs, ApiClient &client, ConfigKeyStore *keyStore, QObject *parent)
@@ -116,6 +122,11 @@ SettingsProvider::SettingsProvider(Preferences &prefs, ApiClient &client, Config
     , m_client(client)
     , m_keyStore(keyStore)
     , m_tapTimer(new Timer(this))
+{
+    start();
+}
+
+void SettingsProvider::start()
 {
     m_tapTimer->setSingleShot(true);
     m_tapTimer->setInterval(kTapWindow);

@@ -66,10 +66,11 @@ public:
     static constexpr int kTapsToUnlock = 5;
     static constexpr std::chrono::hours kConfigFresh{24};
 
-    // Over the process's preferences, client and the given key store (none:
-    // the configuration is never written to the preferences). Starts loading
-    // at once; `loaded` fires when it has finished.
-    explicit SettingsProvider(ConfigKeyStore *keyStore, QObject *parent = nullptr);
+    // Over the process's preferences, client and credential store. Starts
+    // loading at once; `loaded` fires when it has finished.
+    explicit SettingsProvider(QObject *parent = nullptr);
+    // Over the given ones (a null key store: the configuration is never
+    // written to the preferences).
     SettingsProvider(Preferences &prefs, ApiClient &client, ConfigKeyStore *keyStore, QObject *parent = nullptr);
     ~SettingsProvider() override;
 
@@ -159,6 +160,7 @@ signals:
     void loaded();
 
 private:
+    void start();
     QCoro::Task<> load();
     void loadPlain();
     QCoro::Task<> loadConfig();
@@ -180,7 +182,8 @@ private:
 
     Preferences &m_prefs;
     ApiClient &m_client;
-    ConfigKeyStore *m_keyStore;
+    ConfigKeyStore *m_keyStore = nullptr;
+    std::unique_ptr<ConfigKeyStore> m_ownKeyStore;
     Latch m_loadedLatch;
 
     ThemeMode m_themeMode = ThemeMode::System;
