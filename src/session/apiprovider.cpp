@@ -402,24 +402,7 @@ QCoro::Task<bool> ApiProvider::login(QString identifier, QString password, Login
     prepareDevice(true);
     std::optional<bool> answer;
     auto outcome = co_await runGuardedWithLoading<bool>(
-        [this, self, identifier, password, texts]() -> QCoro::Task<bool> {
-            const ResultMap r = co_await m_service.login(identifier, password);
-            if (!self)
-                co_return false;
-            if (r.code == 0) {
-                m_service.client().clearLastFailure();
-                co_await loadAuthenticatedData(false);
-                if (self)
-                    co_await refreshMembership();
-                co_return true;
-            }
-            const auto &failure = m_service.client().network().lastFailure();
-            if ((r.code == -1 || r.code == 408) && failure && texts.failures)
-                m_lastError = texts.failures->forReason(failure->reason);
-            else
-                m_lastError = r.message.isEmpty() ? texts.failure : r.message;
-            co_return false;
-        },
+        [this, identifier, password, texts] { return loginBody(identifier, password, texts); },
         nullptr,
         [self](bool v) {
             if (self)
@@ -434,6 +417,27 @@ QCoro::Task<bool> ApiProvider::login(QString identifier, QString password, Login
         m_lastError = outcome.error();
     notify();
     co_return answer.value_or(false);
+}
+
+QCoro::Task<bool> ApiProvider::loginBody(QString identifier, QString password, LoginTexts texts)
+{
+    QPointer<ApiProvider> self(this);
+    const ResultMap r = co_await m_service.login(identifier, password);
+    if (!self)
+        co_return false;
+    if (r.code == 0) {
+        m_service.client().clearLastFailure();
+        co_await loadAuthenticatedData(false);
+        if (self)
+            co_await refreshMembership();
+        co_return true;
+    }
+    const auto &failure = m_service.client().network().lastFailure();
+    if ((r.code == -1 || r.code == 408) && failure && texts.failures)
+        m_lastError = texts.failures->forReason(failure->reason);
+    else
+        m_lastError = r.message.isEmpty() ? texts.failure : r.message;
+    co_return false;
 }
 
 QCoro::Task<bool> ApiProvider::bootstrapGuest()
@@ -494,14 +498,7 @@ QCoro::Task<bool> ApiProvider::bootstrapGuest()
 QCoro::Task<bool> ApiProvider::checkAuth(bool quick)
 {
     QPointer<ApiProvider> self(this);
-    auto outcome = co_await runGuarded<bool>(
-        [this, self, quick]() -> QCoro::Task<bool> {
-            const ResultMap r = co_await m_service.refreshSession(quick);
-            const bool authenticated = r.code == 0 && r.data && r.data->is_object() && boolOf(*r.data, "authenticated");
-            if (authenticated && self)
-                co_await loadAuthenticatedData(quick);
-            co_return authenticated;
-        },
+    auto outcome = co_await runGuarded<bool>([this, quick] { return checkAuthBody(quick); },
         nullptr, false);
     if (!self)
         co_return false;
@@ -511,6 +508,16 @@ QCoro::Task<bool> ApiProvider::checkAuth(bool quick)
         co_return false;
     }
     co_return outcome.data().value_or(false);
+}
+
+QCoro::Task<bool> ApiProvider::checkAuthBody(bool quick)
+{
+    QPointer<ApiProvider> self(this);
+    const ResultMap r = co_await m_service.refreshSession(quick);
+    const bool authenticated = r.code == 0 && r.data && r.data->is_object() && boolOf(*r.data, "authenticated");
+    if (authenticated && self)
+        co_await loadAuthenticatedData(quick);
+    co_return authenticated;
 }
 
 QCoro::Task<> ApiProvider::loadAuthenticatedData(bool quick)
@@ -618,29 +625,7 @@ QCoro::Task<> ApiProvider::refreshMembership()
 {
     QPointer<ApiProvider> self(this);
     auto outcome = co_await runGuardedWithLoading<bool>(
-        [this, self]() -> QCoro::Task<bool> {
-            if (!m_service.token())
-                co_return true;
-            const ResultMap r = co_await m_service.getMembership();
-            if (!self)
-                co_return true;
-            if (r.code == 0 && r.data && r.data->is_object()) {
-                const auto status = r.data->find("status");
-                if (status == r.data->end() || status->is_null())
-                    clearMembershipState(false);
-                else
-                    co_await applyMembership(*r.data);
-                co_return true;
-            }
-            if (isTransientFailure(r.code)) {
-                // Only an answer of the server's clears the membership.
-                qInfo().noquote() << QStringLiteral("[ApiProvider] Membership refresh failed (%1); keeping the last one")
-                                         .arg(r.code);
-                co_return true;
-            }
-            clearMembershipState(true);
-            co_return true;
-        },
+        [this] { return membershipBody(); },
         nullptr,
         [self](bool v) {
             if (self) {
@@ -651,6 +636,31 @@ QCoro::Task<> ApiProvider::refreshMembership()
         false);
     if (self && !outcome.isSuccess())
         restoreMembershipFromCache();
+}
+
+QCoro::Task<bool> ApiProvider::membershipBody()
+{
+    if (!m_service.token())
+        co_return true;
+    QPointer<ApiProvider> self(this);
+    const ResultMap r = co_await m_service.getMembership();
+    if (!self)
+        co_return true;
+    if (r.code == 0 && r.data && r.data->is_object()) {
+        const auto status = r.data->find("status");
+        if (status == r.data->end() || status->is_null())
+            clearMembershipState(false);
+        else
+            co_await applyMembership(*r.data);
+        co_return true;
+    }
+    if (isTransientFailure(r.code)) {
+        // Only an answer of the server's clears the membership.
+        qInfo().noquote() << QStringLiteral("[ApiProvider] Membership refresh failed (%1); keeping the last one").arg(r.code);
+        co_return true;
+    }
+    clearMembershipState(true);
+    co_return true;
 }
 
 QCoro::Task<> ApiProvider::applyMembership(Json data)

@@ -192,7 +192,9 @@ private:
     bool applyUsage(const Json *usage);
     void clearMembershipState(bool touchUser);
     QCoro::Task<> clearMembershipCacheNow();
-    QCoro::Task<> membershipRun();
+    QCoro::Task<bool> membershipBody();
+    QCoro::Task<bool> loginBody(QString identifier, QString password, LoginTexts texts);
+    QCoro::Task<bool> checkAuthBody(bool quick);
     QCoro::Task<> loadProducts();
     QCoro::Task<> loadShopBonuses();
     QCoro::Task<> runShopRefresh();

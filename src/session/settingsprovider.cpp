@@ -223,8 +223,10 @@ QCoro::Task<> SettingsProvider::loadConfig()
 
 QCoro::Task<std::optional<QByteArray>> SettingsProvider::configKey()
 {
-    if (m_configKey)
-        co_return m_configKey;
+    if (m_configKey) {
+        std::optional<QByteArray> held = m_configKey; // a copy: the member must stay
+        co_return held;
+    }
     if (!m_keyStore) {
         m_configPersists = false;
         co_return std::nullopt;

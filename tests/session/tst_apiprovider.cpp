@@ -1,0 +1,475 @@
+// ApiProvider against the local backend over verified TLS, on the fake clock:
+// the configuration's 24 h rule and its sealed copy in the settings file, the
+// membership kept through failed refreshes, the over-quota refresh with the
+// tunnel up and down, blocked zones, the shop's cache and 5-minute refresh,
+// the server list, sign-in without an endpoint, the tunnel stopped before a
+// sign-in, and one user map shared with ApiService.
+#include "apiclient.h"
+#include "apiprovider.h"
+#include "apiservice.h"
+#include "appsettings.h"
+#include "backenddata.h"
+#include "backendpeer.h"
+#include "configvault.h"
+#include "credentialstore.h"
+#include "logcapture.h"
+#include "networkmanager.h"
+#include "pooledhttpclient.h"
+#include "preferences.h"
+#include "settingsprovider.h"
+#include "taskrunner.h"
+#include "testpaths.h"
+
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace std::chrono_literals;
+
+Q_DECLARE_METATYPE(PeerFault)
+
+namespace {
+
+const DriveOptions kPeerDrive{.realQuiet = 400ms};
+
+Json overQuotaMembership()
+{
+    Json usage = {{"month_bytes", 120000000000LL}, {"cap_bytes", 100000000000LL}, {"show_warning", true},
+                  {"over_quota", true},            {"allowed_countries", Json::array({"US", "JP"})},
+                  {"resets_at", "2026-02-01T00:00:00Z"}};
+    return Json{{"id", "m-1"},   {"status", "active"}, {"expired_at", "2026-03-01T00:00:00Z"},
+                {"paid", true}, {"updated_at", "2026-01-01T00:00:00Z"}, {"usage", usage}};
+}
+
+} // namespace
+
+// A tunnel whose status the test sets; a toggle stops it after `stopAfter`
+// status checks (never when negative).
+class FakeTunnel final : public TunnelLink
+{
+public:
+    QString status = QStringLiteral("STOPPED");
+    int toggles = 0;
+    int stopAfter = 0;
+    mutable int checks = 0;
+
+    QString tunnelStatus() const override
+    {
+        ++checks;
+        if (toggles > 0 && stopAfter >= 0 && checks > stopAfter)
+            const_cast<FakeTunnel *>(this)->status = QStringLiteral("STOPPED");
+        return status;
+    }
+    QCoro::Task<> toggleTunnel() override
+    {
+        ++toggles;
+        checks = 0;
+        co_return;
+    }
+};
+
+class TestApiProvider : public QObject
+{
+    Q_OBJECT
+
+    BackendPeer *peer = nullptr;
+    BackendData *data = nullptr;
+    std::unique_ptr<FakeClock> clock;
+    std::unique_ptr<QTemporaryDir> dir;
+    std::unique_ptr<SettingsPreferences> prefs;
+    std::unique_ptr<MemoryCredentialStore> creds;
+    std::unique_ptr<ApiClient> client;
+    std::unique_ptr<ApiService> service;
+    std::unique_ptr<SettingsProvider> settings;
+    std::unique_ptr<ApiProvider> provider;
+    FakeTunnel tunnel;
+
+    template<typename T>
+    T run(QCoro::Task<T> task)
+    {
+        auto out = runToCompletion(*clock, std::move(task), kPeerDrive);
+        if (!out)
+            qFatal("the task did not end");
+        return *out;
+    }
+    void run(QCoro::Task<> task)
+    {
+        TaskWatch<> watch(std::move(task));
+        if (!runToCompletion(*clock, watch, kPeerDrive))
+            qFatal("the task did not end");
+    }
+
+    void start()
+    {
+        provider.reset();
+        settings.reset();
+        service.reset();
+        client.reset();
+        prefs.reset();
+        NetworkManager::instance().resetForTests();
+        PooledHttpClient::resetShared();
+        prefs = std::make_unique<SettingsPreferences>(dir->filePath(QStringLiteral("prefs.ini")));
+        Preferences::setInstance(prefs.get());
+        client = std::make_unique<ApiClient>(NetworkManager::instance());
+        service = std::make_unique<ApiService>(*client);
+        run(service->initStorage());
+        settings = std::make_unique<SettingsProvider>(*prefs, *client, &keyStore);
+        run(settings->waitLoaded());
+        provider = std::make_unique<ApiProvider>(*service);
+        provider->attachSettings(settings.get());
+        provider->setTunnel(&tunnel);
+    }
+
+    void signIn()
+    {
+        QVERIFY(run(provider->login(QString::fromLatin1(BackendData::kEmail), QString::fromLatin1(BackendData::kPassword))));
+    }
+
+    QString accountId() const { return data->accountByEmail(QString::fromLatin1(BackendData::kEmail))->id; }
+    QString peerConfigText() const { return QString::fromLatin1(JsonText::toBytes(data->config()).toBase64()); }
+
+    CredentialConfigKeyStore keyStore;
+
+private slots:
+    void initTestCase()
+    {
+        peer = new BackendPeer(this);
+        QVERIFY2(peer->startForTests(), qPrintable(peer->errorString()));
+        AppSettings s;
+        s.set(AppSettings::ExtraCaFile, TestPaths::caFile());
+        s.set(AppSettings::Proxy, QStringLiteral("127.0.0.1:%1").arg(peer->proxyPort()));
+        s.set(AppSettings::EndpointOverride, QStringLiteral("https://api.lumvaren.test/v1"));
+        s.set(AppSettings::AccessValue, QStringLiteral("room-value"));
+        AppSettings::setInstance(s);
+    }
+
+    void cleanupTestCase()
+    {
+        Preferences::setInstance(nullptr);
+        CredentialStore::setInstance(nullptr);
+    }
+
+    void init()
+    {
+        clock = std::make_unique<FakeClock>();
+        delete data;
+        data = new BackendData(peer);
+        peer->clearFaults();
+        peer->clearRecord();
+        dir = std::make_unique<QTemporaryDir>();
+        creds = std::make_unique<MemoryCredentialStore>();
+        CredentialStore::setInstance(creds.get());
+        tunnel = FakeTunnel();
+        start();
+    }
+
+    void cleanup()
+    {
+        // Let background work end before the clock goes.
+        driveFakeClock(*clock, [this] { return clock->pendingTimers() == 0; }, kPeerDrive);
+        provider.reset();
+        settings.reset();
+        service.reset();
+        client.reset();
+        Preferences::setInstance(nullptr);
+        prefs.reset();
+        clock.reset();
+    }
+
+    // ---- configuration -----------------------------------------------------
+
+    void configIsReusedFor24HoursAndSealedOnDisk()
+    {
+        signIn();
+        const QString first = run(provider->getConfig()).value_or(QString());
+        QCOMPARE(first, peerConfigText());
+        QCOMPARE(peer->count(QStringLiteral("POST /member")), 1);
+
+        clock->setWall(clock->wallNow() + 23h);
+        QCOMPARE(run(provider->getConfig()), std::optional<QString>(first));
+        QCOMPARE(peer->count(QStringLiteral("POST /member")), 1);
+
+        // 25 h: fetched anew, and the new text is kept.
+        Json changed = data->config();
+        changed["log"]["level"] = "warn";
+        data->setConfig(changed);
+        clock->setWall(clock->wallNow() + 2h);
+        const QString second = run(provider->getConfig()).value_or(QString());
+        QCOMPARE(peer->count(QStringLiteral("POST /member")), 2);
+        QCOMPARE(second, peerConfigText());
+        QVERIFY(second != first);
+
+        // 25 h later the fetch fails: the old text still serves.
+        PeerFault down = PeerFault::ofStatus(503);
+        peer->setFault(QStringLiteral("POST /member"), down);
+        clock->setWall(clock->wallNow() + 25h);
+        QCOMPARE(run(provider->getConfig()), std::optional<QString>(second));
+        QVERIFY(peer->count(QStringLiteral("POST /member")) >= 3);
+
+        // On disk: neither the text nor its JSON nor a credential.
+        QFile file(dir->filePath(QStringLiteral("prefs.ini")));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray raw = file.readAll();
+        QVERIFY(raw.contains("encoded_config"));
+        QVERIFY(!raw.contains(second.toLatin1()));
+        QVERIFY(!raw.contains("SECRET"));
+        QVERIFY(!raw.contains("outbounds"));
+        const QString stored = prefs->getString(SettingsProvider::key("encoded_config")).value_or(QString());
+        QVERIFY(!JsonText::parse(QByteArray::fromBase64(stored.toLatin1())));
+        QVERIFY(!JsonText::parse(QByteArray::fromBase64(stored.mid(stored.indexOf(QLatin1Char(':')) + 1).toLatin1())));
+        // A restart opens it with the key from the credential store.
+        peer->clearFaults();
+        start();
+        QCOMPARE(settings->encodedConfig(), std::optional<QString>(second));
+    }
+
+    void fetchConfigWithoutTokenSendsNothing()
+    {
+        QCOMPARE(run(provider->fetchConfig()), std::optional<QString>());
+        QCOMPARE(peer->count(QStringLiteral("POST /member")), 0);
+    }
+
+    // ---- membership --------------------------------------------------------
+
+    void failedRefreshKeepsMembership_data()
+    {
+        QTest::addColumn<PeerFault>("fault");
+        QTest::addColumn<bool>("kept");
+        PeerFault code500;
+        code500.code = 500;
+        PeerFault rateLimited;
+        rateLimited.code = 429;
+        PeerFault refused;
+        refused.code = 403;
+        refused.message = QStringLiteral("No membership for this account");
+        QTest::newRow("HTTP 503") << PeerFault::ofStatus(503) << true;
+        QTest::newRow("code 500") << code500 << true;
+        QTest::newRow("rate limited") << rateLimited << true;
+        QTest::newRow("the server's refusal clears it") << refused << false;
+    }
+
+    void failedRefreshKeepsMembership()
+    {
+        QFETCH(PeerFault, fault);
+        QFETCH(bool, kept);
+        signIn();
+        QVERIFY(provider->membership());
+        QVERIFY(settings->cachedMembership());
+        QCOMPARE((*service->currentUser())["expired_at"].is_string(), true);
+        peer->setFault(QStringLiteral("GET /member"), fault);
+        run(provider->refreshMembership());
+        QCOMPARE(provider->membership().has_value(), kept);
+        QCOMPARE(settings->cachedMembership().has_value(), kept);
+        QVERIFY(!provider->isMembershipLoading());
+        if (!kept) {
+            QVERIFY(!provider->isMembership());
+            QVERIFY(provider->isExpired());
+        }
+    }
+
+    void overQuotaWhileConnectedSetsThePendingFlag()
+    {
+        signIn();
+        const int before = peer->count(QStringLiteral("POST /member"));
+        data->setMembership(accountId(), overQuotaMembership());
+        tunnel.status = QStringLiteral("STARTED");
+        tunnel.stopAfter = -1;
+        LogCapture log;
+        run(provider->refreshMembership());
+        QVERIFY(provider->isOverQuota());
+        QVERIFY(provider->overQuotaRefreshPending());
+        QCOMPARE(peer->count(QStringLiteral("POST /member")), before);
+        QVERIFY(log.contains(QStringLiteral("[ApiProvider] over-quota config refresh skipped: tunnel is STARTED")));
+
+        // While connected the stored text serves; once down it is fetched.
+        run(provider->saveConfig(QStringLiteral("c3RvcmVk")));
+        QCOMPARE(run(provider->getConfig()), std::optional<QString>(QStringLiteral("c3RvcmVk")));
+        QCOMPARE(peer->count(QStringLiteral("POST /member")), before);
+        tunnel.status = QStringLiteral("STOPPED");
+        QCOMPARE(run(provider->getConfig()), std::optional<QString>(peerConfigText()));
+        QVERIFY(!provider->overQuotaRefreshPending());
+    }
+
+    void overQuotaWhileDisconnectedFetchesAtOnce()
+    {
+        signIn();
+        const int before = peer->count(QStringLiteral("POST /member"));
+        data->setMembership(accountId(), overQuotaMembership());
+        run(provider->refreshMembership());
+        QVERIFY(driveFakeClock(*clock, [&] { return peer->count(QStringLiteral("POST /member")) == before + 1; }, kPeerDrive));
+        QVERIFY(!provider->overQuotaRefreshPending());
+        QVERIFY(settle([&] { return settings->encodedConfig() == std::optional<QString>(peerConfigText()); }));
+        // Still over quota: no second fetch.
+        run(provider->refreshMembership());
+        driveFakeClock(*clock, [this] { return clock->pendingTimers() == 0; }, kPeerDrive);
+        QCOMPARE(peer->count(QStringLiteral("POST /member")), before + 1);
+    }
+
+    void userMapIsShared()
+    {
+        signIn();
+        QVERIFY(provider->user().has_value());
+        QCOMPARE(&*provider->user(), &*service->currentUser());
+        data->setMembership(accountId(), overQuotaMembership());
+        tunnel.status = QStringLiteral("STARTED");
+        tunnel.stopAfter = -1;
+        run(provider->refreshMembership());
+        QVERIFY((*service->currentUser())["is_membership"] == true);
+        QCOMPARE(provider->expiredAt(), std::optional<QString>(QStringLiteral("2026-03-01T00:00:00Z")));
+        // The configuration never enters the user map, which is stored in clear.
+        run(provider->getConfig());
+        QVERIFY(!service->currentUser()->contains("encoded_config"));
+    }
+
+    // ---- zones, servers and shop -------------------------------------------
+
+    void blockedZoneFallsBackToAutomatic()
+    {
+        tunnel.status = QStringLiteral("STARTED"); // no configuration fetch
+        tunnel.stopAfter = -1;
+        run(provider->applyMembership(overQuotaMembership()));
+        QVERIFY(provider->isCountryBlocked(QStringLiteral("DE")));
+        QVERIFY(provider->isCountryBlocked(QStringLiteral("us")));
+        QVERIFY(!provider->isCountryBlocked(QStringLiteral("US")));
+        QVERIFY(!provider->isCountryBlocked(QString()));
+        provider->selectZone(QStringLiteral("US_Auto"));
+        QCOMPARE(provider->zoneLabel(), QStringLiteral("US"));
+        QCOMPARE(settings->selectedZone(), std::optional<QString>(QStringLiteral("US")));
+        provider->selectZone(QStringLiteral("DE"));
+        QVERIFY(provider->isAutoZone());
+        QCOMPARE(provider->zoneLabel(), QStringLiteral("Auto"));
+        QVERIFY(!settings->selectedZone());
+        // A theme change keeps a chosen zone and tells the screens.
+        provider->selectZone(QStringLiteral("JP"));
+        QSignalSpy changed(provider.get(), &ApiProvider::changed);
+        settings->toggleTheme();
+        QCOMPARE(provider->zoneLabel(), QStringLiteral("JP"));
+        QVERIFY(changed.count() >= 1);
+    }
+
+    void serversFromCacheThenServer()
+    {
+        settings->saveServerListCache(Json::array({Json{{"id", "cached"}, {"country", "FR"}}}));
+        QSignalSpy changed(provider.get(), &ApiProvider::changed);
+        TaskWatch<> load(provider->loadServers());
+        QCOMPARE(provider->servers().size(), 1u); // at once, from the cache
+        QVERIFY(runToCompletion(*clock, load, kPeerDrive));
+        QCOMPARE(provider->servers().size(), 4u);
+        const Json &la = provider->servers()[2];
+        QVERIFY(la["id"] == "us-los-angeles" && la["name"] == "Los Angeles, US" && la["premium"] == true);
+        QCOMPARE(settings->serverList()->size(), 4u);
+
+        // A failed load keeps the list and sets no error.
+        peer->setFault(QStringLiteral("GET /public/server"), PeerFault::ofStatus(503));
+        run(provider->loadServers());
+        QCOMPARE(provider->servers().size(), 4u);
+        QVERIFY(!provider->lastError());
+    }
+
+    void cachedShopShowsAtOnceAndRefreshesEveryFiveMinutes()
+    {
+        settings->saveProductsCache(Json::array({Json{{"id", "p-2y"}, {"period", 730.0}}}));
+        settings->saveBonusesCache(Json::array({Json{{"name", "welcome_bonus"}}}));
+        TaskWatch<> shop(provider->loadShop());
+        QVERIFY(shop.done()); // a two-year product is shown without waiting
+        QCOMPARE(provider->products().size(), 1u);
+        QVERIFY(driveFakeClock(*clock, [&] { return provider->lastShopRefreshAt().has_value(); }, kPeerDrive));
+        QCOMPARE(peer->count(QStringLiteral("POST /public/product")), 1);
+        QCOMPARE(provider->products().size(), 3u);
+
+        clock->setWall(clock->wallNow() + 4min);
+        run(provider->refreshShop());
+        QCOMPARE(peer->count(QStringLiteral("POST /public/product")), 1);
+        run(provider->refreshShop(true));
+        QCOMPARE(peer->count(QStringLiteral("POST /public/product")), 2);
+        clock->setWall(clock->wallNow() + 5min + 1s);
+        run(provider->refreshShop());
+        QCOMPARE(peer->count(QStringLiteral("POST /public/product")), 3);
+    }
+
+    void emptyShopLoadsOnceWithoutRefresh()
+    {
+        run(provider->loadShop());
+        QCOMPARE(peer->count(QStringLiteral("POST /public/product")), 1);
+        QCOMPARE(peer->count(QStringLiteral("POST /public/bonus")), 1);
+        QVERIFY(!provider->lastShopRefreshAt());
+        QVERIFY(settings->cachedProducts());
+    }
+
+    // ---- sign-in -----------------------------------------------------------
+
+    void signInWithoutEndpointStartsDiscovery()
+    {
+        NetworkManager::instance().resetForTests();
+        QVERIFY(!client->hasEndpoint());
+        ApiProvider::LoginTexts texts;
+        texts.discovering = QStringLiteral("Looking for the service...");
+        texts.failures = DiscoveryFailureMessages{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"),
+                                                  QStringLiteral("d"), QStringLiteral("e"), QStringLiteral("f")};
+        TaskWatch<bool> login(provider->login(QString::fromLatin1(BackendData::kEmail),
+                                              QString::fromLatin1(BackendData::kPassword), texts));
+        QVERIFY(login.done());
+        QCOMPARE(*login.value(), false);
+        QCOMPARE(provider->lastError(), texts.discovering);
+        QVERIFY(service->isStartupRunning());
+        TaskWatch<> startup(service->ensureStartup());
+        QVERIFY(runToCompletion(*clock, startup, kPeerDrive));
+        QVERIFY(client->hasEndpoint());
+        QCOMPARE(peer->count(QStringLiteral("POST /auth/login")), 0);
+    }
+
+    void failureTextPerDiscoveryReason()
+    {
+        DiscoveryFailureMessages m{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"),
+                                   QStringLiteral("d"), QStringLiteral("e"), QStringLiteral("f")};
+        QCOMPARE(m.forReason(DiscoveryFailureReason::noNetwork), QStringLiteral("a"));
+        QCOMPARE(m.forReason(DiscoveryFailureReason::serverUnreachable), QStringLiteral("e"));
+        QCOMPARE(m.forReason(std::nullopt), QStringLiteral("f"));
+    }
+
+    void tunnelStoppedBeforeSignIn_data()
+    {
+        QTest::addColumn<int>("stopAfter");
+        QTest::addColumn<qint64>("waitedMs");
+        QTest::newRow("stops at once") << 0 << qint64(0);
+        QTest::newRow("stops after three checks") << 3 << qint64(400);
+        QTest::newRow("never stops: ten checks") << -1 << qint64(2000);
+    }
+
+    void tunnelStoppedBeforeSignIn()
+    {
+        QFETCH(int, stopAfter);
+        QFETCH(qint64, waitedMs);
+        tunnel.status = QStringLiteral("STARTED");
+        tunnel.stopAfter = stopAfter;
+        const auto t0 = clock->monotonicNow();
+        TaskWatch<> stop(provider->stopVpnBeforeAuth());
+        QVERIFY(runToCompletion(*clock, stop));
+        QCOMPARE(tunnel.toggles, 1);
+        QCOMPARE(qint64((clock->monotonicNow() - t0).count()), waitedMs);
+        // A tunnel that is not up is left alone.
+        tunnel = FakeTunnel();
+        run(provider->stopVpnBeforeAuth());
+        QCOMPARE(tunnel.toggles, 0);
+    }
+
+    void logoutResetsStateAndClearsUserData()
+    {
+        signIn();
+        provider->selectZone(QStringLiteral("JP"));
+        run(provider->getConfig());
+        const ResultMap r = run(provider->logout(true));
+        QCOMPARE(r.code, 0);
+        QVERIFY(!provider->user());
+        QVERIFY(!provider->membership());
+        QCOMPARE(provider->deviceLimit(), 10);
+        QCOMPARE(provider->serverCountOffset(), 50);
+        QVERIFY(!settings->encodedConfig());
+        QVERIFY(!prefs->contains(SettingsProvider::key("encoded_config")));
+        QCOMPARE(provider->zoneLabel(), QStringLiteral("Auto")); // the stored zone went with the user data
+    }
+};
+
+QTEST_MAIN(TestApiProvider)
+#include "tst_apiprovider.moc"
