@@ -292,7 +292,10 @@ bool ApiService::isAuthDataFresh() const
 {
     if (!m_authDataFetchedAt)
         return false;
-    return now() - *m_authDataFetchedAt < kAuthDataFresh;
+    // A clock that went backwards makes the data stale, as it makes the
+    // start-up sequence run again.
+    const auto age = now() - *m_authDataFetchedAt;
+    return age >= UtcTime::Duration::zero() && age < kAuthDataFresh;
 }
 
 void ApiService::markAuthDataFetched()
