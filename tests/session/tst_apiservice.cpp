@@ -539,6 +539,21 @@ private slots:
         QCOMPARE(service->authFlowCount(), 0);
     }
 
+    void failedSignInLeavesNoHalfSession()
+    {
+        QCOMPARE(run(service->registerGuest()).code, 0);
+        QStringList announced;
+        connect(service.get(), &ApiService::userEvent, this,
+                [&](const Json &u) { announced.append(JsonText::toQString(u)); });
+        peer->setFault(QStringLiteral("POST /user"), answer(503, QString()));
+        QCOMPARE(run(service->login(email(), password())).code, 503);
+        QVERIFY(!service->currentUser());
+        QVERIFY(!service->token());
+        QVERIFY(!creds->peek(StorageKeys::authToken()));
+        QVERIFY(!storedInFile(StorageKeys::currentUser()));
+        QCOMPARE(announced, QStringList{QStringLiteral("null")});
+    }
+
     // ---- registration -------------------------------------------------------
 
     void registrationByEmailWithItsCode()
