@@ -94,7 +94,7 @@ QCoro::Task<bool> KorrinChannel::isUACEnabled()
 QCoro::Task<bool> KorrinChannel::startKorrin(QString configText)
 {
     const std::optional<QByteArray> json = ConfigText::toJsonText(configText);
-    if (!json)
+    if (!json || json->isEmpty())
         co_return false;
     Json args = Json::object();
     args["config"] = std::string(json->constData(), static_cast<std::size_t>(json->size()));
