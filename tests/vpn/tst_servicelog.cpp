@@ -175,22 +175,27 @@ private slots:
         QCOMPARE(changed.size(), 2);
     }
 
-    // A log far ahead of the reader: only its newest bytes are read, from the
-    // first whole line in them.
+    // A log far ahead of the reader: only its newest bytes are read (the
+    // older lines would not be kept anyway), from the first whole line in
+    // them on.
     void farBehindSkipsToTheNewestBytes()
     {
         follow();
         QByteArray big;
         int n = 0;
         while (big.size() < ServiceLog::kMaxReadPerTick + 100000)
-            big += "core line " + QByteArray::number(++n) + " " + QByteArray(90, 'x') + '\n';
+            big += "core line " + QByteArray::number(++n) + " " + QByteArray(1000, 'x') + '\n';
         append(big);
         m_log->readNewLines();
         QCOMPARE(m_log->readOffset(), big.size());
-        QCOMPARE(m_log->count(), ServiceLog::kMaxLines);
-        QVERIFY(m_log->lines().last().startsWith(QStringLiteral("core line %1 ").arg(n)));
-        for (const QString &line : m_log->lines())
-            QVERIFY2(line.startsWith(QLatin1String("core line ")), qPrintable(line.left(40)));
+        const QStringList lines = m_log->lines();
+        QVERIFY(lines.size() < n - 50);
+        QVERIFY(lines.last().startsWith(QStringLiteral("core line %1 ").arg(n)));
+        const int first = lines.first().section(u' ', 2, 2).toInt();
+        QCOMPARE(lines.size(), n - first + 1);
+        for (const QString &line : lines)
+            QVERIFY2(line.startsWith(QLatin1String("core line ")) && line.endsWith(QString(1000, u'x')),
+                     qPrintable(line.left(40)));
     }
 
     // Clearing empties the buffer and the file; reading goes on from the
