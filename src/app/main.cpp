@@ -1,6 +1,8 @@
 #include "appicons.h"
 #include "applocalizations.h"
 #include "appsettings.h"
+#include "korrinchannel.h"
+#include "korrinprovider.h"
 #include "startuptrace.h"
 
 #include <QGuiApplication>
@@ -33,6 +35,13 @@ int main(int argc, char *argv[])
     AppIcons::instance()->setCurrencyCodes(texts->australianDollar(), texts->usDollar());
     qInfo().noquote() << "[App] language" << texts->localeName();
 
+    // The one road to the Korrin core, made before anything asks the core,
+    // and the tunnel state every screen reads (QML's KorrinProvider).
+    KorrinChannel *core = KorrinChannel::instance();
+    qInfo().noquote() << "[App] core channel at" << core->socketPath();
+    auto *tunnel = new KorrinProvider(core, &app);
+    KorrinProvider::setAppInstance(tunnel);
+
     QQuickStyle::setStyle(QStringLiteral("Basic"));
     QQmlApplicationEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/"));
@@ -51,5 +60,7 @@ int main(int argc, char *argv[])
             qInfo().noquote() << "[App] first frame";
         });
     }
-    return QGuiApplication::exec();
+    const int code = QGuiApplication::exec();
+    tunnel->dispose();
+    return code;
 }

@@ -8,6 +8,8 @@
 #include "taskrunner.h"
 
 #include <QFile>
+#include <QQmlComponent>
+#include <QQmlEngine>
 #include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -475,6 +477,38 @@ private slots:
         for (const QString &text : {exported, m_provider->logs().join(u'\n'), QString::fromUtf8(readFile(logPath())),
                                     developerLog.all().join(u'\n')})
             QVERIFY2(!text.contains(QLatin1String("SECRET")), qPrintable(text));
+    }
+
+    // QML sees the application's provider itself, with its state, texts and
+    // log model.
+    void qmlSeesTheAppProvider()
+    {
+        QVERIFY(start("{}"));
+        KorrinProvider::setAppInstance(m_provider.get());
+        QQmlEngine engine;
+        engine.addImportPath(QStringLiteral("qrc:/"));
+        QQmlComponent component(&engine);
+        component.setData("import QtQml\nimport Lumvaren.Vpn\nQtObject {\n"
+                          "  property QtObject provider: KorrinProvider\n"
+                          "  property string status: KorrinProvider.status\n"
+                          "  property string action: KorrinProvider.actionText\n"
+                          "  property int lines: KorrinProvider.logModel.count\n"
+                          "  property bool simulated: KorrinProvider.isSimulated\n"
+                          "}",
+                          QUrl(QStringLiteral("qrc:/test.qml")));
+        std::unique_ptr<QObject> root(component.create());
+        QVERIFY2(root, qPrintable(component.errorString()));
+        QCOMPARE(root->property("provider").value<QObject *>(), m_provider.get());
+        QCOMPARE(engine.singletonInstance<KorrinProvider *>(qmlTypeId("Lumvaren.Vpn", 1, 0, "KorrinProvider")),
+                 m_provider.get());
+        QCOMPARE(root->property("status").toString(), QStringLiteral("STOPPED"));
+        QCOMPARE(root->property("action").toString(), AppLocalizations::instance()->connectLabel());
+        QCOMPARE(root->property("simulated").toBool(), false);
+        m_core->setStatus(QStringLiteral("STARTED"));
+        QVERIFY(settle([&] { return root->property("status").toString() == QLatin1String("STARTED"); }));
+        QCOMPARE(root->property("action").toString(), AppLocalizations::instance()->disconnect());
+        root.reset();
+        KorrinProvider::setAppInstance(nullptr);
     }
 
     // A core without a log file: the log stays off and empty.
