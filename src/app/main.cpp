@@ -42,6 +42,10 @@ int main(int argc, char *argv[])
     auto *tunnel = new KorrinProvider(core, &app);
     KorrinProvider::setAppInstance(tunnel);
 
+    // The icon fonts are registered before any view exists: text laid out in
+    // an unknown family first sends fontconfig through every system font.
+    AppIcons::loadFonts();
+
     QQuickStyle::setStyle(QStringLiteral("Basic"));
     QQmlApplicationEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/"));

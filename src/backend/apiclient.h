@@ -179,6 +179,7 @@ public:
 
 private:
     struct Attempt;
+    QCoro::Task<ApiResponse<std::any>> retryLater(Attempt a);
     QCoro::Task<ApiResponse<std::any>> finalFailure(const Attempt &a, ApiResponse<std::any> answer,
                                                     std::optional<DiscoveryFailureReason> reason,
                                                     std::optional<QString> detail);

@@ -107,11 +107,18 @@ AppLocalizations *AppLocalizations::instance()
     return catalogue;
 }
 
-AppLocalizations *AppLocalizations::create(QQmlEngine *, QJSEngine *)
+AppLocalizations *AppLocalizations::create(QQmlEngine *, QJSEngine *jsEngine)
 {
     // The engine must not take the process-wide catalogue with it.
     AppLocalizations *catalogue = instance();
     QJSEngine::setObjectOwnership(catalogue, QJSEngine::CppOwnership);
+    // The QML functions belong to the engine that asked last. The object's
+    // own engine link is not used: once the first engine is gone it may
+    // still name it.
+    if (catalogue->m_functionsEngine != jsEngine) {
+        catalogue->m_functions.clear();
+        catalogue->m_functionsEngine = jsEngine;
+    }
     return catalogue;
 }
 
@@ -236,12 +243,10 @@ void AppLocalizations::reportArgument(int id, const char *param, const QString &
 
 QJSValue AppLocalizations::functionAt(int id) const
 {
-    QJSEngine *engine = qjsEngine(this);
-    if (!engine)
-        return {};
-    if (engine != m_functionsEngine) { // made for an engine that is gone
+    QJSEngine *engine = m_functionsEngine.data();
+    if (!engine) { // no engine asked for the catalogue, or it is gone
         m_functions.clear();
-        m_functionsEngine = engine;
+        return {};
     }
     if (const auto it = m_functions.constFind(id); it != m_functions.cend())
         return *it;

@@ -74,6 +74,8 @@ private slots:
         QVERIFY(QRegularExpression(QStringLiteral("StartupTrace: \\+\\d+ ms  main\\(\\)\n")).match(text).hasMatch());
         QVERIFY(text.contains(QStringLiteral("[App] settings from ") + peers.settingsFile()));
         QVERIFY(text.contains(QStringLiteral("[App] backend endpoint ") + PeerProcesses::endpoint()));
+        // The icon fonts were registered before the window drew an icon.
+        QVERIFY2(!text.contains(QLatin1String("[AppIcons]")), qPrintable(text));
     }
 };
 

@@ -185,6 +185,10 @@ private slots:
                                           << qint64(500) << "Invalid response format from server";
         QTest::newRow("latin-1 without charset") << 200 << QByteArray("{\"code\":3,\"message\":\"caf\xe9\"}")
                                                  << QByteArray("text/plain") << qint64(3) << QString::fromUtf8("café");
+        QTest::newRow("http 400 with an envelope") << 400 << QByteArray(R"({"code":400,"message":"Invalid code"})")
+                                                   << QByteArray("application/json") << qint64(400) << "Invalid code";
+        QTest::newRow("http 418 with an envelope") << 418 << QByteArray(R"({"code":7,"message":"teapot"})")
+                                                   << QByteArray("application/json") << qint64(7) << "teapot";
         QTest::newRow("server code") << 200 << QByteArray(R"({"code":5,"message":"nope"})")
                                      << QByteArray("application/json; charset=utf-8") << qint64(5) << "nope";
     }
@@ -317,19 +321,102 @@ private slots:
 
     // A reset early in an attempt is sent again at once over a new pool with
     // the time that is left; a reset near the end waits for the retry.
-    void resetEarlyIsResentAtOnce()
+    // A body cut off 1 s into an attempt: sent again at once over a new
+    // pool, on a new connection, with the 29 s that are left of the attempt.
+    void brokenEarlyIsResentAtOnce()
     {
         FakeClock clock;
-        PeerFault reset;
-        reset.resetAfterMs = 1000;
-        reset.times = 1;
-        peer->setFault(QStringLiteral("GET /ping"), reset);
+        PeerFault cut;
+        cut.delayMs = 1000;
+        cut.truncateAt = 4;
+        peer->setSequence(QStringLiteral("GET /ping"), {cut, PeerFault::hanging(), PeerFault()});
+        QPointer<PooledHttpClient> first = PooledHttpClient::shared();
         auto r = launch(client->request<Json>(QStringLiteral("/ping")));
         QTRY_COMPARE(peer->count(QStringLiteral("GET /ping")), 1);
         clock.advance(1000ms);
+        QTRY_COMPARE(peer->count(QStringLiteral("GET /ping")), 2); // no wait
+        QVERIFY(!first || first->isRetired());
+        const auto seen = peer->requests();
+        QVERIFY(seen.at(0).connection != seen.at(1).connection);
+        // The re-send's limit is what was left: 29 s, then the usual 2 s delay.
+        clock.advance(28999ms);
+        QVERIFY(!r->has_value());
+        QCOMPARE(peer->count(QStringLiteral("GET /ping")), 2);
+        clock.advance(1ms);
+        clock.advance(2000ms);
+        QTRY_VERIFY(r->has_value());
+        QCOMPARE((*r)->code, 0);
+        QCOMPARE(peer->count(QStringLiteral("GET /ping")), 3);
+    }
+
+    // Cut off at 29 s: too little time is left, so it waits for the retry.
+    void brokenLateWaitsForTheRetry()
+    {
+        FakeClock clock;
+        PeerFault cut;
+        cut.delayMs = 29000;
+        cut.truncateAt = 4;
+        peer->setSequence(QStringLiteral("GET /ping"), {cut, PeerFault()});
+        auto r = launch(client->request<Json>(QStringLiteral("/ping")));
+        QTRY_COMPARE(peer->count(QStringLiteral("GET /ping")), 1);
+        clock.advance(29000ms);
+        QTRY_COMPARE(PooledHttpClient::shared()->inFlight(), 0); // the break reached the client
+        settle();
+        QVERIFY(!r->has_value());
+        clock.advance(1999ms);
+        QCOMPARE(peer->count(QStringLiteral("GET /ping")), 1);
+        clock.advance(1ms);
         QTRY_VERIFY(r->has_value());
         QCOMPARE((*r)->code, 0);
         QCOMPARE(peer->count(QStringLiteral("GET /ping")), 2);
+    }
+
+    // A body that drips slower than the attempt's limit is a time-out: the
+    // limit covers the whole answer, not only silence.
+    void slowBodyIsATimeout()
+    {
+        FakeClock clock;
+        PeerFault drip;
+        drip.rawBody = QByteArray(R"({"code":0,"message":")") + QByteArray(200, 'x') + QByteArray(R"("})");
+        drip.contentType = QByteArrayLiteral("application/json");
+        drip.drip = PeerDrip{10, std::chrono::milliseconds(1000)};
+        RequestOptions o;
+        o.retry = false;
+        peer->setFault(QStringLiteral("GET /ping"), drip);
+        auto r = launch(client->request<Json>(QStringLiteral("/ping"), {}, QStringLiteral("GET"), o));
+        QTRY_COMPARE(peer->count(QStringLiteral("GET /ping")), 1);
+        for (int i = 0; i < 30 && !r->has_value(); ++i)
+            clock.advance(1000ms);
+        QTRY_VERIFY(r->has_value());
+        QCOMPARE((*r)->code, 408);
+    }
+
+    // A redirect is never followed: the answer is read as it is, and the
+    // token never reaches the other origin or plain http.
+    void redirectsAreNotFollowed_data()
+    {
+        QTest::addColumn<QString>("location");
+        QTest::newRow("other origin") << "https://elsewhere.lumvaren.test/v1/member";
+        QTest::newRow("plain http") << "http://api.lumvaren.test/v1/member";
+        QTest::newRow("same origin") << "https://api.lumvaren.test/v1/ping";
+    }
+
+    void redirectsAreNotFollowed()
+    {
+        QFETCH(QString, location);
+        client->setToken(QString::fromLatin1(kToken));
+        PeerFault moved;
+        moved.status = 302;
+        moved.headers.append({QByteArrayLiteral("Location"), location.toUtf8()});
+        moved.rawBody = QByteArrayLiteral("moved");
+        peer->setFault(QStringLiteral("GET /member"), moved);
+        const auto r = get(QStringLiteral("/member"), auth());
+        QCOMPARE(r.code, 500);
+        QCOMPARE(r.message, QStringLiteral("Invalid response format from server"));
+        QCOMPARE(peer->requests().size(), 1);
+        QVERIFY(peer->plainHttpRequests().isEmpty());
+        settle();
+        QCOMPARE(peer->requests().size(), 1);
     }
 
     // Outside the bootstrap window a background call makes an entry that a

@@ -72,6 +72,31 @@ private slots:
         QCOMPARE(r2.data.value(), 1);
     }
 
+    // A failure keeps the server's code and message: its data is not read,
+    // so a reader cannot turn a 429 or a 401 into a 500.
+    void failureDataIsNotConverted_data()
+    {
+        QTest::addColumn<QString>("body");
+        QTest::newRow("rate limited") << R"({"code":429,"message":"Rate limit","data":{"x":1}})";
+        QTest::newRow("unauthorized") << R"({"code":401,"message":"Unauthorized","data":[1]})";
+    }
+    void failureDataIsNotConverted()
+    {
+        QFETCH(QString, body);
+        const Json json = Json::parse(body.toStdString());
+        int calls = 0;
+        const auto r = ApiResponse<int>::fromJson(json, [&](const Json &) -> int {
+            ++calls;
+            throw ClientError(ClientError::Kind::Type, QStringLiteral("not read"));
+        });
+        QCOMPARE(calls, 0);
+        QVERIFY(!r.data);
+        QCOMPARE(r.code, json["code"].get<qint64>());
+        QCOMPARE(r.message, QString::fromStdString(json["message"].get<std::string>()));
+        // Without a converter the data stays as it came.
+        QVERIFY(ApiResponse<>::fromJson(json).data.value() == json["data"]);
+    }
+
     void rateLimitedAndUnauthorized_data()
     {
         QTest::addColumn<qint64>("code");

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import Lumvaren.Ui
+import Lumvaren.L10n
 
 ApplicationWindow {
     id: window
@@ -12,9 +13,14 @@ ApplicationWindow {
     visible: true
     title: "Lumvaren"
 
+    // Under Arabic, Persian and Urdu the whole window mirrors; sheets and
+    // dialogs follow the page they open over.
+    LayoutMirroring.enabled: AppLocalizations.rightToLeft
+    LayoutMirroring.childrenInherit: true
+
     // Sizes and breakpoints follow this window.
     Component.onCompleted: ResponsiveLayout.init(window)
 
-    // The window's message area for in-app messages.
+    // The window's message area for in-app messages, above every popup.
     KorrinMessengerHost {}
 }

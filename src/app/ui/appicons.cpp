@@ -5,6 +5,8 @@
 #include <QFontDatabase>
 #include <QQmlEngine>
 
+#include <utility>
+
 Q_LOGGING_CATEGORY(lcUi, "lumvaren.ui")
 
 namespace {
@@ -112,6 +114,9 @@ constexpr Entry kIcons[] = {
     {"telegram", glyph(0xF2C6, Style::brands)},
 };
 
+// Set once the three icon fonts are registered with the application.
+bool g_fontsRegistered = false;
+
 IconGlyph find(const char *name)
 {
     for (const Entry &e : kIcons) {
@@ -130,6 +135,12 @@ QString IconGlyph::text() const
 
 QString IconGlyph::family() const
 {
+    // Text laid out in an icon family that is not registered yet makes
+    // fontconfig search every system font for the glyphs, for tens of
+    // milliseconds; the program registers the fonts before its first view.
+    static bool warned = false;
+    if (!g_fontsRegistered && !std::exchange(warned, true))
+        qCWarning(lcUi).noquote() << "[AppIcons] an icon was drawn before the icon fonts were registered";
     return style == Style::brands ? QStringLiteral("Font Awesome 6 Brands")
                                   : QStringLiteral("Font Awesome 6 Free");
 }
@@ -160,7 +171,6 @@ AppIcons *AppIcons::instance()
 
 AppIcons *AppIcons::create(QQmlEngine *, QJSEngine *)
 {
-    loadFonts();
     return instance();
 }
 
@@ -175,6 +185,7 @@ bool AppIcons::loadFonts()
                 ok = false;
             }
         }
+        g_fontsRegistered = true;
         return ok;
     }();
     return loaded;

@@ -159,7 +159,8 @@ public:
     static AppIcons *instance();
     static AppIcons *create(QQmlEngine *, QJSEngine *);
     // Registers the three icon fonts with the application; safe to call again.
-    // False when a font could not be loaded.
+    // False when a font could not be loaded. Call it before the first QML
+    // view loads: an icon drawn earlier logs a warning.
     static bool loadFonts();
 
 #define LUMVAREN_ICON_GETTER(name) IconGlyph name() const;

@@ -37,19 +37,34 @@ KorrinMessenger *KorrinMessenger::instance()
 
 void KorrinMessenger::attachHost(QObject *host)
 {
+    if (m_host == host)
+        return;
+    if (m_host)
+        disconnect(m_host, &QObject::destroyed, this, nullptr);
     m_host = host;
+    // A host destroyed without detaching takes its message with it.
+    if (host)
+        connect(host, &QObject::destroyed, this, &KorrinMessenger::dropMessage);
 }
 
 void KorrinMessenger::detachHost(QObject *host)
 {
-    if (m_host == host) {
-        m_host = nullptr;
-        m_hideTimer->stop();
-        if (m_visible) {
-            m_visible = false;
-            m_action = {};
-            emit currentChanged();
-        }
+    if (!host || m_host != host)
+        return;
+    disconnect(host, &QObject::destroyed, this, nullptr);
+    m_host = nullptr;
+    dropMessage();
+}
+
+void KorrinMessenger::dropMessage()
+{
+    // Nothing can show the message any more: it ends here, and its action
+    // with it.
+    m_hideTimer->stop();
+    m_action = {};
+    if (m_visible) {
+        m_visible = false;
+        emit currentChanged();
     }
 }
 

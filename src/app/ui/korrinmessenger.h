@@ -114,6 +114,7 @@ signals:
     void currentChanged();
 
 private:
+    void dropMessage();
     static MessengerAction actionFrom(const QJSValue &action);
 
     QPointer<QObject> m_host;

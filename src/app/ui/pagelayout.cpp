@@ -1,6 +1,18 @@
 #include "pagelayout.h"
 
+#include <QQmlEngine>
+
 #include <algorithm>
+
+PageLayout *PageLayout::instance()
+{
+    static PageLayout *layout = [] {
+        auto *l = new PageLayout(nullptr);
+        QQmlEngine::setObjectOwnership(l, QQmlEngine::CppOwnership);
+        return l;
+    }();
+    return layout;
+}
 
 double PageLayout::firstPaneWidth(double width, int firstFlex, int secondFlex)
 {
@@ -16,6 +28,13 @@ double PageLayout::secondPaneWidth(double width, int firstFlex, int secondFlex)
 double PageLayout::refreshPageSidePadding(double width)
 {
     return width >= kRefreshPageWideFrom ? 28 : 16;
+}
+
+double PageLayout::sheetWidth(double width)
+{
+    if (width < kSheetFullWidthBelow)
+        return std::max(0.0, width);
+    return std::min(kSheetMaxWidth, refreshPageContentWidth(width));
 }
 
 double PageLayout::refreshPageContentWidth(double width)

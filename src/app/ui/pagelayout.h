@@ -17,8 +17,13 @@ class PageLayout : public QObject
     Q_PROPERTY(double overviewBreakpoint READ overviewBreakpoint CONSTANT)
     Q_PROPERTY(double overviewSideMaxWidth READ overviewSideMaxWidth CONSTANT)
     Q_PROPERTY(double refreshPageMaxContentWidth READ refreshPageMaxContentWidth CONSTANT)
+    Q_PROPERTY(double sheetMaxWidth READ sheetMaxWidth CONSTANT)
 public:
-    using QObject::QObject;
+    // No default constructor: QML then takes the process-wide instance from
+    // create() instead of making one of its own.
+    explicit PageLayout(QObject *parent) : QObject(parent) {}
+    static PageLayout *instance();
+    static PageLayout *create(QQmlEngine *, QJSEngine *) { return instance(); }
 
     static constexpr double kTwoPaneGap = 20;
     static constexpr double kStackedSpacing = 16;
@@ -27,6 +32,10 @@ public:
     static constexpr double kOverviewSideMaxWidth = 340;
     static constexpr double kRefreshPageMaxContentWidth = 1180;
     static constexpr double kRefreshPageWideFrom = 760;
+    // Sheets on wide windows: centred, at most this wide.
+    static constexpr double kSheetMaxWidth = 640;
+    // Below this window width sheets span the window, as on a phone.
+    static constexpr double kSheetFullWidthBelow = 600;
 
     double twoPaneGap() const { return kTwoPaneGap; }
     double stackedSpacing() const { return kStackedSpacing; }
@@ -34,6 +43,7 @@ public:
     double overviewBreakpoint() const { return kOverviewBreakpoint; }
     double overviewSideMaxWidth() const { return kOverviewSideMaxWidth; }
     double refreshPageMaxContentWidth() const { return kRefreshPageMaxContentWidth; }
+    double sheetMaxWidth() const { return kSheetMaxWidth; }
 
     // Two panes side by side from the breakpoint on; one column below it.
     Q_INVOKABLE static bool isSideBySide(double width, double breakpoint) { return width >= breakpoint; }
@@ -45,4 +55,7 @@ public:
     Q_INVOKABLE static double refreshPageSidePadding(double width);
     // Width of a refresh page's content: what the paddings leave, at most 1180.
     Q_INVOKABLE static double refreshPageContentWidth(double width);
+    // Width of a sheet over a window `width` wide: the whole window on a
+    // phone; on wider windows no wider than a page's content and 640.
+    Q_INVOKABLE static double sheetWidth(double width);
 };

@@ -30,14 +30,15 @@ double easeOutCubic(double t)
 }
 
 // Settles a JavaScript refresh exactly once, from a promise's then().
+// JavaScript holds its resolve and reject for as long as the promise lives,
+// which may be longer than the view: the engine owns it (no parent) and frees
+// it once nothing refers to it any more, and `done` checks that the view's
+// state still exists.
 class RefreshCompletion : public QObject
 {
     Q_OBJECT
 public:
-    explicit RefreshCompletion(std::function<void(bool, const QString &)> done, QObject *parent)
-        : QObject(parent), m_done(std::move(done))
-    {
-    }
+    explicit RefreshCompletion(std::function<void(bool, const QString &)> done) : m_done(std::move(done)) {}
     Q_INVOKABLE void resolve(const QJSValue & = QJSValue()) { finish(true, {}); }
     Q_INVOKABLE void reject(const QJSValue &reason = QJSValue()) { finish(false, reason.toString()); }
     void finish(bool ok, const QString &error)
@@ -46,7 +47,6 @@ public:
             return;
         auto done = std::move(m_done);
         m_done = nullptr;
-        deleteLater();
         done(ok, error);
     }
 
@@ -73,22 +73,30 @@ void PullToRefresh::setRefreshOperation(const QJSValue &fn)
     m_refreshOperation = fn;
     if (fn.isCallable()) {
         m_handler = [this](std::function<void(bool, const QString &)> done) {
-            auto *completion = new RefreshCompletion(std::move(done), this);
             const QJSValue result = m_refreshOperation.call();
             if (result.isError()) {
-                completion->finish(false, result.toString());
+                done(false, result.toString());
                 return;
             }
             const QJSValue then = result.isObject() ? result.property(QStringLiteral("then")) : QJSValue();
             QJSEngine *engine = qjsEngine(this);
             if (!then.isCallable() || !engine) {
-                completion->finish(true, {});
+                done(true, {});
                 return;
             }
-            QQmlEngine::setObjectOwnership(completion, QQmlEngine::CppOwnership);
+            auto *completion = new RefreshCompletion(std::move(done));
+            QQmlEngine::setObjectOwnership(completion, QQmlEngine::JavaScriptOwnership);
             const QJSValue wrapper = engine->newQObject(completion);
-            const QJSValue outcome = then.callWithInstance(
-                result, {wrapper.property(QStringLiteral("resolve")), wrapper.property(QStringLiteral("reject"))});
+            // Closures over the wrapper, not its bound methods: a bound method
+            // does not keep its object alive, so the engine could free the
+            // completion while the promise still holds resolve.
+            const QJSValue settle = engine
+                                        ->evaluate(QStringLiteral(
+                                            "(function (c) { return [function (v) { c.resolve(v) },"
+                                            " function (r) { c.reject(r) }]; })"))
+                                        .call({wrapper});
+            const QJSValue outcome =
+                then.callWithInstance(result, {settle.property(0), settle.property(1)});
             if (outcome.isError())
                 completion->finish(false, outcome.toString());
         };

@@ -1,7 +1,5 @@
 #include "sheets.h"
 
-#include "applocalizations.h"
-
 #include "appicons.h"
 #include "metrics/responsivelayout.h"
 #include "uilog.h"
@@ -17,6 +15,16 @@ const QString kBase = QStringLiteral("qrc:/Lumvaren/Ui/qml/");
 
 } // namespace
 
+Sheets *Sheets::instance()
+{
+    static Sheets *sheets = [] {
+        auto *s = new Sheets(nullptr);
+        QQmlEngine::setObjectOwnership(s, QQmlEngine::CppOwnership);
+        return s;
+    }();
+    return sheets;
+}
+
 QQmlComponent *Sheets::component(QQmlEngine *engine, const QString &file)
 {
     const auto key = qMakePair(engine, file);
@@ -31,7 +39,7 @@ QQmlComponent *Sheets::component(QQmlEngine *engine, const QString &file)
 
 QObject *Sheets::open(QObject *context, const QString &file, QVariantMap properties)
 {
-    QQuickWindow *window = ResponsiveMath().windowOf(context);
+    QQuickWindow *window = ResponsiveMath::instance()->windowOf(context);
     QQmlEngine *engine = qmlEngine(context);
     if (!window || !engine) {
         qCWarning(lcUi).noquote() << "[Sheets] no window to show" << file << "in";
@@ -42,6 +50,9 @@ QObject *Sheets::open(QObject *context, const QString &file, QVariantMap propert
     if (!c || !c->isReady())
         return nullptr;
     properties.insert(QStringLiteral("parent"), QVariant::fromValue(host));
+    // Popups live over the window's content, outside the page: they follow
+    // the page's mirroring through `page`.
+    properties.insert(QStringLiteral("page"), QVariant::fromValue(qobject_cast<QQuickItem *>(context)));
     QObject *popup = c->createWithInitialProperties(properties, qmlContext(context));
     if (!popup) {
         qCWarning(lcUi).noquote() << "[Sheets]" << c->errorString();
@@ -88,12 +99,15 @@ QObject *Sheets::showInfoSheet(QObject *context, const QString &message, const Q
     QQmlEngine *engine = qmlEngine(context);
     if (!engine)
         return nullptr;
+    // Without a label of its own the button reads the catalogue's "close",
+    // and follows a language switch while the sheet is open.
+    QVariantMap actionProperties;
+    if (!closeLabel.isEmpty())
+        actionProperties.insert(QStringLiteral("label"), closeLabel);
     return showActionSheet(component(engine, QStringLiteral("SheetScrollBody.qml")), context,
                            component(engine, QStringLiteral("SheetCloseButton.qml")),
                            QVariant::fromValue(AppIcons::instance()->info()), title,
-                           {{"bodyProperties", QVariantMap{{"text", message}}},
-                            {"actionProperties",
-                             QVariantMap{{"label", closeLabel.isEmpty() ? AppLocalizations::instance()->close() : closeLabel}}}});
+                           {{"bodyProperties", QVariantMap{{"text", message}}}, {"actionProperties", actionProperties}});
 }
 
 QObject *Sheets::showSessionExpiredDialog(QObject *context, bool showSecondary, const QJSValue &onSecondary,

@@ -21,7 +21,11 @@ class Sheets : public QObject
     QML_ELEMENT
     QML_SINGLETON
 public:
-    using QObject::QObject;
+    // No default constructor: QML then takes the process-wide instance from
+    // create() instead of making one of its own.
+    explicit Sheets(QObject *parent) : QObject(parent) {}
+    static Sheets *instance();
+    static Sheets *create(QQmlEngine *, QJSEngine *) { return instance(); }
 
     // A sheet whose content `builder` makes. options: isDismissible (true),
     // enableDrag (true), contentProperties (set on the built content).

@@ -2,6 +2,16 @@
 
 #include <QMetaProperty>
 
+UiHelpers *UiHelpers::instance()
+{
+    static UiHelpers *helpers = [] {
+        auto *h = new UiHelpers(nullptr);
+        QQmlEngine::setObjectOwnership(h, QQmlEngine::CppOwnership);
+        return h;
+    }();
+    return helpers;
+}
+
 QVariant UiHelpers::usernameOf(const QObject *state)
 {
     if (!state)

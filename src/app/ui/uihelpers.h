@@ -15,7 +15,11 @@ public:
     // Set by the test runner for every test process.
     static constexpr const char *TestEnvironmentVariable = "LUMVAREN_TEST_DATA";
 
-    using QObject::QObject;
+    // No default constructor: QML then takes the process-wide instance from
+    // create() instead of making one of its own.
+    explicit UiHelpers(QObject *parent) : QObject(parent) {}
+    static UiHelpers *instance();
+    static UiHelpers *create(QQmlEngine *, QJSEngine *) { return instance(); }
 
     // The non-empty `username` property of an app-wide state object, or an
     // invalid QVariant (undefined in QML) when it has none or it is empty.

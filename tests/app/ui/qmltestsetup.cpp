@@ -1,8 +1,11 @@
 // Test helpers for the UI kit's QML tests: the process runs on a fake clock
-// that the tests move forward through the TestClock singleton.
+// that the tests move forward through the TestClock singleton, with the
+// icon fonts and the controls style the app uses.
+#include "appicons.h"
 #include "fakeclock.h"
 
 #include <QQmlEngine>
+#include <QQuickStyle>
 #include <QtQml>
 
 using namespace std::chrono_literals;
@@ -32,6 +35,9 @@ void lumvarenQmlTestSetup(QQmlEngine *engine)
     static bool registered = false;
     if (!registered) {
         registered = true;
+        // As the app does before its first view.
+        AppIcons::loadFonts();
+        QQuickStyle::setStyle(QStringLiteral("Basic"));
         static TestClock instance;
         qmlRegisterSingletonInstance("Lumvaren.Test", 1, 0, "TestClock", &instance);
     }

@@ -137,6 +137,57 @@ private slots:
         QVERIFY(log.contains("[KorrinMessenger] No context available to show message: Payment failed"));
     }
 
+    // The message area goes away (the window closes): its message goes with
+    // it, and later messages only reach the log.
+    void messengerHostGoingAwayEndsTheMessage_data()
+    {
+        QTest::addColumn<bool>("destroyed");
+        QTest::newRow("detached") << false;
+        QTest::newRow("destroyed without detaching") << true;
+    }
+    void messengerHostGoingAwayEndsTheMessage()
+    {
+        QFETCH(bool, destroyed);
+        FakeClock clock;
+        LogCapture log;
+        KorrinMessenger messenger(nullptr);
+        QSignalSpy changed(&messenger, &KorrinMessenger::currentChanged);
+        auto host = std::make_unique<QObject>();
+        messenger.attachHost(host.get());
+        int actionRuns = 0;
+        messenger.showInfo("Update ready", 4000ms, MessengerAction{"Open", [&] { ++actionRuns; }});
+        QVERIFY(messenger.isVisible());
+        changed.clear();
+        if (destroyed)
+            host.reset();
+        else
+            messenger.detachHost(host.get());
+        QVERIFY(!messenger.isVisible());
+        QCOMPARE(changed.size(), 1);
+        messenger.triggerAction();
+        QCOMPARE(actionRuns, 0);
+        messenger.showError("Payment failed");
+        QVERIFY(!messenger.isVisible());
+        QVERIFY(log.contains("[KorrinMessenger] No context available to show message: Payment failed"));
+    }
+
+    // Only the current host detaches: an old area going away after a new
+    // one took over leaves the new one showing.
+    void messengerOldHostDoesNotDetachTheNewOne()
+    {
+        FakeClock clock;
+        KorrinMessenger messenger(nullptr);
+        auto oldHost = std::make_unique<QObject>();
+        QObject newHost;
+        messenger.attachHost(oldHost.get());
+        messenger.attachHost(&newHost);
+        messenger.showSuccess("Saved");
+        messenger.detachHost(oldHost.get());
+        oldHost.reset();
+        QVERIFY(messenger.isVisible());
+        QCOMPARE(messenger.host(), &newHost);
+    }
+
     void messengerDurations_data()
     {
         QTest::addColumn<int>("call");

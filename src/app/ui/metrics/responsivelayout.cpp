@@ -1,5 +1,6 @@
 #include "responsivelayout.h"
 
+#include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 
@@ -191,6 +192,16 @@ EdgeInsets ResponsiveMetrics::centeredFormPadding() const
 {
     const double h = std::max(scaledSymmetricPadding(24).left, (width - kFormWidth) / 2);
     return {h, 0, h, 0};
+}
+
+ResponsiveMath *ResponsiveMath::instance()
+{
+    static ResponsiveMath *math = [] {
+        auto *m = new ResponsiveMath(nullptr);
+        QQmlEngine::setObjectOwnership(m, QQmlEngine::CppOwnership);
+        return m;
+    }();
+    return math;
 }
 
 QQuickWindow *ResponsiveMath::windowOf(QObject *context) const

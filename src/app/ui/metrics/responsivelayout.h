@@ -5,6 +5,9 @@
 
 #include <QQuickWindow>
 
+class QQmlEngine;
+class QJSEngine;
+
 // Window classes by width. The order of DeviceType matters to pageGutter.
 enum class DeviceType { mobile, tablet, desktop };
 enum class ScreenSize { compact, small, medium, large, xlarge, xxlarge };
@@ -108,7 +111,11 @@ class ResponsiveMath : public QObject
     QML_ELEMENT
     QML_SINGLETON
 public:
-    using QObject::QObject;
+    // No default constructor: QML then takes the process-wide instance from
+    // create() instead of making one of its own.
+    explicit ResponsiveMath(QObject *parent) : QObject(parent) {}
+    static ResponsiveMath *instance();
+    static ResponsiveMath *create(QQmlEngine *, QJSEngine *) { return instance(); }
 
     Q_INVOKABLE ResponsiveMetrics compute(double width, double height, double textScale) const
     {

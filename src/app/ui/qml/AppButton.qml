@@ -1,24 +1,24 @@
 import QtQuick
+import QtQuick.Controls
 import QtQuick.Layouts
 import Lumvaren.Ui
 
 // The app's full-width button, scaled(52) high with a bold label. Primary is
 // filled, otherwise tonal; destructive uses the error colours. A disabled
-// button (enabled: false) is drawn faded and ignores presses.
-Rectangle {
+// button (enabled: false) is drawn faded and ignores presses. Tab reaches
+// it; Space, Enter and Return press it.
+Button {
     id: button
 
+    // The label, also the button's accessible name.
     property string label
     property bool primary: true
     property bool destructive: false
     // Background override; transparent for none.
     property color colorOverride: "transparent"
-    // Optional leading icon.
-    property var icon: null
+    // Optional leading glyph of the icon font.
+    property var leadingIcon: null
     readonly property bool hasOverride: colorOverride.a > 0
-    readonly property bool pressed: area.pressed
-
-    signal clicked()
 
     readonly property color backgroundColor: destructive
         ? (hasOverride ? colorOverride : AppTheme.alpha(AppTheme.error, 0.10))
@@ -26,66 +26,69 @@ Rectangle {
                   : (hasOverride ? colorOverride : AppTheme.secondaryContainer)
     readonly property color foregroundColor: destructive ? AppTheme.error
         : primary ? AppTheme.onPrimary : AppTheme.onSecondaryContainer
+    // What the background is filled with: the colours above, or faded when
+    // disabled.
+    readonly property color fillColor: enabled ? backgroundColor : AppTheme.alpha(AppTheme.onSurface, 0.12)
 
+    text: label
     implicitWidth: 320
     implicitHeight: ResponsiveLayout.scaled(52)
     Layout.fillWidth: true
-    radius: ResponsiveLayout.scaledRadius(12)
-    color: enabled ? backgroundColor : AppTheme.alpha(AppTheme.onSurface, 0.12)
-    activeFocusOnTab: true
-    Accessible.role: Accessible.Button
+    padding: ResponsiveLayout.scaled(16)
+    topPadding: 0
+    bottomPadding: 0
+    focusPolicy: Qt.StrongFocus
     Accessible.name: label
 
-    Rectangle {
-        anchors.fill: parent
-        radius: parent.radius
-        color: button.foregroundColor
-        opacity: area.pressed ? 0.14 : area.containsMouse || button.activeFocus ? 0.07 : 0
-    }
+    onClicked: Haptics.tap()
+    Keys.onReturnPressed: clicked()
+    Keys.onEnterPressed: clicked()
 
-    Row {
-        anchors.centerIn: parent
-        width: Math.min(implicitWidth, button.width - 2 * ResponsiveLayout.scaled(16))
-        spacing: ResponsiveLayout.scaled(8)
+    background: Rectangle {
+        radius: ResponsiveLayout.scaledRadius(12)
+        color: button.fillColor
 
-        AppIcon {
-            id: leading
-            visible: button.icon !== null && button.icon !== undefined
-            glyph: button.icon
-            size: ResponsiveLayout.scaledIcon(16)
-            color: labelText.color
-            anchors.verticalCenter: parent.verticalCenter
+        // Hover and press veil in the label's colour.
+        Rectangle {
+            anchors.fill: parent
+            radius: parent.radius
+            color: button.foregroundColor
+            opacity: button.down ? 0.14 : button.hovered ? 0.07 : 0
         }
-        Text {
-            id: labelText
-            width: Math.min(implicitWidth,
-                            button.width - 2 * ResponsiveLayout.scaled(16)
-                            - (leading.visible ? leading.width + parent.spacing : 0))
-            text: button.label
-            textFormat: Text.PlainText
-            elide: Text.ElideRight
-            color: button.enabled ? button.foregroundColor : AppTheme.alpha(AppTheme.onSurface, 0.38)
-            font.pixelSize: ResponsiveLayout.scaledFont(15)
-            font.weight: Font.Bold
-            anchors.verticalCenter: parent.verticalCenter
+        FocusRing { visible: button.visualFocus }
+    }
+
+    contentItem: Item {
+        implicitWidth: row.implicitWidth
+        implicitHeight: row.implicitHeight
+
+        Row {
+            id: row
+            anchors.centerIn: parent
+            width: Math.min(implicitWidth, parent.width)
+            spacing: ResponsiveLayout.scaled(8)
+
+            AppIcon {
+                id: leading
+                visible: button.leadingIcon !== null && button.leadingIcon !== undefined
+                glyph: button.leadingIcon
+                size: ResponsiveLayout.scaledIcon(16)
+                color: labelText.color
+                anchors.verticalCenter: parent.verticalCenter
+            }
+            Text {
+                id: labelText
+                objectName: "app-button-label"
+                width: Math.min(implicitWidth,
+                                row.parent.width - (leading.visible ? leading.width + row.spacing : 0))
+                text: button.label
+                textFormat: Text.PlainText
+                elide: Text.ElideRight
+                color: button.enabled ? button.foregroundColor : AppTheme.alpha(AppTheme.onSurface, 0.38)
+                font.pixelSize: ResponsiveLayout.scaledFont(15)
+                font.weight: Font.Bold
+                anchors.verticalCenter: parent.verticalCenter
+            }
         }
-    }
-
-    MouseArea {
-        id: area
-        anchors.fill: parent
-        hoverEnabled: true
-        enabled: button.enabled
-        cursorShape: Qt.PointingHandCursor
-        onClicked: button.activate()
-    }
-    Keys.onReturnPressed: activate()
-    Keys.onSpacePressed: activate()
-
-    function activate() {
-        if (!enabled)
-            return
-        Haptics.tap()
-        clicked()
     }
 }

@@ -2,7 +2,8 @@ import QtQuick
 import Lumvaren.Ui
 
 // A vertical list of fixed children with the app's scrolling: no overscroll
-// and no scrollbar.
+// and no scrollbar. A child that takes the keyboard focus is scrolled into
+// view.
 Flickable {
     id: list
 
@@ -28,9 +29,31 @@ Flickable {
         bottomPadding = insets.bottom
     }
 
+    // Scrolls just far enough to show `item`, when it lies in the list.
+    function ensureVisible(item) {
+        let inside = item
+        while (inside && inside !== column)
+            inside = inside.parent
+        if (!inside)
+            return
+        const top = item.mapToItem(list.contentItem, 0, 0).y
+        const bottom = top + item.height
+        const maxY = Math.max(0, contentHeight - height)
+        if (top < contentY)
+            contentY = Math.max(0, top - topPadding)
+        else if (bottom > contentY + height)
+            contentY = Math.min(maxY, bottom + bottomPadding - height)
+    }
+
+    Connections {
+        target: list.Window.window
+        function onActiveFocusItemChanged() { list.ensureVisible(list.Window.activeFocusItem) }
+    }
+
     Column {
         id: column
-        x: list.leftPadding
+        anchors.left: parent.left
+        anchors.leftMargin: list.leftPadding
         y: list.topPadding
         width: list.width - list.leftPadding - list.rightPadding
     }

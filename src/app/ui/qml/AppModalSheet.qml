@@ -4,8 +4,11 @@ import Lumvaren.Ui
 
 // A modal bottom sheet over a barrier. Opened through Sheets; it closes when
 // its content calls pop(value) and, when dismissible, on a barrier tap or
-// Escape, or when dragged down (enableDrag). `finished` carries the popped
-// value, undefined when dismissed.
+// Escape, or when dragged down (enableDrag). A sheet that is not dismissible
+// closes only through its content. `finished` carries the popped value,
+// undefined when dismissed. On a phone it spans the window; on wider windows
+// it is centred and no wider than a page's content. It mirrors with the
+// page it was opened over.
 Popup {
     id: sheet
     objectName: "app-modal-sheet"
@@ -19,6 +22,11 @@ Popup {
     property Item contentItemLoaded: null
     property real dragOffset: 0
     property real slide: 0
+    // The page the sheet was opened over.
+    property Item page: null
+    readonly property bool pageMirrored: page ? page.LayoutMirroring.enabled
+                                              : parent ? parent.LayoutMirroring.enabled : false
+    readonly property bool draggable: enableDrag && isDismissible
 
     signal finished(var result)
 
@@ -29,9 +37,10 @@ Popup {
 
     modal: true
     dim: true
+    focus: true
     padding: 0
-    x: 0
-    width: parent ? parent.width : 0
+    width: parent ? PageLayout.sheetWidth(parent.width) : 0
+    x: ((parent ? parent.width : 0) - width) / 2
     height: Math.min(contentItemLoaded ? contentItemLoaded.implicitHeight : 0, parent ? parent.height : 0)
     y: (parent ? parent.height : 0) - height + dragOffset + slide
     closePolicy: isDismissible ? (Popup.CloseOnEscape | Popup.CloseOnPressOutside) : Popup.NoAutoClose
@@ -57,6 +66,8 @@ Popup {
 
     contentItem: Item {
         id: holder
+        LayoutMirroring.enabled: sheet.pageMirrored
+        LayoutMirroring.childrenInherit: true
         // Built with its properties in place before it completes.
         Component.onCompleted: {
             if (!sheet.contentComponent)
@@ -70,7 +81,8 @@ Popup {
             sheet.contentItemLoaded = item
         }
         DragHandler {
-            enabled: sheet.enableDrag
+            objectName: "sheet-drag"
+            enabled: sheet.draggable
             target: null
             xAxis.enabled: false
             grabPermissions: PointerHandler.CanTakeOverFromAnything

@@ -50,8 +50,11 @@ Rectangle {
         readonly property real side: ResponsiveLayout.scaled(260)
         width: side
         height: side
-        y: ResponsiveLayout.scaled(-78)
-        x: scaffold.width - side - ResponsiveLayout.scaled(-68)
+        // Runs off the top corner at the end (top-left when mirrored).
+        anchors.top: parent.top
+        anchors.topMargin: ResponsiveLayout.scaled(-78)
+        anchors.right: parent.right
+        anchors.rightMargin: ResponsiveLayout.scaled(-68)
         opacity: scaffold.dark ? 0.16 : 0.13
         enabled: false
 
@@ -79,8 +82,10 @@ Rectangle {
     Rectangle {
         objectName: "branded-ring"
         readonly property real diameter: ResponsiveLayout.scaled(180)
-        x: ResponsiveLayout.scaled(-105)
-        y: ResponsiveLayout.scaled(112)
+        anchors.left: parent.left
+        anchors.leftMargin: ResponsiveLayout.scaled(-105)
+        anchors.top: parent.top
+        anchors.topMargin: ResponsiveLayout.scaled(112)
         width: diameter
         height: diameter
         radius: diameter / 2

@@ -1,8 +1,10 @@
 import QtQuick
+import QtQuick.Layouts
 import Lumvaren.Ui
 
-// A label and its value side by side (2 : 3), aligned to the top. A value
-// component, when given, replaces the value text.
+// A label and its value side by side (2 : 3), aligned to the top, the value
+// text at the row's end. A value component, when given, replaces the value
+// text. Mirrors in right-to-left layouts: the label then starts at the right.
 Item {
     id: row
 
@@ -16,40 +18,54 @@ Item {
     readonly property real valueWidth: Math.max(0, width - gap) - labelWidth
 
     implicitWidth: 320
-    implicitHeight: Math.max(labelText.implicitHeight, valueSlot.height) + bottomPadding
+    implicitHeight: layout.implicitHeight + bottomPadding
 
-    PlainText {
-        id: labelText
-        objectName: "info-row-label"
-        width: row.labelWidth
-        text: row.label
-        color: AppTheme.onSurfaceVariant
-        font.pixelSize: ResponsiveLayout.bodyFont()
-        wrapMode: Text.Wrap
-    }
-    Item {
-        id: valueSlot
-        x: row.labelWidth + row.gap
-        width: row.valueWidth
-        height: row.valueComponent ? (valueLoader.item ? valueLoader.item.implicitHeight : 0)
-                                   : valueLabel.implicitHeight
+    RowLayout {
+        id: layout
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
+        spacing: row.gap
 
         PlainText {
-            id: valueLabel
-            objectName: "info-row-value"
-            visible: !row.valueComponent
-            width: parent.width
-            text: row.valueText
+            id: labelText
+            objectName: "info-row-label"
+            Layout.preferredWidth: row.labelWidth
+            Layout.maximumWidth: row.labelWidth
+            Layout.alignment: Qt.AlignTop
+            text: row.label
+            color: AppTheme.onSurfaceVariant
             font.pixelSize: ResponsiveLayout.bodyFont()
-            font.weight: Font.Medium
-            horizontalAlignment: Text.AlignRight
             wrapMode: Text.Wrap
         }
-        Loader {
-            id: valueLoader
-            width: parent.width
-            active: row.valueComponent !== null
-            sourceComponent: row.valueComponent
+        Item {
+            id: valueSlot
+            objectName: "info-row-value-slot"
+            Layout.preferredWidth: row.valueWidth
+            Layout.maximumWidth: row.valueWidth
+            Layout.alignment: Qt.AlignTop
+            implicitHeight: row.valueComponent ? (valueLoader.item ? valueLoader.item.implicitHeight : 0)
+                                               : valueLabel.implicitHeight
+
+            PlainText {
+                id: valueLabel
+                objectName: "info-row-value"
+                visible: !row.valueComponent
+                anchors.left: parent.left
+                anchors.right: parent.right
+                text: row.valueText
+                font.pixelSize: ResponsiveLayout.bodyFont()
+                font.weight: Font.Medium
+                horizontalAlignment: Text.AlignRight
+                wrapMode: Text.Wrap
+            }
+            Loader {
+                id: valueLoader
+                anchors.left: parent.left
+                anchors.right: parent.right
+                active: row.valueComponent !== null
+                sourceComponent: row.valueComponent
+            }
         }
     }
 }

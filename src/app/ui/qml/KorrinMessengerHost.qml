@@ -1,32 +1,99 @@
 import QtQuick
+import QtQuick.Controls
 import Lumvaren.Ui
 
 // The window's message area: shows KorrinMessenger's current message as a
-// floating bar at the bottom. Put one over the root window's content; while
-// none exists, messages only reach the log.
+// floating bar at the bottom of the window, above every sheet and dialog
+// (the bar is a popup of its own, stacked over the others, that takes
+// neither the focus nor presses around it). Put one in the root window;
+// while none exists, messages only reach the log. It mirrors with the place
+// it is put in.
+//
+// From the keyboard, F6 moves the focus to the message's action (Tab stays
+// within the page or the open popup); Enter or Space presses it, Escape
+// goes back, and the focus returns where it was when the message ends.
 Item {
     id: host
     objectName: "messenger-host"
     anchors.fill: parent
-    z: 1000
 
     readonly property real margin: Math.max(ResponsiveLayout.scaled(12), 12)
+    // The bar that shows the current message.
+    readonly property alias bar: bar
+    readonly property alias messageLayer: layer
+
+    // Where the focus was before F6 took it to the action.
+    property Item returnFocusTo: null
 
     Component.onCompleted: KorrinMessenger.attachHost(host)
     Component.onDestruction: KorrinMessenger.detachHost(host)
 
-    MessengerBar {
-        id: bar
-        visible: KorrinMessenger.visible
-        message: KorrinMessenger.message
-        icon: KorrinMessenger.icon
-        background: KorrinMessenger.background
-        foreground: KorrinMessenger.foreground
-        actionLabel: KorrinMessenger.actionLabel
-        width: Math.min(host.width - 2 * host.margin, 720)
-        anchors.horizontalCenter: parent.horizontalCenter
-        anchors.bottom: parent.bottom
-        anchors.bottomMargin: host.margin
-        onActionPressed: KorrinMessenger.triggerAction()
+    function focusAction() {
+        const current = host.Window.activeFocusItem
+        if (current !== bar.actionButton)
+            returnFocusTo = current
+        bar.actionButton.forceActiveFocus(Qt.ShortcutFocusReason)
+    }
+    // Gives the focus back unless the user has moved it on since: it is
+    // still in the bar, or nowhere in particular now that the bar went away.
+    function returnFocus() {
+        const target = returnFocusTo
+        returnFocusTo = null
+        if (!target)
+            return
+        let current = host.Window.activeFocusItem
+        if (current && current !== host.Window.contentItem) {
+            while (current && current !== bar.parent)
+                current = current.parent
+            if (!current)
+                return
+        }
+        target.forceActiveFocus(Qt.OtherFocusReason)
+    }
+
+    // One window: the shortcut need not wait for it to be the active one.
+    Shortcut {
+        sequence: "F6"
+        context: Qt.ApplicationShortcut
+        enabled: layer.opened && bar.actionLabel.length > 0
+        onActivated: host.focusAction()
+    }
+    Connections {
+        target: KorrinMessenger
+        function onCurrentChanged() {
+            if (!KorrinMessenger.visible || KorrinMessenger.actionLabel.length === 0)
+                host.returnFocus()
+        }
+    }
+
+    Popup {
+        id: layer
+        objectName: "messenger-layer"
+        parent: host.Overlay.overlay
+        z: 1000
+        modal: false
+        dim: false
+        focus: false
+        closePolicy: Popup.NoAutoClose
+        padding: 0
+        visible: KorrinMessenger.visible && parent !== null
+        width: Math.min((parent ? parent.width : 0) - 2 * host.margin, 720)
+        x: ((parent ? parent.width : 0) - width) / 2
+        y: (parent ? parent.height : 0) - height - host.margin
+        background: null
+        onAboutToHide: host.returnFocus()
+
+        contentItem: MessengerBar {
+            id: bar
+            LayoutMirroring.enabled: host.LayoutMirroring.enabled
+            LayoutMirroring.childrenInherit: true
+            message: KorrinMessenger.message
+            icon: KorrinMessenger.icon
+            background: KorrinMessenger.background
+            foreground: KorrinMessenger.foreground
+            actionLabel: KorrinMessenger.actionLabel
+            onActionPressed: KorrinMessenger.triggerAction()
+            onActionEscaped: host.returnFocus()
+        }
     }
 }

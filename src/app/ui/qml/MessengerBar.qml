@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls
 import QtQuick.Layouts
 import Lumvaren.Ui
 
@@ -14,6 +15,9 @@ Rectangle {
     property string actionLabel
 
     signal actionPressed()
+    // Escape pressed on the focused action.
+    signal actionEscaped()
+    readonly property alias actionButton: actionButton
 
     objectName: "messenger-bar"
     radius: ResponsiveLayout.scaled(10)
@@ -30,6 +34,7 @@ Rectangle {
 
     RowLayout {
         id: row
+        objectName: "messenger-row"
         anchors.fill: parent
         anchors.leftMargin: ResponsiveLayout.scaled(16)
         anchors.rightMargin: ResponsiveLayout.scaled(bar.actionLabel.length > 0 ? 8 : 16)
@@ -55,32 +60,40 @@ Rectangle {
             Layout.fillWidth: true
             Layout.alignment: Qt.AlignVCenter
         }
-        Rectangle {
+        Button {
             id: actionButton
             objectName: "messenger-action"
             visible: bar.actionLabel.length > 0
-            radius: ResponsiveLayout.scaled(8)
-            color: actionArea.pressed ? AppTheme.alpha(bar.foreground, 0.16)
-                 : actionArea.containsMouse ? AppTheme.alpha(bar.foreground, 0.08) : "transparent"
-            implicitWidth: actionText.implicitWidth + 2 * ResponsiveLayout.scaled(12)
-            implicitHeight: actionText.implicitHeight + 2 * ResponsiveLayout.scaled(8)
+            text: bar.actionLabel
+            // Takes focus from the keyboard; a mouse press leaves the focus
+            // where it is (in an open sheet or dialog, say).
+            focusPolicy: Qt.TabFocus
+            Accessible.name: bar.actionLabel
+            leftPadding: ResponsiveLayout.scaled(12)
+            rightPadding: ResponsiveLayout.scaled(12)
+            topPadding: ResponsiveLayout.scaled(8)
+            bottomPadding: ResponsiveLayout.scaled(8)
             Layout.alignment: Qt.AlignVCenter
+            onClicked: bar.actionPressed()
+            Keys.onReturnPressed: clicked()
+            Keys.onEnterPressed: clicked()
+            Keys.onEscapePressed: bar.actionEscaped()
 
-            Text {
-                id: actionText
-                anchors.centerIn: parent
-                text: bar.actionLabel
+            background: Rectangle {
+                radius: ResponsiveLayout.scaled(8)
+                color: actionButton.down ? AppTheme.alpha(bar.foreground, 0.16)
+                     : actionButton.hovered ? AppTheme.alpha(bar.foreground, 0.08) : "transparent"
+                border.width: actionButton.visualFocus ? 2 : 0
+                border.color: bar.foreground
+            }
+            contentItem: Text {
+                text: actionButton.text
                 textFormat: Text.PlainText
                 color: bar.foreground
                 font.pixelSize: ResponsiveLayout.bodyFont()
                 font.weight: Font.Bold
-            }
-            MouseArea {
-                id: actionArea
-                anchors.fill: parent
-                hoverEnabled: true
-                cursorShape: Qt.PointingHandCursor
-                onClicked: bar.actionPressed()
+                horizontalAlignment: Text.AlignHCenter
+                verticalAlignment: Text.AlignVCenter
             }
         }
     }

@@ -72,19 +72,37 @@ Item {
             GradientStop { position: 1; color: AppTheme.dark ? Qt.rgba(26 / 255, 26 / 255, 26 / 255, 1) : "#FFFFFF" }
         }
 
-        Column {
+        // The disc with its glow, and the text below the glow. The glow
+        // shrinks where the strip is too low for it, so that nothing is cut
+        // at the strip's top and the text never sits on the glow.
+        Item {
             id: indicator
             objectName: "pull-to-refresh-indicator"
+            readonly property real side: ResponsiveLayout.scaled(44)
+            readonly property real p: pull.progress
+            readonly property real labelGap: 8
+            // Kept free above and below the indicator.
+            readonly property real margin: 4
+            // How far the glow reaches beyond the disc as drawn for the pull.
+            readonly property real fullGlow: (2 + 6 * p) + (20 + 12 * p) / 2
+            readonly property real room: strip.height - 2 * margin - side
+                                         - (pull.labelVisible ? labelGap + label.implicitHeight : 0)
+            readonly property real glow: Math.max(0, Math.min(fullGlow, room / 2))
+            // The share of the full glow drawn.
+            readonly property real k: fullGlow > 0 ? glow / fullGlow : 0
+
             anchors.centerIn: parent
             visible: pull.indicatorVisible && pull.discVisible
-            spacing: 8
+            width: side + 2 * glow
+            height: side + 2 * glow + (pull.labelVisible ? labelGap + label.implicitHeight : 0)
 
             Item {
                 id: disc
                 objectName: "pull-to-refresh-disc"
-                readonly property real side: ResponsiveLayout.scaled(44)
-                readonly property real p: pull.progress
-                anchors.horizontalCenter: parent.horizontalCenter
+                readonly property real side: indicator.side
+                readonly property real p: indicator.p
+                x: indicator.glow
+                y: indicator.glow
                 width: side
                 height: side
                 opacity: pull.discOpacity
@@ -93,7 +111,9 @@ Item {
                 Repeater {
                     model: 4
                     Rectangle {
-                        readonly property real spread: (2 + 6 * disc.p) + (20 + 12 * disc.p) * (index + 1) / 8
+                        objectName: "pull-to-refresh-glow"
+                        readonly property real spread: indicator.k
+                            * ((2 + 6 * disc.p) + (20 + 12 * disc.p) * (index + 1) / 8)
                         anchors.centerIn: parent
                         width: disc.side + 2 * spread
                         height: width
@@ -103,14 +123,14 @@ Item {
                 }
                 Rectangle {
                     visible: disc.p > 0.5 || pull.refreshing
-                    x: -6 - 4; y: 3 - 4
-                    width: disc.side + 8; height: width; radius: width / 2
+                    x: indicator.k * (-6 - 4); y: indicator.k * (3 - 4)
+                    width: disc.side + 8 * indicator.k; height: width; radius: width / 2
                     color: AppTheme.alpha(AppTheme.secondary, 0.35 * disc.p / 2)
                 }
                 Rectangle {
                     visible: disc.p > 0.7 || pull.refreshing
-                    x: 6 - 4; y: -3 - 4
-                    width: disc.side + 8; height: width; radius: width / 2
+                    x: indicator.k * (6 - 4); y: indicator.k * (-3 - 4)
+                    width: disc.side + 8 * indicator.k; height: width; radius: width / 2
                     color: AppTheme.alpha(AppTheme.tertiary, 0.3 * disc.p / 2)
                 }
                 Rectangle {
@@ -138,8 +158,11 @@ Item {
                 }
             }
             Text {
+                id: label
                 objectName: "pull-to-refresh-label"
                 anchors.horizontalCenter: parent.horizontalCenter
+                anchors.top: disc.bottom
+                anchors.topMargin: indicator.glow + indicator.labelGap
                 visible: pull.labelVisible
                 text: pull.labelKind === 2 ? view.refreshingText
                     : pull.labelKind === 1 ? view.releaseText : view.pullText

@@ -3,7 +3,8 @@ import Lumvaren.Ui
 
 // An overview page: the header; two panes (left top above left bottom,
 // beside right; 6 : 4 from 740 wide); then the side component at most 340
-// wide on the left, or an empty box. 24 between the three parts.
+// wide at the start (the left, or the right when mirrored), or an empty box.
+// 24 between the three parts.
 SpacedColumn {
     id: root
 
@@ -37,6 +38,7 @@ SpacedColumn {
         height: implicitHeight
         PaneSlot {
             id: sideSlot
+            anchors.left: parent.left // the start: the right in a right-to-left layout
             width: Math.min(parent.width, PageLayout.overviewSideMaxWidth)
             content: root.side
         }

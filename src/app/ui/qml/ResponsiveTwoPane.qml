@@ -1,9 +1,11 @@
 import QtQuick
+import QtQuick.Layouts
 import Lumvaren.Ui
 
 // Two panes side by side (first : second by flex, a 20 gap, top-aligned)
 // when at least `breakpoint` wide; below it one column, first above second,
-// 16 apart. Decides by its own width, which its parent gives it.
+// 16 apart. Decides by its own width, which its parent gives it. In a
+// right-to-left layout the first pane is on the right.
 Item {
     id: root
 
@@ -16,30 +18,31 @@ Item {
     readonly property bool sideBySide: PageLayout.isSideBySide(width, breakpoint)
     readonly property real firstWidth: sideBySide ? PageLayout.firstPaneWidth(width, firstFlex, secondFlex) : width
     readonly property real secondWidth: sideBySide ? PageLayout.secondPaneWidth(width, firstFlex, secondFlex) : width
-    readonly property real firstHeight: first ? first.height : 0
-    readonly property real secondHeight: second ? second.height : 0
 
-    implicitHeight: sideBySide ? Math.max(firstHeight, secondHeight)
-                               : firstHeight + PageLayout.stackedSpacing + secondHeight
+    implicitHeight: grid.implicitHeight
 
-    function place(item) {
-        if (item && item.parent !== root)
-            item.parent = root
-    }
-    onFirstChanged: place(first)
-    onSecondChanged: place(second)
-    Component.onCompleted: { place(first); place(second) }
+    GridLayout {
+        id: grid
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
+        columns: root.sideBySide ? 2 : 1
+        columnSpacing: PageLayout.twoPaneGap
+        rowSpacing: PageLayout.stackedSpacing
 
-    Binding { target: root.first; property: "x"; value: 0; when: root.first !== null }
-    Binding { target: root.first; property: "y"; value: 0; when: root.first !== null }
-    Binding { target: root.first; property: "width"; value: root.firstWidth; when: root.first !== null }
-    Binding {
-        target: root.second; property: "x"; when: root.second !== null
-        value: root.sideBySide ? root.firstWidth + PageLayout.twoPaneGap : 0
+        PaneSlot {
+            objectName: "two-pane-first"
+            content: root.first
+            Layout.preferredWidth: root.firstWidth
+            Layout.maximumWidth: root.firstWidth
+            Layout.alignment: Qt.AlignTop
+        }
+        PaneSlot {
+            objectName: "two-pane-second"
+            content: root.second
+            Layout.preferredWidth: root.secondWidth
+            Layout.maximumWidth: root.secondWidth
+            Layout.alignment: Qt.AlignTop
+        }
     }
-    Binding {
-        target: root.second; property: "y"; when: root.second !== null
-        value: root.sideBySide ? 0 : root.firstHeight + PageLayout.stackedSpacing
-    }
-    Binding { target: root.second; property: "width"; value: root.secondWidth; when: root.second !== null }
 }

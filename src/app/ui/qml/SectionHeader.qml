@@ -2,32 +2,43 @@ import QtQuick
 import QtQuick.Layouts
 import Lumvaren.Ui
 
-// A section title with a short accent bar before it; sized to its content.
-RowLayout {
+// A section title with a short accent bar before it. The row keeps its
+// natural width at the start of whatever width a column gives the header,
+// so the gap between bar and title stays scaled(8).
+Item {
     id: header
 
     property string title
 
-    spacing: ResponsiveLayout.scaled(8)
+    implicitWidth: row.implicitWidth
+    implicitHeight: row.implicitHeight
 
-    Rectangle {
-        objectName: "section-header-accent"
-        implicitWidth: ResponsiveLayout.scaled(4)
-        implicitHeight: ResponsiveLayout.scaled(18)
-        radius: Math.min(ResponsiveLayout.scaledRadius(99), width / 2)
-        gradient: Gradient {
-            GradientStop { position: 0; color: AppTheme.secondary }
-            GradientStop { position: 1; color: AppTheme.primary }
+    RowLayout {
+        id: row
+        objectName: "section-header-row"
+        anchors.left: parent.left
+        anchors.verticalCenter: parent.verticalCenter
+        width: Math.min(implicitWidth, header.width)
+        spacing: ResponsiveLayout.scaled(8)
+
+        Rectangle {
+            objectName: "section-header-accent"
+            implicitWidth: ResponsiveLayout.scaled(4)
+            implicitHeight: ResponsiveLayout.scaled(18)
+            radius: Math.min(ResponsiveLayout.scaledRadius(99), width / 2)
+            gradient: Gradient {
+                GradientStop { position: 0; color: AppTheme.secondary }
+                GradientStop { position: 1; color: AppTheme.primary }
+            }
         }
-    }
-    PlainText {
-        objectName: "section-header-title"
-        text: header.title
-        font.pixelSize: AppTheme.titleMediumSize
-        font.weight: Font.ExtraBold
-        font.letterSpacing: -0.1
-        Layout.fillWidth: false
-        Layout.maximumWidth: implicitWidth
-        Layout.fillHeight: false
+        PlainText {
+            objectName: "section-header-title"
+            text: header.title
+            font.pixelSize: AppTheme.titleMediumSize
+            font.weight: Font.ExtraBold
+            font.letterSpacing: -0.1
+            Layout.fillWidth: true
+            Layout.maximumWidth: implicitWidth
+        }
     }
 }

@@ -8,10 +8,17 @@ import Lumvaren.L10n
 // "Login Again" closes with true and runs onConfirm; "Cancel" (only with
 // showSecondary) closes with false and runs onSecondary; "Skip" closes with
 // false. However the dialog closes (buttons, barrier, Escape), onDismiss
-// runs once afterwards and `finished` reports the result.
+// runs once afterwards and `finished` reports the result, also when one of
+// the operations throws. Tab moves through the buttons, Enter or Space
+// presses the focused one, Escape closes the dialog.
 Popup {
     id: dialog
     objectName: "session-expired-dialog"
+
+    // The page the dialog was opened over: the dialog mirrors with it.
+    property Item page: null
+    readonly property bool pageMirrored: page ? page.LayoutMirroring.enabled
+                                              : parent ? parent.LayoutMirroring.enabled : false
 
     property var onConfirm: null
     property var onSecondary: null
@@ -58,6 +65,8 @@ Popup {
     }
 
     contentItem: Flickable {
+        LayoutMirroring.enabled: dialog.pageMirrored
+        LayoutMirroring.childrenInherit: true
         implicitHeight: content.implicitHeight + 48
         contentHeight: content.implicitHeight + 48
         boundsBehavior: Flickable.StopAtBounds
@@ -65,9 +74,10 @@ Popup {
 
         ColumnLayout {
             id: content
-            x: 24
-            y: 24
-            width: parent.width - 48
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.top: parent.top
+            anchors.margins: 24
             spacing: 16
 
             ColumnLayout {
@@ -129,7 +139,9 @@ Popup {
                         Layout.alignment: Qt.AlignTop
                     }
                     Text {
+                        objectName: "session-expired-reason-text"
                         Layout.fillWidth: true
+                        horizontalAlignment: Text.AlignLeft // the start: mirrored with the page
                         text: dialog.reasonText
                         textFormat: Text.PlainText
                         wrapMode: Text.Wrap
@@ -145,7 +157,7 @@ Popup {
                     objectName: "session-expired-login-again"
                     Layout.fillWidth: true
                     label: dialog.loginAgainText
-                    icon: AppIcons.signIn
+                    leadingIcon: AppIcons.signIn
                     implicitHeight: 48
                     onClicked: dialog.closeWith(true, dialog.onConfirm)
                 }
@@ -165,46 +177,56 @@ Popup {
         }
     }
 
+    // Runs one of the caller's operations; a failure is logged and goes no
+    // further, so the rest of the close still happens.
+    function runSafely(name, operation) {
+        if (typeof operation !== "function")
+            return
+        try {
+            operation()
+        } catch (error) {
+            console.warn("[SessionExpiredDialog] " + name + " failed: " + error)
+        }
+    }
+
     onClosed: {
         if (done)
             return
         done = true
-        if (typeof pendingAction === "function")
-            pendingAction()
-        if (typeof onDismiss === "function")
-            onDismiss()
+        runSafely("the button's operation", pendingAction)
+        runSafely("onDismiss", onDismiss)
         finished(result)
     }
 
-    component DialogTextButton: Rectangle {
+    component DialogTextButton: Button {
         id: textButton
-        property string text
         property bool faint: false
-        signal clicked()
         Layout.fillWidth: true
         implicitHeight: faint ? 36 : 44
-        radius: 10
-        color: textArea.pressed ? AppTheme.alpha(AppTheme.primary, 0.12)
-             : textArea.containsMouse ? AppTheme.alpha(AppTheme.primary, 0.06) : "transparent"
-        Text {
-            anchors.centerIn: parent
-            width: Math.min(implicitWidth, parent.width - 16)
+        padding: 8
+        topPadding: 0
+        bottomPadding: 0
+        focusPolicy: Qt.StrongFocus
+        Accessible.name: text
+        onClicked: Haptics.tap()
+        Keys.onReturnPressed: clicked()
+        Keys.onEnterPressed: clicked()
+
+        background: Rectangle {
+            radius: 10
+            color: textButton.down ? AppTheme.alpha(AppTheme.primary, 0.12)
+                 : textButton.hovered ? AppTheme.alpha(AppTheme.primary, 0.06) : "transparent"
+            FocusRing { visible: textButton.visualFocus }
+        }
+        contentItem: Text {
             text: textButton.text
             textFormat: Text.PlainText
             elide: Text.ElideRight
+            horizontalAlignment: Text.AlignHCenter
+            verticalAlignment: Text.AlignVCenter
             color: textButton.faint ? AppTheme.alpha(AppTheme.onSurface, 0.55) : AppTheme.primary
             font.pixelSize: textButton.faint ? 13 : 15
             font.weight: textButton.faint ? Font.Normal : Font.DemiBold
-        }
-        MouseArea {
-            id: textArea
-            anchors.fill: parent
-            hoverEnabled: true
-            cursorShape: Qt.PointingHandCursor
-            onClicked: {
-                Haptics.tap()
-                textButton.clicked()
-            }
         }
     }
 }

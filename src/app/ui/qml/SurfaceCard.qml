@@ -1,33 +1,35 @@
 import QtQuick
+import QtQuick.Controls
 import Lumvaren.Ui
 
 // A plain card on the surface colour with a soft primary-tinted shadow. With
-// `tappable` it is a tap target that gives the tap feedback and emits tapped().
+// `tappable` it is a button that gives the tap feedback and emits tapped(),
+// reached with Tab and pressed with Space, Enter or Return; `accessibleName`
+// then names it for screen readers.
 Item {
     id: root
 
     default property alias contentData: inner.data
     property bool tappable: false
+    property string accessibleName
     // Outer margin as edge insets, or null.
     property var margin: null
 
     signal tapped()
 
-    readonly property real marginLeft: margin ? margin.left : 0
-    readonly property real marginTop: margin ? margin.top : 0
-    readonly property real marginRight: margin ? margin.right : 0
-    readonly property real marginBottom: margin ? margin.bottom : 0
     readonly property var insets: ResponsiveLayout.scaledAllPadding(16)
 
     implicitWidth: 320
-    implicitHeight: inner.childrenRect.height + insets.top + insets.bottom + marginTop + marginBottom
+    implicitHeight: inner.childrenRect.height + insets.top + insets.bottom
+                    + (margin ? margin.top + margin.bottom : 0)
 
     Rectangle {
         id: card
-        x: root.marginLeft
-        y: root.marginTop
-        width: root.width - root.marginLeft - root.marginRight
-        height: root.height - root.marginTop - root.marginBottom
+        anchors.fill: parent
+        anchors.leftMargin: root.margin ? root.margin.left : 0
+        anchors.topMargin: root.margin ? root.margin.top : 0
+        anchors.rightMargin: root.margin ? root.margin.right : 0
+        anchors.bottomMargin: root.margin ? root.margin.bottom : 0
         color: AppTheme.surface
         radius: ResponsiveLayout.scaledRadius(12)
         border.width: 1
@@ -40,30 +42,46 @@ Item {
             blur: ResponsiveLayout.scaled(14)
             offsetY: ResponsiveLayout.scaled(4)
         }
-        Rectangle {
-            id: splash
-            anchors.fill: parent
-            radius: parent.radius
-            color: AppTheme.primary
-            opacity: tapArea.pressed ? 0.10 : tapArea.containsMouse ? 0.04 : 0
-            Behavior on opacity { NumberAnimation { duration: 120 } }
-        }
-        MouseArea {
-            id: tapArea
+        // The tap target, under the content.
+        AbstractButton {
+            id: tapTarget
+            objectName: "surface-card-button"
             anchors.fill: parent
             enabled: root.tappable
-            hoverEnabled: root.tappable
-            cursorShape: root.tappable ? Qt.PointingHandCursor : Qt.ArrowCursor
+            visible: root.tappable
+            focusPolicy: Qt.StrongFocus
+            hoverEnabled: true
+            Accessible.role: Accessible.Button
+            Accessible.name: root.accessibleName
             onClicked: {
                 Haptics.tap()
                 root.tapped()
             }
+            Keys.onReturnPressed: clicked()
+            Keys.onEnterPressed: clicked()
+            background: Item {
+                Rectangle {
+                    objectName: "surface-card-splash"
+                    anchors.fill: parent
+                    radius: card.radius
+                    color: AppTheme.primary
+                    opacity: tapTarget.down ? 0.10 : tapTarget.hovered ? 0.04 : 0
+                    Behavior on opacity { NumberAnimation { duration: 120 } }
+                }
+                FocusRing {
+                    radius: card.radius + gap
+                    visible: tapTarget.visualFocus
+                }
+            }
         }
         Item {
             id: inner
-            x: root.insets.left
-            y: root.insets.top
-            width: card.width - root.insets.left - root.insets.right
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.top: parent.top
+            anchors.leftMargin: root.insets.left
+            anchors.rightMargin: root.insets.right
+            anchors.topMargin: root.insets.top
             height: childrenRect.height
         }
     }

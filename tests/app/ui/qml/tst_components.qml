@@ -7,7 +7,7 @@ Item {
     width: 390
     height: 844
 
-    TestCase {
+    UiTestCase {
         id: testCase
         name: "Components"
         when: windowShown
@@ -37,12 +37,12 @@ Item {
         function test_buttonColours(data) {
             const b = createTemporaryObject(buttonComponent, stage,
                                             { primary: data.primary, destructive: data.destructive })
-            compare(b.color, data.background)
+            compare(b.fillColor, data.background)
             compare(b.foregroundColor, data.foreground)
             fuzzyCompare(b.height, ResponsiveLayout.scaled(52), 0.01)
             const o = createTemporaryObject(buttonComponent, stage,
                                             { primary: data.primary, destructive: data.destructive, colorOverride: "#123456" })
-            compare(o.color, Qt.color("#123456"))
+            compare(o.fillColor, Qt.color("#123456"))
         }
 
         function test_disabledButtonIgnoresPresses() {
@@ -50,7 +50,7 @@ Item {
             const spy = createTemporaryObject(signalSpyComponent, stage, { target: b, signalName: "clicked" })
             mouseClick(b)
             compare(spy.count, 0)
-            verify(b.color !== AppTheme.primary)
+            verify(b.fillColor !== AppTheme.primary)
             b.enabled = true
             mouseClick(b)
             compare(spy.count, 1)
@@ -92,11 +92,11 @@ Item {
             mouseClick(card)
             verify(card.expanded)
             // The content shows at once (after one layout pass), not over 200 ms.
-            wait(20)
+            laidOut(card)
             verify(card.height >= collapsed + 80)
             mouseClick(card, 10, 10)
             verify(!card.expanded)
-            wait(20)
+            laidOut(card)
             compare(card.height, collapsed)
         }
 

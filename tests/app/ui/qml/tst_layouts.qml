@@ -7,7 +7,7 @@ Item {
     width: 1400
     height: 900
 
-    TestCase {
+    UiTestCase {
         id: testCase
         name: "Layouts"
         when: windowShown
@@ -41,8 +41,6 @@ Item {
         function init() { ResponsiveLayout.init(stage) }
 
         function pos(item, root) { return item.mapToItem(root, 0, 0) }
-        // Positioners and layouts arrange their children on the next polish.
-        function laidOut(item) { waitForItemPolished(item); wait(20); return item }
 
         function test_sidebarBreakpoint_data() {
             return [ { tag: "980", width: 980, split: true }, { tag: "979.9", width: 979.9, split: false } ]

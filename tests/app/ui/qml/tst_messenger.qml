@@ -9,14 +9,20 @@ Item {
     height: 844
 
     KorrinMessengerHost { id: host }
+    Component { id: hostComponent; KorrinMessengerHost {} }
+    Component {
+        id: sheetContent
+        Rectangle { property var sheet: null; implicitHeight: 500; color: "white" }
+    }
 
-    TestCase {
+    UiTestCase {
         id: testCase
         name: "Messenger"
         when: windowShown
 
         function init() {
             ResponsiveLayout.init(stage)
+            KorrinMessenger.attachHost(host)
             KorrinMessenger.hide()
         }
 
@@ -55,18 +61,18 @@ Item {
         function test_longMessageStopsAtTwoLines() {
             const bar = findChild(host, "messenger-bar")
             KorrinMessenger.showWarning("short")
-            wait(20)
+            laidOut(bar)
             const oneLine = bar.height
             let longText = ""
             for (let i = 0; i < 40; ++i)
                 longText += "The connection engine could not start. "
             KorrinMessenger.showWarning(longText)
-            wait(20) // one layout pass
+            laidOut(bar)
             const text = barText()
             compare(text.lineCount, 2)
             verify(text.truncated)
             verify(bar.height < oneLine + 2 * text.font.pixelSize * 1.6)
-            verify(bar.y + bar.height <= host.height)
+            verify(bar.mapToItem(null, 0, bar.height).y <= stage.height)
         }
 
         // QML reaches the same instances as C++ callers: the theme QML
@@ -95,6 +101,36 @@ Item {
             verify(!KorrinMessenger.visible)
             KorrinMessenger.showInfo("no action")
             verify(!findChild(host, "messenger-action").visible)
+        }
+    
+        // A message shown while a sheet and a dialog are open is drawn over
+        // both and its action can be pressed; neither popup closes for it.
+        function test_messageShowsAbovePopups() {
+            const sheet = Sheets.showAppModalSheet(sheetContent, stage)
+            const dialog = Sheets.showSessionExpiredDialog(stage, false, null, function() {}, function() {})
+            tryVerify(function() { return sheet.opened && dialog.opened })
+            let runs = 0
+            KorrinMessenger.showInfo("Saved", 4000, { label: "Undo", onPressed: function() { runs++ } })
+            // The action sits inside the dialog's barrier, yet it is the
+            // message that takes the press.
+            mouseClick(findChild(host, "messenger-action"))
+            compare(runs, 1)
+            verify(sheet.opened && dialog.opened)
+            verify(host.messageLayer.z > sheet.z && host.messageLayer.z > dialog.z)
+            dialog.close()
+            sheet.close()
+            tryVerify(function() { return !sheet.visible && !dialog.visible })
+        }
+
+        // The window's message area goes away: its message goes with it.
+        function test_hostGoingAwayEndsItsMessage() {
+            const other = createTemporaryObject(hostComponent, stage)
+            KorrinMessenger.showError("Could not load wallet")
+            verify(other.bar.visible)
+            verify(KorrinMessenger.visible)
+            other.destroy()
+            wait(0) // deleted
+            verify(!KorrinMessenger.visible)
         }
     }
 }

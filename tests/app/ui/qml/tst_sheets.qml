@@ -148,6 +148,79 @@ Item {
             compare(log, data.log)
         }
 
+        // Drags the sheet down by its header, in window coordinates (the
+        // sheet moves under the pointer).
+        function dragDown(sheet, distance) {
+            const title = findChild(sheet.contentItem, "sheet-title")
+            const start = title.mapToItem(stage, title.width / 2, title.height / 2)
+            mousePress(stage, start.x, start.y)
+            for (let i = 1; i <= 10; ++i)
+                mouseMove(stage, start.x, start.y + distance * i / 10, -1, Qt.LeftButton)
+            mouseRelease(stage, start.x, start.y + distance, Qt.LeftButton)
+        }
+
+        // Only a sheet that may be dismissed and may be dragged goes away
+        // when dragged down; the payment sheets (neither) close only
+        // through their own buttons.
+        function test_dragClosesOnlyDismissibleDraggableSheets_data() {
+            return [
+                { tag: "dismissible, drag", isDismissible: true, enableDrag: true, closes: true },
+                { tag: "not dismissible, drag", isDismissible: false, enableDrag: true, closes: false },
+                { tag: "dismissible, no drag", isDismissible: true, enableDrag: false, closes: false },
+                { tag: "neither", isDismissible: false, enableDrag: false, closes: false }
+            ]
+        }
+        function test_dragClosesOnlyDismissibleDraggableSheets(data) {
+            const sheet = openedSheet(Sheets.showInfoSheet(stage, "Terms", "Route modes"))
+            sheet.isDismissible = data.isDismissible
+            sheet.enableDrag = data.enableDrag
+            finishedSpy.target = sheet
+            dragDown(sheet, sheet.height * 0.6)
+            if (data.closes) {
+                tryCompare(finishedSpy, "count", 1)
+                compare(finishedSpy.signalArguments[0][0], undefined)
+                return
+            }
+            verify(sheet.opened)
+            compare(sheet.dragOffset, 0)
+            compare(finishedSpy.count, 0)
+            sheet.pop(undefined)
+            tryCompare(finishedSpy, "count", 1)
+        }
+
+        // Whatever the caller's operations do, the dialog closes, runs
+        // onDismiss once and reports the close.
+        function test_sessionExpiredCloseSurvivesThrowingOperations_data() {
+            return [
+                { tag: "onConfirm throws", button: "session-expired-login-again", failing: "confirm",
+                  result: true, log: ["confirm", "dismiss"] },
+                { tag: "onSecondary throws", button: "session-expired-cancel", failing: "secondary",
+                  result: false, log: ["secondary", "dismiss"] },
+                { tag: "onDismiss throws", button: "session-expired-login-again", failing: "dismiss",
+                  result: true, log: ["confirm", "dismiss"] }
+            ]
+        }
+        function test_sessionExpiredCloseSurvivesThrowingOperations(data) {
+            const log = []
+            const operation = function(name) {
+                return function() {
+                    log.push(name)
+                    if (name === data.failing)
+                        throw new Error("boom")
+                }
+            }
+            const d = Sheets.showSessionExpiredDialog(stage, true, operation("secondary"),
+                                                      operation("confirm"), operation("dismiss"))
+            tryVerify(function() { return d.opened })
+            finishedSpy.target = d
+            ignoreWarning(new RegExp("\\[SessionExpiredDialog\\] .* failed: Error: boom"))
+            mouseClick(findChild(d.contentItem, data.button))
+            tryCompare(finishedSpy, "count", 1)
+            compare(finishedSpy.signalArguments[0][0], data.result)
+            compare(log, data.log)
+            verify(!d.visible)
+        }
+
         function test_sessionExpiredBarrierDismisses() {
             const log = []
             dialog(false, log)

@@ -2,9 +2,13 @@ import QtQuick
 import QtQuick.Layouts
 import Lumvaren.Ui
 
+// A sheet in the shared frame with a list body and an action that closes it
+// with "remove".
 Rectangle {
     id: scene
     color: AppTheme.scaffoldBackground
+
+    property var popup: null
 
     Component {
         id: body
@@ -19,8 +23,15 @@ Rectangle {
     }
     Component {
         id: action
-        AppButton { property var sheet: null; label: "Remove device"; destructive: true; icon: AppIcons.trash }
+        AppButton {
+            property var sheet: null
+            objectName: "remove-device"
+            label: "Remove device"
+            destructive: true
+            leadingIcon: AppIcons.trash
+            onClicked: if (sheet) sheet.pop("remove")
+        }
     }
-    Component.onCompleted: Sheets.showActionSheet(body, scene, action, AppIcons.laptop, "Device details",
+    Component.onCompleted: popup = Sheets.showActionSheet(body, scene, action, AppIcons.laptop, "Device details",
                                                   { accentColor: AppTheme.secondary })
 }

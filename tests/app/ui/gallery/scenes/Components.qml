@@ -53,6 +53,7 @@ BrandedScaffold {
         SurfaceCard {
             width: parent.width
             tappable: true
+            accessibleName: "Wallet balance"
             RowLayout {
                 width: parent.width
                 spacing: 12
@@ -74,12 +75,12 @@ BrandedScaffold {
 
         ExpandableCard {
             width: parent.width
-            icon: AppIcons.language
+            leadingIcon: AppIcons.language
             title: "Collapsed expandable card"
         }
         ExpandableCard {
             width: parent.width
-            icon: AppIcons.privacy
+            leadingIcon: AppIcons.privacy
             title: "Expanded card with a boxed icon and a trailing part"
             expanded: true
             boxedIcon: true
@@ -97,9 +98,9 @@ BrandedScaffold {
         ColumnLayout {
             width: parent.width
             spacing: ResponsiveLayout.scaled(10)
-            AppButton { label: "Primary button"; icon: AppIcons.signIn }
+            AppButton { label: "Primary button"; leadingIcon: AppIcons.signIn }
             AppButton { label: "Tonal button"; primary: false }
-            AppButton { label: "Delete account"; destructive: true; icon: AppIcons.trash }
+            AppButton { label: "Delete account"; destructive: true; leadingIcon: AppIcons.trash }
             AppButton { label: "Disabled button"; enabled: false }
         }
 

@@ -87,12 +87,12 @@ BrandedScaffold {
 
         ExpandableCard {
             width: parent.width
-            icon: AppIcons.language
+            leadingIcon: AppIcons.language
             title: AppLocalizations.selectLanguage
         }
         ExpandableCard {
             width: parent.width
-            icon: AppIcons.privacy
+            leadingIcon: AppIcons.privacy
             title: AppLocalizations.routingMode
             expanded: true
             boxedIcon: true
@@ -110,11 +110,11 @@ BrandedScaffold {
         ColumnLayout {
             width: parent.width
             spacing: ResponsiveLayout.scaled(10)
-            AppButton { label: AppLocalizations.connectLabel; icon: AppIcons.signIn }
+            AppButton { label: AppLocalizations.connectLabel; leadingIcon: AppIcons.signIn }
             AppButton { label: AppLocalizations.sendVerificationCode; primary: false }
-            AppButton { label: AppLocalizations.upgradeMembership; icon: AppIcons.membershipCard }
+            AppButton { label: AppLocalizations.upgradeMembership; leadingIcon: AppIcons.membershipCard }
             AppButton { label: AppLocalizations.pleaseWaitSeconds(15); primary: false }
-            AppButton { label: AppLocalizations.deleteMyAccount; destructive: true; icon: AppIcons.trash }
+            AppButton { label: AppLocalizations.deleteMyAccount; destructive: true; leadingIcon: AppIcons.trash }
             AppButton { label: AppLocalizations.withdrawFunds; enabled: false }
         }
 

@@ -17,7 +17,7 @@ Rectangle {
         anchors.margins: ResponsiveLayout.pageGutter()
         spacing: 12
 
-        PlainText { text: "Message kinds"; font.pixelSize: 20; font.weight: Font.Bold }
+        PlainText { width: parent.width; text: "Message kinds"; font.pixelSize: 20; font.weight: Font.Bold }
         Repeater {
             model: scene.kinds
             MessengerBar {
