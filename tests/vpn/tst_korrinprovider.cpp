@@ -62,6 +62,12 @@ class TestKorrinProvider : public QObject
 
     // The stand-in with `scenario`, and a provider over a channel to it, once
     // it has read the status and listens.
+    bool startFromFile(const char *name)
+    {
+        QFile file(QStringLiteral(LUMVAREN_PEER_SCENARIOS "/") + QString::fromLatin1(name));
+        return file.open(QIODevice::ReadOnly) && start(file.readAll());
+    }
+
     bool start(const QByteArray &scenario, bool withLog = false)
     {
         QString why;
@@ -202,6 +208,23 @@ private slots:
         QCOMPARE(m_provider->connectedAt(), std::optional<std::chrono::milliseconds>(1100ms));
     }
 
+    // A start the core takes and then gives up: busy through STARTING, idle
+    // and down with STOPPED, and the next start comes up.
+    void startThatStopsAgain()
+    {
+        QVERIFY(startFromFile("core-first-start-stops.json"));
+        m_provider->toggle(m_page.get(), carriedConfig());
+        QVERIFY(settle([&] { return m_provider->status() == QLatin1String("STARTING"); }));
+        QVERIFY(m_provider->isBusy());
+        advance(300ms);
+        QVERIFY(settle([&] { return m_provider->status() == QLatin1String("STOPPED"); }));
+        QVERIFY(!m_provider->isBusy());
+        QVERIFY(!m_provider->connectedAt());
+        QVERIFY(shownMessage().isEmpty());
+        QVERIFY(connectTunnel());
+        QCOMPARE(calls("startKorrin"), 2);
+    }
+
     // A permission the check confirms costs no wait.
     void grantedPermissionStartsAtOnce()
     {
@@ -290,7 +313,7 @@ private slots:
     // provider is idle again with the status the core gives.
     void watchdogEndsASilentTransition()
     {
-        QVERIFY(start(R"({"start":{"through":null,"becomes":null}})"));
+        QVERIFY(startFromFile("core-silent.json"));
         m_provider->toggle(m_page.get(), carriedConfig());
         QVERIFY(settle([&] { return calls("startKorrin") == 1; }));
         idle();
