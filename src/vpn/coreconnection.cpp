@@ -115,7 +115,7 @@ QCoro::Task<bool> CoreConnection::ensureConnected()
             if (socket != m_socket)
                 return;
             if (m_established) {
-                dropConnection(QString());
+                dropConnection();
                 return;
             }
             m_socket = nullptr;
@@ -126,7 +126,7 @@ QCoro::Task<bool> CoreConnection::ensureConnected()
         });
         connect(socket, &QLocalSocket::disconnected, this, [this, socket] {
             if (socket == m_socket && m_established)
-                dropConnection(QString());
+                dropConnection();
         });
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
             if (socket == m_socket && m_established)
@@ -187,7 +187,7 @@ QCoro::Task<CoreReply> CoreConnection::call(QString channel, QString method, Jso
     co_return reply;
 }
 
-void CoreConnection::notify(const QString &channel, const QString &method)
+void CoreConnection::sendCall(const QString &channel, const QString &method)
 {
     if (!m_socket || !m_established)
         return;
@@ -210,7 +210,7 @@ void CoreConnection::onReadyRead()
     }
     if (socket && socket == m_socket && m_decoder.failed()) {
         qCWarning(lcVpn).noquote() << "[KorrinChannel] Dropped the core connection:" << m_decoder.error();
-        dropConnection(m_decoder.error());
+        dropConnection();
     }
 }
 
@@ -272,9 +272,8 @@ void CoreConnection::failAllPending(CoreReply::Kind kind)
     }
 }
 
-void CoreConnection::dropConnection(const QString &why)
+void CoreConnection::dropConnection()
 {
-    Q_UNUSED(why)
     QLocalSocket *socket = m_socket;
     if (!socket)
         return;

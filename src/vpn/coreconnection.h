@@ -53,7 +53,7 @@ public:
     QCoro::Task<CoreReply> call(QString channel, QString method, Json args,
                                 std::chrono::milliseconds timeLimit);
     // Sends a call without waiting for its answer, when connected.
-    void notify(const QString &channel, const QString &method);
+    void sendCall(const QString &channel, const QString &method);
 
     bool isConnected() const;
     // Counts the connections made so far.
@@ -76,7 +76,7 @@ private:
     void onReadyRead();
     void handle(const CoreWire::Message &message);
     void complete(quint64 id, CoreReply reply);
-    void dropConnection(const QString &why);
+    void dropConnection();
     void failAllPending(CoreReply::Kind kind);
 
     QString m_socketPath;

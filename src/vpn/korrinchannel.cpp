@@ -180,7 +180,7 @@ QCoro::Task<> KorrinChannel::runSubscription(int retryCount, quint64 generation)
 void KorrinChannel::onMissingImplementation(bool coreAnswered)
 {
     if (coreAnswered)
-        m_connection->notify(QString::fromLatin1(CoreWire::StatusChannel), QString::fromLatin1(CoreWire::CancelMethod));
+        m_connection->sendCall(QString::fromLatin1(CoreWire::StatusChannel), QString::fromLatin1(CoreWire::CancelMethod));
     if (m_retryCount >= kMaxResubscriptions) {
         // A core that says it has no status handler is taken at its word; a
         // core that could not be reached is tried again once a call reaches it.

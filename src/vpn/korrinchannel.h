@@ -25,10 +25,11 @@ struct CoreReply;
 // no rule-set folder, elevation enabled.
 //
 // Status: the channel listens on the status channel as soon as it exists.
-// When the core has no handler for it (or cannot be reached), it tries again
-// 300 ms later, at most ten times in a row. Other errors on the stream are
-// ignored. When the stream or the connection ends, the next call that reaches
-// the core listens again.
+// When the core has no handler for it, cannot be reached or drops the
+// connection, the channel listens again 300 ms later, at most ten times in a
+// row. Other errors on the stream are ignored. A stream the core ended, or
+// tries that ended without reaching the core, resume with the next call that
+// reaches it.
 class KorrinChannel : public QObject
 {
     Q_OBJECT
