@@ -15,6 +15,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <chrono>
+
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -144,13 +146,38 @@ void BM_ConfigPlainParseDump(benchmark::State &state)
 {
     const ConfigFixture &f = configFixture();
     for (auto _ : state) {
-        Json document = Json::parse(f.json);
+        Json document = Json::parse(f.json.data(), f.json.data() + f.json.size());
         std::string out = document.dump();
         benchmark::DoNotOptimize(out);
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(f.json.size()));
 }
 BENCHMARK(BM_ConfigPlainParseDump)->Unit(benchmark::kMillisecond);
+
+// Both in turn, so a busy machine slows them alike: the ratio is the figure
+// that counts (goal: at most 1.5).
+void BM_ConfigPrepareVsPlain(benchmark::State &state)
+{
+    using Clock = std::chrono::steady_clock;
+    const ConfigFixture &f = configFixture();
+    Clock::duration prepare{}, plain{};
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        std::string dumped = Json::parse(f.json.data(), f.json.data() + f.json.size()).dump();
+        const auto t1 = Clock::now();
+        QString prepared = ConfigHelper::applySelectorDefaults(f.carried, true, QStringLiteral("AB"));
+        const auto t2 = Clock::now();
+        benchmark::DoNotOptimize(dumped);
+        benchmark::DoNotOptimize(prepared);
+        plain += t1 - t0;
+        prepare += t2 - t1;
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["plain_ms"] = std::chrono::duration<double, std::milli>(plain).count() / n;
+    state.counters["prepare_ms"] = std::chrono::duration<double, std::milli>(prepare).count() / n;
+    state.counters["ratio"] = std::chrono::duration<double>(prepare).count() / std::chrono::duration<double>(plain).count();
+}
+BENCHMARK(BM_ConfigPrepareVsPlain)->Unit(benchmark::kMillisecond);
 
 void BM_ConfigDecode(benchmark::State &state)
 {
