@@ -462,8 +462,7 @@ CoreAnswer CoreStandIn::scriptedOrDefault(const Message &call, std::function<voi
             m_selected.clear();
             beginTransition(m_scenario.start, &m_starts);
         };
-    }
-    else if (accepted && method == QLatin1String("stopKorrin"))
+    } else if (accepted && method == QLatin1String("stopKorrin"))
         *onAccepted = [this] { beginTransition(m_scenario.stop, &m_stops); };
     return reply;
 }
