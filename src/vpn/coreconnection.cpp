@@ -87,6 +87,14 @@ QCoro::Task<bool> CoreConnection::ensureConnected()
     if (m_socket && m_established)
         co_return true;
     if (!m_attempt) {
+        // Only a socket in a place no one else can change is used.
+        QString why;
+        if (!CoreSocket::checkDirectory(m_socketPath, &why)) {
+            if (why != m_lastRefusal)
+                qCInfo(lcVpn).noquote() << "[KorrinChannel] Not connecting to the core:" << why;
+            m_lastRefusal = why;
+            co_return false;
+        }
         m_attempt = std::make_shared<Attempt>();
         m_decoder = CoreWire::FrameDecoder();
         m_established = false;
@@ -96,15 +104,15 @@ QCoro::Task<bool> CoreConnection::ensureConnected()
             if (socket != m_socket || m_established)
                 return;
             QString why;
-            if (!CoreSocket::peerIsSameUser(*socket, &why)) {
+            if (!CoreSocket::acceptServer(*socket, &why)) {
                 qCWarning(lcVpn).noquote() << "[KorrinChannel] Refused the core's socket:" << why;
                 m_socket = nullptr;
                 socket->disconnect(this);
-                socket->abort();
                 socket->deleteLater();
                 finishAttempt(false);
                 return;
             }
+            m_lastRefusal.clear();
             m_established = true;
             ++m_connectionNumber;
             finishAttempt(true);

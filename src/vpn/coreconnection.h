@@ -32,8 +32,9 @@ struct CoreReply
     bool reachedCore() const { return kind == Kind::Value || kind == Kind::Error; }
 };
 
-// The client end of the core channel's local socket: connects on demand,
-// makes sure the core runs as this user, sends calls, matches their answers
+// The client end of the core channel's local socket: connects on demand, to
+// a socket in a place only this user can change and a core that runs as this
+// user, sends calls, matches their answers
 // and passes on what the status stream brings. Answers reach the caller on a
 // later turn of the event loop, never inside the socket's read handler.
 class CoreConnection : public QObject
@@ -88,4 +89,5 @@ private:
     std::unordered_map<quint64, std::shared_ptr<Pending>> m_pending;
     quint64 m_nextId = 0;
     quint64 m_connectionNumber = 0;
+    QString m_lastRefusal; // why the last attempt did not connect, said once
 };

@@ -1,8 +1,11 @@
 #include "confighelper.h"
 #include "corestandin.h"
 #include "korrinchannel.h"
+#include "logcapture.h"
 #include "taskrunner.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -332,6 +335,23 @@ private slots:
         QSignalSpy statuses(m_channel.get(), &KorrinChannel::statusReceived);
         m_core->setStatus(QStringLiteral("STARTED"));
         QVERIFY(settle([&] { return statuses.size() == 1; }));
+    }
+
+    // A socket in a place others can change is not used: the core counts as
+    // absent, and the reason is said once.
+    void socketInAnOpenPlaceIsNotUsed()
+    {
+        QVERIFY(listen("{}"));
+        const QString dir = QFileInfo(socketPath()).absolutePath();
+        QVERIFY(QFile::setPermissions(dir, QFile::permissions(dir) | QFile::ReadOther | QFile::ExeOther | QFile::WriteOther));
+        LogCapture log;
+        makeChannel();
+        QCOMPARE(run(m_channel->isUACEnabled()), true);
+        QCOMPARE(run(m_channel->checkKorrinPermission()), false);
+        QVERIFY(m_core->calls().isEmpty());
+        QCOMPARE(log.lines(QStringLiteral("lumvaren.vpn")).size(), 1);
+        QVERIFY2(log.lines(QStringLiteral("lumvaren.vpn")).first().contains(QLatin1String("open to other users")),
+                 qPrintable(log.all().join(u'\n')));
     }
 
     // After dispose the stream is closed for good: told once, nothing after.
