@@ -1,5 +1,7 @@
 #include "configtext.h"
 
+#include "jsonguard.h"
+
 #include <array>
 #include <cstring>
 
@@ -35,58 +37,6 @@ constexpr std::array<signed char, 128> makeBase64Table()
 
 constexpr std::array<signed char, 128> kBase64Table = makeBase64Table();
 
-// The JSON text's nesting depth and widest object, found without building
-// anything; stops as soon as a limit is passed.
-Error scanJsonShape(QByteArrayView text)
-{
-    // One entry per open bracket: whether it is an object, and its members.
-    struct Level
-    {
-        bool object;
-        int members;
-    };
-    std::array<Level, MaxDepth + 1> stack{};
-    int depth = 0;
-    const char *p = text.data();
-    const char *const end = p + text.size();
-    while (p < end) {
-        const char c = *p++;
-        switch (c) {
-        case '"':
-            // Skip the string; an escape hides the character after it.
-            while (p < end) {
-                const char s = *p++;
-                if (s == '\\') {
-                    if (p < end)
-                        ++p;
-                } else if (s == '"') {
-                    break;
-                }
-            }
-            break;
-        case '{':
-        case '[':
-            if (depth == MaxDepth)
-                return Error::TooDeep;
-            stack[depth++] = Level{c == '{', 0};
-            break;
-        case '}':
-        case ']':
-            if (depth > 0)
-                --depth;
-            break;
-        case ':':
-            // One colon per member at the object's own level.
-            if (depth > 0 && stack[depth - 1].object && ++stack[depth - 1].members > MaxObjectMembers)
-                return Error::TooWide;
-            break;
-        default:
-            break;
-        }
-    }
-    return Error::None;
-}
-
 void setError(Error *out, Error e)
 {
     if (out)
@@ -110,8 +60,6 @@ QString describe(Error error)
         return QStringLiteral("not JSON");
     case Error::TooDeep:
         return QStringLiteral("nested deeper than %1 levels").arg(MaxDepth);
-    case Error::TooWide:
-        return QStringLiteral("an object with more than %1 members").arg(MaxObjectMembers);
     case Error::NotObject:
         return QStringLiteral("not a JSON object");
     }
@@ -261,16 +209,13 @@ std::optional<Json> parseDocument(QByteArrayView jsonText, Error *error)
         setError(error, Error::TooLarge);
         return std::nullopt;
     }
-    if (const Error shape = scanJsonShape(jsonText); shape != Error::None) {
-        setError(error, shape);
+    bool tooDeep = false;
+    std::optional<Json> parsed = JsonGuard::parse(jsonText, MaxDepth, &tooDeep);
+    if (!parsed) {
+        setError(error, tooDeep ? Error::TooDeep : Error::NotJson);
         return std::nullopt;
     }
-    const auto *begin = reinterpret_cast<const unsigned char *>(jsonText.data());
-    Json document = Json::parse(begin, begin + jsonText.size(), nullptr, /*allow_exceptions=*/false);
-    if (document.is_discarded()) {
-        setError(error, Error::NotJson);
-        return std::nullopt;
-    }
+    Json document = std::move(*parsed);
     if (!document.is_object()) {
         setError(error, Error::NotObject);
         return std::nullopt;

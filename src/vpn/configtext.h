@@ -16,8 +16,8 @@
 //
 // Decoding is strict: whole padded groups of four characters of one base64
 // alphabet (standard or URL-safe), nothing else, not even a line break;
-// well-formed UTF-8; JSON text within the size, depth and width limits below;
-// a JSON object at the top. Encoding writes compact JSON. Members keep their
+// well-formed UTF-8; one JSON document within the size and depth limits
+// below, read by the shared guard; a JSON object at the top. Encoding writes compact JSON. Members keep their
 // order and numbers their kind (30 stays 30, 30.0 stays 30.0).
 namespace ConfigText {
 
@@ -25,9 +25,6 @@ namespace ConfigText {
 inline constexpr qsizetype MaxJsonBytes = 8 * 1024 * 1024;
 // Real documents nest a handful of levels; a deeper one is hostile.
 inline constexpr int MaxDepth = 64;
-// Objects are looked up member by member (order is kept), so a very wide
-// object would make every step slow: refused before it is built.
-inline constexpr int MaxObjectMembers = 4096;
 
 enum class Error {
     None,
@@ -36,7 +33,6 @@ enum class Error {
     TooLarge,  // over MaxJsonBytes
     NotJson,   // not JSON text
     TooDeep,   // nested deeper than MaxDepth
-    TooWide,   // an object with more than MaxObjectMembers members
     NotObject, // JSON, but not an object
 };
 

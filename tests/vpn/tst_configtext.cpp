@@ -101,8 +101,8 @@ void TestConfigText::strictDecoding_data()
     QTest::newRow("a list") << b64("[{\"a\":1}]") << int(Error::NotObject);
     QTest::newRow("64 levels") << b64(nested(64)) << int(Error::None);
     QTest::newRow("65 levels") << b64(nested(65)) << int(Error::TooDeep);
-    QTest::newRow("4096 members") << b64(wide(4096)) << int(Error::None);
-    QTest::newRow("4097 members") << b64(wide(4097)) << int(Error::TooWide);
+    QTest::newRow("a wide object") << b64(wide(20000)) << int(Error::None);
+    QTest::newRow("something after the document") << b64("{\"a\":1} {}") << int(Error::NotJson);
     QTest::newRow("brackets in a text do not count")
         << b64(QByteArray("{\"a\":\"") + QByteArray(100, '[') + "\\\"}\"}") << int(Error::None);
 }
