@@ -3,7 +3,9 @@
 #include "applocalizations.h"
 #include "appsettings.h"
 #include "guardedcall.h"
+#include "korrinchannel.h"
 #include "korrinmessenger.h"
+#include "korrinprovider.h"
 #include "networkmanager.h"
 #include "startuptrace.h"
 
@@ -61,6 +63,16 @@ int main(int argc, char *argv[])
     AppIcons::instance()->setCurrencyCodes(texts->australianDollar(), texts->usDollar());
     qInfo().noquote() << "[App] language" << texts->localeName();
 
+    // The one road to the Korrin core, made before anything asks the core,
+    // and the tunnel state every screen reads (QML's KorrinProvider).
+    KorrinChannel *core = KorrinChannel::instance();
+    if (core->socketPath().isEmpty())
+        qWarning().noquote() << "[App] no place for the core channel's socket: set core/socket or XDG_RUNTIME_DIR";
+    else
+        qInfo().noquote() << "[App] core channel at" << core->socketPath();
+    auto *tunnel = new KorrinProvider(core, &app);
+    KorrinProvider::setAppInstance(tunnel);
+
     // The icon fonts are registered before any view exists: text laid out in
     // an unknown family first sends fontconfig through every system font.
     AppIcons::loadFonts();
@@ -83,5 +95,7 @@ int main(int argc, char *argv[])
             qInfo().noquote() << "[App] first frame";
         });
     }
-    return QGuiApplication::exec();
+    const int code = QGuiApplication::exec();
+    tunnel->dispose();
+    return code;
 }
