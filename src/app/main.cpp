@@ -1,4 +1,5 @@
 #include "appicons.h"
+#include "approot.h"
 #include "applocalizations.h"
 #include "appsettings.h"
 #include "startuptrace.h"
@@ -30,7 +31,8 @@ int main(int argc, char *argv[])
     // read; amounts use the currency codes the catalogue names.
     AppLocalizations *texts = AppLocalizations::instance();
     texts->useLanguage(QString());
-    AppIcons::instance()->setCurrencyCodes(texts->australianDollar(), texts->usDollar());
+    // The root keeps the currency codes in step with the language from here on.
+    AppRoot::instance();
     qInfo().noquote() << "[App] language" << texts->localeName();
 
     // The icon fonts are registered before any view exists: text laid out in
