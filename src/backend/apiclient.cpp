@@ -643,4 +643,5 @@ void ApiClient::resetForTests()
     m_bootstrapDone.reset();
     m_bootstrapDeadline.reset();
     m_cacheGeneration = 0;
+    m_noBootstrapHosts.clear();
 }
