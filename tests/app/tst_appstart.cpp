@@ -129,6 +129,22 @@ private slots:
         QVERIFY2(!text.contains(QLatin1String("[AppIcons]")), qPrintable(text));
     }
 
+    // The window shows the landing screen first; it runs its checks after its
+    // first frame and then shows the tab shell's dashboard, without waiting
+    // for the backend.
+    void landingLeadsToTheDashboard()
+    {
+        QTemporaryDir dir;
+        PeerProcesses peers(dir.path());
+        QString why;
+        QVERIFY2(peers.start({}, &why), qPrintable(why));
+        const QString text = runApp(peers, dir.path(), "[AppRouter] go /dashboard");
+        const qsizetype landing = text.indexOf(QLatin1String("ms  landing first frame"));
+        const qsizetype dashboard = text.indexOf(QLatin1String("[AppRouter] go /dashboard"));
+        QVERIFY2(landing > 0 && dashboard > landing, qPrintable(text));
+        QVERIFY2(!text.contains(QLatin1String("[AppRouter] go /login")), qPrintable(text));
+    }
+
     // A first start where the usual address is refused: the app reads the
     // public sources, takes the seed list a mirror serves, settles on the
     // listed endpoint and sends its first request there.

@@ -234,6 +234,7 @@ void AppRouter::apply(const Resolved &r, bool pushIt)
         m_shellPage.clear();
     }
     m_location = r.location;
+    qInfo().noquote() << "[AppRouter]" << (pushIt ? "push" : "go") << m_location;
     emit locationChanged();
     emit navigated(pushIt ? QStringLiteral("push") : QStringLiteral("go"));
 }
