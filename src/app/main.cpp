@@ -79,8 +79,12 @@ int main(int argc, char *argv[])
             if (std::exchange(*seen, true))
                 return;
             qInfo().noquote() << "[App] first frame";
-        });
+            // The first request sets up TLS (the CA store, OpenSSL) on this
+            // thread: it waits for the first frame so the window is not held up.
+            settleEndpoint();
+        }, Qt::QueuedConnection);
+    } else {
+        QTimer::singleShot(0, &app, [] { settleEndpoint(); });
     }
-    QTimer::singleShot(0, &app, [] { settleEndpoint(); });
     return QGuiApplication::exec();
 }
