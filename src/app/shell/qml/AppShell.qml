@@ -13,8 +13,10 @@ Item {
     id: shell
     objectName: "app-shell"
 
-    // The tab page inside the shell (the router's shell entry).
-    property var entry: AppRouter.shellPage
+    // The shell's own entry on the root stack (set by the navigator).
+    property var entry: ({})
+    // The tab page inside the shell.
+    readonly property var tabEntry: AppRouter.shellPage
     // The window's width decides the layout, not the shell's own.
     readonly property real windowWidth: Window.window ? Window.window.width : width
     readonly property bool railLayout: windowWidth >= 960
@@ -58,7 +60,7 @@ Item {
 
     Component {
         id: tabPage
-        PlaceholderPage { entry: shell.entry }
+        PlaceholderPage { entry: shell.tabEntry }
     }
 
     Component {
