@@ -1,6 +1,9 @@
 // The route table and its guard: where each location ends, which page it
 // builds with which flags, and how the root stack and the shell change.
 #include "approuter.h"
+#include "providerlookup.h"
+
+#include <QColor>
 
 #include <QTest>
 
@@ -21,6 +24,33 @@ class NotAnApiProvider : public QObject
     Q_PROPERTY(bool isAuthenticated MEMBER isAuthenticated)
 public:
     bool isAuthenticated = true;
+};
+
+// Answers the five members the connection state holder has.
+class FakeKorrinProvider : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QString status MEMBER status)
+    Q_PROPERTY(QColor statusColor MEMBER statusColor)
+    Q_PROPERTY(QStringList logs MEMBER logs)
+public:
+    QString status = QStringLiteral("STOPPED");
+    QColor statusColor;
+    QStringList logs;
+    Q_INVOKABLE void toggle() {}
+    Q_INVOKABLE void clearLogs() {}
+};
+
+class FakeSettingsProvider : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QString themeMode MEMBER themeMode)
+    Q_PROPERTY(bool isDarkMode MEMBER isDarkMode)
+public:
+    QString themeMode;
+    bool isDarkMode = false;
+    Q_INVOKABLE void toggleTheme() {}
+    Q_INVOKABLE void setLanguage(const QString &) {}
 };
 
 class TestAppRouter : public QObject
@@ -151,6 +181,20 @@ private slots:
         QFETCH(QString, path);
         QFETCH(int, tab);
         QCOMPARE(AppRouter::tabForPath(path), tab);
+    }
+
+    // Each lookup takes only the holder that answers its kind's members.
+    void providerLookups()
+    {
+        FakeApiProvider api;
+        FakeKorrinProvider korrin;
+        FakeSettingsProvider settings;
+        const QList<QObject *> all{&api, &korrin, &settings, nullptr};
+        for (QObject *o : all) {
+            QCOMPARE(ProviderLookup::looksLikeApiProvider(o), o == &api);
+            QCOMPARE(ProviderLookup::looksLikeKorrinProvider(o), o == &korrin);
+            QCOMPARE(ProviderLookup::looksLikeSettingsProvider(o), o == &settings);
+        }
     }
 
     void unknownPathShowsTheErrorPage()
