@@ -1,10 +1,19 @@
-#include "apiclient.h"
+#include "apiservice.h"
 #include "appicons.h"
 #include "approot.h"
 #include "applocalizations.h"
 #include "appsettings.h"
+#include "guardedcall.h"
+#include "korrinchannel.h"
+#include "korrinmessenger.h"
+#include "korrinprovider.h"
 #include "networkmanager.h"
+#include "preferencesstore.h"
+#include "servicelandingchecks.h"
+#include "sessionexpirygate.h"
+#include "startuppermission.h"
 #include "startuptrace.h"
+#include "storagekeys.h"
 
 #include <QGuiApplication>
 #include <QLoggingCategory>
@@ -12,27 +21,20 @@
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
 #include <QQuickWindow>
-#include <QTimer>
 
-// Finds the backend once the window is up, prefetching the start-up answers
-// on the way, and says where it settled. (The session's start-up sequence
-// will run this as its first stage.)
-static QCoro::Task<> settleEndpoint()
+#include <QCoro/QCoroTask>
+
+// The start-up sequence (discovery with the bootstrap prefetch, then the
+// session check), in the background; says where the backend settled.
+static QCoro::Task<> runStartup()
 {
-    ApiClient &client = ApiClient::instance();
-    if (const QString access = AppSettings::instance().string(AppSettings::AccessValue); !access.isEmpty())
-        client.setRoomId(access);
-    client.beginBootstrapWindow();
-    co_await client.awaitNetworkManagerInit();
-    co_await client.discoverWithBootstrap();
+    co_await ApiService::instance().ensureStartup();
     const NetworkManager &network = NetworkManager::instance();
     const QString endpoint = network.endpointText();
-    StartupTrace::mark(QStringLiteral("endpoint settled"), endpoint);
     if (endpoint.isEmpty())
         qInfo().noquote() << "[App] endpoint settled: none -" << network.lastFailureText();
     else
         qInfo().noquote() << "[App] endpoint settled:" << endpoint;
-    client.endBootstrapWindow();
 }
 
 int main(int argc, char *argv[])
@@ -51,13 +53,55 @@ int main(int argc, char *argv[])
     if (const QString endpoint = settings.string(AppSettings::EndpointOverride); !endpoint.isEmpty())
         qInfo().noquote() << "[App] backend endpoint" << AppSettings::addressForLog(QUrl(endpoint));
 
+    // The one road to the Korrin core, made before anything asks the core.
+    KorrinChannel *core = KorrinChannel::instance();
+    if (core->socketPath().isEmpty())
+        qWarning().noquote() << "[App] no place for the core channel's socket: set core/socket or XDG_RUNTIME_DIR";
+    else
+        qInfo().noquote() << "[App] core channel at" << core->socketPath();
+
+    // The core's permission comes before any storage, network or window.
+    const bool proceed = QCoro::waitFor(ensureCorePermission({
+        [core] { return core->checkKorrinPermission(); },
+        [core] { return core->requestKorrinPermission(); },
+        [core] { return core->isUACEnabled(); },
+    }));
+    if (!proceed) {
+        qInfo().noquote() << "[App] start abandoned: the core needs elevation";
+        return 0;
+    }
+
+    // The preferences, the session token from the credential store, the
+    // backend's address and the stored session; then the start-up sequence
+    // runs in the background while the window comes up.
+    ApiService &service = ApiService::instance();
+    QCoro::waitFor(service.initStorage());
+    StartupTrace::mark(QStringLiteral("storage ready"));
+    runStartup();
+    Guarded::setErrorPresenter(
+        [](QObject *page, const QString &message) { KorrinMessenger::instance()->showError(message, page); });
+
     // Texts follow the system's preferred languages until a stored choice is
-    // read; amounts use the currency codes the catalogue names.
+    // read; the root keeps the currency codes in step with the language.
     AppLocalizations *texts = AppLocalizations::instance();
     texts->useLanguage(QString());
-    // The root keeps the currency codes in step with the language from here on.
-    AppRoot::instance();
+    AppRoot *root = AppRoot::instance();
     qInfo().noquote() << "[App] language" << texts->localeName();
+
+    // The tunnel state every screen reads (QML's KorrinProvider).
+    auto *tunnel = new KorrinProvider(core, &app);
+    KorrinProvider::setAppInstance(tunnel);
+    root->setLandingChecks(new ServiceLandingChecks(&service, tunnel, root));
+
+    // An expired session opens the one dialog of the root.
+    SessionExpiryGate *gate = root->sessionGate();
+    gate->logoutLocally = [&service] { service.logout(true); };
+    gate->hasStoredConfig = [&service] {
+        const PreferencesStore *prefs = service.preferences();
+        const auto config = prefs ? prefs->getString(StorageKeys::encodedConfig()) : std::nullopt;
+        return config && !config->isEmpty();
+    };
+    service.setSessionExpiredHandler([] { SessionExpiryGate::reportExpired(); });
 
     // The icon fonts are registered before any view exists: text laid out in
     // an unknown family first sends fontconfig through every system font.
@@ -79,12 +123,9 @@ int main(int argc, char *argv[])
             if (std::exchange(*seen, true))
                 return;
             qInfo().noquote() << "[App] first frame";
-            // The first request sets up TLS (the CA store, OpenSSL) on this
-            // thread: it waits for the first frame so the window is not held up.
-            settleEndpoint();
         }, Qt::QueuedConnection);
-    } else {
-        QTimer::singleShot(0, &app, [] { settleEndpoint(); });
     }
-    return QGuiApplication::exec();
+    const int code = QGuiApplication::exec();
+    tunnel->dispose();
+    return code;
 }

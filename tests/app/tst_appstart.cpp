@@ -95,6 +95,43 @@ private slots:
         QVERIFY(QFileInfo(peers.coreSocket()).exists());
     }
 
+    // Without a reachable credential store the app says so once, and starts
+    // all the same.
+    void saysOnceWhenNoCredentialStoreIsReachable()
+    {
+        QTemporaryDir dir;
+        PeerProcesses peers(dir.path());
+        QString why;
+        QVERIFY2(peers.start({}, &why), qPrintable(why));
+
+        QProcess app;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("LUMVAREN_SETTINGS"), peers.settingsFile());
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.path());
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
+        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=/nonexistent/lumvaren-no-bus"));
+        env.insert(QStringLiteral("QTKEYCHAIN_BACKEND"), QStringLiteral("libsecret"));
+        app.setProcessEnvironment(env);
+        app.setProcessChannelMode(QProcess::MergedChannels);
+        app.start(QStringLiteral(LUMVAREN_APP_BINARY), {});
+        QVERIFY(app.waitForStarted());
+        QByteArray out;
+        while (!out.contains("[App] first frame") && app.state() == QProcess::Running) {
+            if (!app.waitForReadyRead(30000))
+                break;
+            out += app.readAll();
+        }
+        app.kill();
+        app.waitForFinished();
+        out += app.readAll();
+        const QString text = QString::fromUtf8(out);
+        QVERIFY2(text.contains(QLatin1String("[App] first frame")), qPrintable(text));
+        QVERIFY2(text.contains(QLatin1String("ms  storage ready")), qPrintable(text));
+        QCOMPARE(text.count(QLatin1String("No credential store is reachable")), 1);
+        QVERIFY(text.contains(QLatin1String("kept in memory for this run only")));
+    }
+
     void startsAndDrawsItsWindow()
     {
         QTemporaryDir dir;
@@ -129,10 +166,10 @@ private slots:
         QVERIFY2(!text.contains(QLatin1String("[AppIcons]")), qPrintable(text));
     }
 
-    // The window shows the landing screen first; it runs its checks after its
-    // first frame and then shows the tab shell's dashboard, without waiting
-    // for the backend.
-    void landingLeadsToTheDashboard()
+    // A first start: the landing screen appears, runs its checks after its
+    // first frame (a silent guest account is made at the backend) and then
+    // shows the tab shell's dashboard.
+    void firstStartMakesAGuestAndReachesTheDashboard()
     {
         QTemporaryDir dir;
         PeerProcesses peers(dir.path());
@@ -143,6 +180,33 @@ private slots:
         const qsizetype dashboard = text.indexOf(QLatin1String("[AppRouter] go /dashboard"));
         QVERIFY2(landing > 0 && dashboard > landing, qPrintable(text));
         QVERIFY2(!text.contains(QLatin1String("[AppRouter] go /login")), qPrintable(text));
+        bool guest = false;
+        for (const Json &request : recordedRequests(peers.backendRecordFile()))
+            guest = guest || request.value("path", std::string()) == "/v1/auth/register";
+        QVERIFY2(guest, qPrintable(text.right(800)));
+    }
+
+    // The core still lacks its permission after a granted request and
+    // elevation is on: the program ends before any storage, network or window.
+    void missingElevationEndsWithoutAWindow()
+    {
+        QTemporaryDir dir;
+        PeerProcesses peers(dir.path());
+        QString why;
+        PeerProcesses::Options options;
+        options.coreScenario = QStringLiteral(LUMVAREN_PEER_SCENARIOS "/core-needs-elevation.json");
+        QVERIFY2(peers.start(options, &why), qPrintable(why));
+        const QString text = runApp(peers, dir.path(), "never printed", 30000);
+        QVERIFY2(text.contains(QLatin1String("[App] start abandoned")), qPrintable(text));
+        QVERIFY2(!text.contains(QLatin1String("storage ready")), qPrintable(text));
+        QVERIFY2(!text.contains(QLatin1String("first frame")), qPrintable(text));
+        QVERIFY2(recordedRequests(peers.backendRecordFile()).isEmpty(), qPrintable(text));
+        QFile calls(peers.coreCallLog());
+        QVERIFY(calls.open(QIODevice::ReadOnly));
+        const QByteArray log = calls.readAll();
+        QCOMPARE(log.count("\"checkKorrinPermission\""), 2);
+        QCOMPARE(log.count("\"requestKorrinPermission\""), 1);
+        QCOMPARE(log.count("\"isUACEnabled\""), 1);
     }
 
     // A first start where the usual address is refused: the app reads the

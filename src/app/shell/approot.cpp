@@ -51,7 +51,7 @@ AppRoot::~AppRoot() = default;
 
 AppRoot *AppRoot::instance()
 {
-    static AppRoot *root = new AppRoot; // lives for the whole process
+    static AppRoot *root = new AppRoot(nullptr); // lives for the whole process
     return root;
 }
 

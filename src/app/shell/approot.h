@@ -26,7 +26,9 @@ class AppRoot : public QObject
     Q_PROPERTY(QString title READ title NOTIFY titleChanged)
 
 public:
-    explicit AppRoot(QObject *parent = nullptr);
+    // No default constructor: QML then takes the process-wide root from
+    // create() instead of making one of its own.
+    explicit AppRoot(QObject *parent);
     ~AppRoot() override;
     static AppRoot *instance();
     static AppRoot *create(QQmlEngine *, QJSEngine *);

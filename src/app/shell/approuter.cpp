@@ -42,7 +42,7 @@ AppRouter::AppRouter(QObject *parent) : QObject(parent)
 
 AppRouter *AppRouter::instance()
 {
-    static AppRouter *router = new AppRouter; // lives for the whole process
+    static AppRouter *router = new AppRouter(nullptr); // lives for the whole process
     return router;
 }
 

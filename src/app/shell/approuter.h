@@ -68,7 +68,9 @@ public:
     // state is reachable (the guard then sends the user to "/login").
     using AuthCheck = std::function<std::optional<bool>()>;
 
-    explicit AppRouter(QObject *parent = nullptr);
+    // No default constructor: QML then takes the process-wide router from
+    // create() instead of making one of its own.
+    explicit AppRouter(QObject *parent);
     static AppRouter *instance();
     static AppRouter *create(QQmlEngine *, QJSEngine *);
 

@@ -127,6 +127,8 @@ void LandingState::leave()
         m_pendingTimer = nullptr;
         if (m_leaving)
             return;
+        qInfo().noquote() << "[Landing] leaving; ready:" << m_ready.join(QStringLiteral(", "))
+                          << (m_checks ? "" : "(no state holders)");
         m_leaving = true;
         emit leavingChanged();
     });

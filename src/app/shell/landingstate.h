@@ -20,6 +20,7 @@
 class LandingChecks : public QObject
 {
     Q_OBJECT
+    QML_ANONYMOUS
 public:
     using QObject::QObject;
 

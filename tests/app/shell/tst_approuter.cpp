@@ -99,7 +99,7 @@ private slots:
         QFETCH(QString, page);
         QFETCH(QVariantMap, params);
 
-        AppRouter router;
+        AppRouter router(nullptr);
         FakeApiProvider provider;
         NotAnApiProvider impostor;
         provider.isAuthenticated = account == 2;
@@ -126,7 +126,7 @@ private slots:
     // pushes from screens pass the same guard.
     void pushesPassTheGuard()
     {
-        AppRouter router;
+        AppRouter router(nullptr);
         FakeApiProvider provider;
         router.setAccountState(&provider);
         router.go("/dashboard");
@@ -148,7 +148,7 @@ private slots:
     // replaces the whole stack on go.
     void tabsKeepTheShell()
     {
-        AppRouter router;
+        AppRouter router(nullptr);
         router.go("/dashboard");
         const int shellKey = router.stack().constFirst().toMap().value("key").toInt();
         QCOMPARE(router.currentTab(), 0);
@@ -199,7 +199,7 @@ private slots:
 
     void unknownPathShowsTheErrorPage()
     {
-        AppRouter router;
+        AppRouter router(nullptr);
         FakeApiProvider provider;
         provider.isAuthenticated = true;
         router.setAccountState(&provider);

@@ -169,7 +169,7 @@ private slots:
             checks.shop = {200, false};
         }
 
-        AppRouter router;
+        AppRouter router(nullptr);
         LandingState state;
         state.setRouter(&router);
         state.setChecks(&checks);

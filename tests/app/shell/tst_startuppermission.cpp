@@ -1,9 +1,12 @@
 // The permission sequence that runs before anything else: which core calls
 // it makes, in which order, and whether the program goes on.
+#include "async.h"
 #include "startuppermission.h"
 #include "taskrunner.h"
 
 #include <QTest>
+
+using namespace std::chrono_literals;
 
 class TestStartupPermission : public QObject
 {
@@ -41,19 +44,21 @@ private slots:
         PermissionCalls core;
         core.checkPermission = [&]() -> QCoro::Task<bool> {
             made << "check";
+            co_await Async::delay(1ms); // a core answers later
             co_return checks.value(nextCheck++, false);
         };
         core.requestPermission = [&]() -> QCoro::Task<bool> {
             made << "request";
+            co_await Async::delay(1ms);
             co_return request;
         };
         core.isUacEnabled = [&]() -> QCoro::Task<bool> {
             made << "uac";
+            co_await Async::delay(1ms);
             co_return uac;
         };
         TaskWatch<bool> watch(ensureCorePermission(core));
-        settle();
-        QVERIFY(watch.done());
+        QVERIFY(settle([&] { return watch.done(); }));
         QCOMPARE(made, calls);
         QCOMPARE(*watch.value(), proceeds);
     }
