@@ -1,6 +1,7 @@
 #include "apiservice.h"
 #include "appicons.h"
 #include "approot.h"
+#include "approuter.h"
 #include "applocalizations.h"
 #include "appsettings.h"
 #include "guardedcall.h"
@@ -92,6 +93,8 @@ int main(int argc, char *argv[])
     auto *tunnel = new KorrinProvider(core, &app);
     KorrinProvider::setAppInstance(tunnel);
     root->setLandingChecks(new ServiceLandingChecks(&service, tunnel, root));
+    // The guard asks the session: a session restored from storage counts.
+    AppRouter::instance()->setAuthCheck([&service]() -> std::optional<bool> { return service.isAuthenticated(); });
 
     // An expired session opens the one dialog of the root.
     SessionExpiryGate *gate = root->sessionGate();
