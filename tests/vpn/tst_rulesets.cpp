@@ -4,6 +4,7 @@
 #include "logcapture.h"
 #include "preferences.h"
 #include "rulesethelper.h"
+#include "rulesettesthelpers.h"
 #include "taskrunner.h"
 #include "testpaths.h"
 
@@ -16,6 +17,7 @@
 #include <memory>
 
 using namespace std::chrono_literals;
+using namespace RuleSetTest;
 
 namespace {
 
@@ -24,29 +26,6 @@ const QByteArray kOldCopy("SRS\x01old", 7);
 QCoro::Task<std::optional<QString>> fixedDirectory(std::optional<QString> directory)
 {
     co_return directory;
-}
-
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-bool writeAll(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
-}
-
-// JSON written with single quotes, so that the tests read without escapes.
-QByteArray sq(const char *text)
-{
-    return QByteArray(text).replace('\'', '"');
-}
-
-Json parsed(const QByteArray &text)
-{
-    return Json::parse(text.toStdString());
 }
 
 // An answer of the local backend: `body` with the entity tag `tag` (quoted).
