@@ -71,7 +71,7 @@ public:
     // The answer's head must come within this; the whole answer, body
     // included, within the transfer limit.
     static constexpr std::chrono::seconds kResponseTimeLimit{30};
-    static constexpr std::chrono::seconds kTransferTimeLimit{120};
+    static constexpr std::chrono::seconds kTransferTimeLimit{300};
 
     // A name that may be used for a local file.
     static bool isValidFileName(QStringView name);

@@ -322,6 +322,7 @@ private slots:
         QTest::newRow("404") << x << sq("{'status': 404, 'body': 'gone'}") << true << "\"v1\"" << kOldCopy << "\"v1\"" << true << "\"v1\"" << 1;
         QTest::newRow("cut-off body") << x << sq("{'body': 'SRS\\u0001 a longer body', 'truncate_at': 6}") << true << "\"v1\"" << kOldCopy << "\"v1\"" << false << "\"v1\"" << 1;
         QTest::newRow("no answer in time") << x << sq("{'hang': true}") << true << "" << kOldCopy << "" << false << "" << 1;
+        QTest::newRow("body too slow") << x << sq("{'body': 'SRS\\u0001 a body that trickles in for minutes', 'drip': {'bytes': 2, 'every_ms': 20000}}") << true << "" << kOldCopy << "" << false << "" << 1;
         QTest::newRow("refused connection") << "https://down.lumvaren.test/sets/x.srs" << QByteArray("{}") << true << "" << kOldCopy << "" << false << "" << 0;
         QTest::newRow("http skipped") << "http://rules.lumvaren.test/sets/x.srs" << fresh << true << "" << kOldCopy << "" << false << "" << 0;
         QTest::newRow("redirect to https") << "https://rules.lumvaren.test/sets/moved.srs" << QByteArray("{}") << true << "\"v1\"" << QByteArray("SRS\x01mirror", 10) << "\"v3\"" << true << "\"v1\"" << 2;
