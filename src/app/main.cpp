@@ -1,6 +1,12 @@
+#include "apiservice.h"
 #include "appicons.h"
 #include "applocalizations.h"
 #include "appsettings.h"
+#include "guardedcall.h"
+#include "korrinchannel.h"
+#include "korrinmessenger.h"
+#include "korrinprovider.h"
+#include "networkmanager.h"
 #include "startuptrace.h"
 
 #include <QGuiApplication>
@@ -9,6 +15,21 @@
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
 #include <QQuickWindow>
+
+#include <QCoro/QCoroTask>
+
+// The start-up sequence (discovery with the bootstrap prefetch, then the
+// session check), in the background; says where the backend settled.
+static QCoro::Task<> runStartup()
+{
+    co_await ApiService::instance().ensureStartup();
+    const NetworkManager &network = NetworkManager::instance();
+    const QString endpoint = network.endpointText();
+    if (endpoint.isEmpty())
+        qInfo().noquote() << "[App] endpoint settled: none -" << network.lastFailureText();
+    else
+        qInfo().noquote() << "[App] endpoint settled:" << endpoint;
+}
 
 int main(int argc, char *argv[])
 {
@@ -24,7 +45,16 @@ int main(int argc, char *argv[])
     const AppSettings &settings = AppSettings::instance();
     qInfo().noquote() << "[App] settings from" << settings.source();
     if (const QString endpoint = settings.string(AppSettings::EndpointOverride); !endpoint.isEmpty())
-        qInfo().noquote() << "[App] backend endpoint" << endpoint;
+        qInfo().noquote() << "[App] backend endpoint" << AppSettings::addressForLog(QUrl(endpoint));
+
+    // The preferences, the session token from the credential store, the
+    // backend's address and the stored session; then the start-up sequence
+    // runs in the background while the window comes up.
+    QCoro::waitFor(ApiService::instance().initStorage());
+    StartupTrace::mark(QStringLiteral("storage ready"));
+    runStartup();
+    Guarded::setErrorPresenter(
+        [](QObject *page, const QString &message) { KorrinMessenger::instance()->showError(message, page); });
 
     // Texts follow the system's preferred languages until a stored choice is
     // read; amounts use the currency codes the catalogue names.
@@ -32,6 +62,16 @@ int main(int argc, char *argv[])
     texts->useLanguage(QString());
     AppIcons::instance()->setCurrencyCodes(texts->australianDollar(), texts->usDollar());
     qInfo().noquote() << "[App] language" << texts->localeName();
+
+    // The one road to the Korrin core, made before anything asks the core,
+    // and the tunnel state every screen reads (QML's KorrinProvider).
+    KorrinChannel *core = KorrinChannel::instance();
+    if (core->socketPath().isEmpty())
+        qWarning().noquote() << "[App] no place for the core channel's socket: set core/socket or XDG_RUNTIME_DIR";
+    else
+        qInfo().noquote() << "[App] core channel at" << core->socketPath();
+    auto *tunnel = new KorrinProvider(core, &app);
+    KorrinProvider::setAppInstance(tunnel);
 
     // The icon fonts are registered before any view exists: text laid out in
     // an unknown family first sends fontconfig through every system font.
@@ -55,5 +95,7 @@ int main(int argc, char *argv[])
             qInfo().noquote() << "[App] first frame";
         });
     }
-    return QGuiApplication::exec();
+    const int code = QGuiApplication::exec();
+    tunnel->dispose();
+    return code;
 }

@@ -78,18 +78,20 @@ public:
         return out;
     }
 
+    // For logs: the code and message, and only the kind of the data, which
+    // may hold tokens and configurations.
     QString toString() const
     {
         QString d = QStringLiteral("null");
         if (data) {
-            // A record's own text form first: it leaves out what must not
-            // reach a log (a session token).
+            // Only the kind of raw data, and a record's own text form, which
+            // leaves out what must not reach a log (a session token).
             if constexpr (std::is_same_v<T, Json>)
-                d = JsonText::toQString(*data);
+                d = data->is_object() ? QStringLiteral("<object>")
+                    : data->is_array() ? QStringLiteral("<array>")
+                                       : QStringLiteral("<%1>").arg(JsonRead::typeName(*data));
             else if constexpr (requires(const T &t) { t.toString(); })
                 d = data->toString();
-            else if constexpr (requires(const T &t) { t.toJson(); })
-                d = JsonText::toQString(data->toJson());
             else
                 d = QStringLiteral("<data>");
         }

@@ -1,6 +1,7 @@
 #include "networkchangewatcher.h"
 
 #include "clock.h"
+#include "korrinchannel.h"
 #include "pooledhttpclient.h"
 
 #include <QCoreApplication>
@@ -10,17 +11,13 @@
 
 namespace {
 
-constexpr const char *kStarted = "STARTED";
-constexpr const char *kStopped = "STOPPED";
-constexpr const char *kInvalid = "INVALID";
-
 // The kinds of a report that count: vpn left out, each kind once, in a fixed
 // order (the order and repetitions of a report mean nothing).
-QList<ConnectionKind> countedKinds(const QList<ConnectionKind> &kinds)
+QList<ConnectivityKind> countedKinds(const QList<ConnectivityKind> &kinds)
 {
-    QList<ConnectionKind> counted;
-    for (ConnectionKind kind : kinds) {
-        if (kind != ConnectionKind::Vpn && !counted.contains(kind))
+    QList<ConnectivityKind> counted;
+    for (ConnectivityKind kind : kinds) {
+        if (kind != ConnectivityKind::vpn && !counted.contains(kind))
             counted.append(kind);
     }
     std::sort(counted.begin(), counted.end());
@@ -37,7 +34,7 @@ QMetaMethod slotOf(const char *signature)
 
 NetworkChangeWatcher::NetworkChangeWatcher(QObject *parent)
     : QObject(parent)
-    , m_sourceGetter([] { return ConnectivityWatcher::instance(); })
+    , m_sourceGetter([] { return &ConnectivityWatcher::instance(); })
     , m_resetAction([] { PooledHttpClient::resetShared(); })
 {
 }
@@ -72,10 +69,12 @@ void NetworkChangeWatcher::bind(QObject *provider, StatusGetter statusGetter)
     }
 
     // Connectivity reports; the state at binding is the first of them.
-    if (ConnectivitySource *source = m_sourceGetter ? m_sourceGetter() : nullptr) {
-        m_sourceConnection = connect(source, &ConnectivitySource::changed, this, &NetworkChangeWatcher::onConnectivityChanged);
-        if (const std::optional<QList<ConnectionKind>> kinds = source->current())
-            onConnectivityChanged(*kinds);
+    ++m_binding;
+    m_monitor = m_sourceGetter ? m_sourceGetter() : nullptr;
+    if (m_monitor) {
+        m_sourceConnection = connect(m_monitor, &ConnectivityMonitor::connectivityChanged, this,
+                                     [this] { readConnectivity(); });
+        readConnectivity();
     }
 
     // The app's lifecycle, where the application has one (a GUI application).
@@ -97,13 +96,31 @@ void NetworkChangeWatcher::detach()
     m_sourceConnection = {};
     m_lifecycle = {};
     m_provider = nullptr;
+    m_monitor = nullptr;
     m_statusGetter = {};
 }
 
-void NetworkChangeWatcher::onConnectivityChanged(const QList<ConnectionKind> &kinds)
+QCoro::Task<> NetworkChangeWatcher::readConnectivity()
 {
-    const QList<ConnectionKind> current = countedKinds(kinds);
-    const std::optional<QList<ConnectionKind>> previous = m_lastKinds;
+    const QPointer<NetworkChangeWatcher> self(this);
+    const QPointer<ConnectivityMonitor> monitor = m_monitor;
+    const quint64 binding = m_binding;
+    if (!monitor)
+        co_return;
+    std::optional<QList<ConnectivityKind>> kinds;
+    try {
+        kinds = co_await monitor->checkConnectivity();
+    } catch (...) {
+        // The monitor could not tell; the next change asks again.
+    }
+    if (self && kinds && binding == m_binding && m_monitor == monitor)
+        onConnectivityChanged(*kinds);
+}
+
+void NetworkChangeWatcher::onConnectivityChanged(const QList<ConnectivityKind> &kinds)
+{
+    const QList<ConnectivityKind> current = countedKinds(kinds);
+    const std::optional<QList<ConnectivityKind>> previous = m_lastKinds;
     m_lastKinds = current;
     if (!previous || *previous == current)
         return;
@@ -122,9 +139,9 @@ void NetworkChangeWatcher::onTunnelChanged()
     const bool first = !m_sawStatusChange;
     m_sawStatusChange = true;
     // Connecting right after start-up is no change of the network.
-    if (first && previous == QLatin1String(kStopped) && status == QLatin1String(kStarted))
+    if (first && previous == QLatin1String(KorrinChannel::Stopped) && status == QLatin1String(KorrinChannel::Started))
         return;
-    if (status != QLatin1String(kStarted) && status != QLatin1String(kStopped) && status != QLatin1String(kInvalid))
+    if (status != QLatin1String(KorrinChannel::Started) && status != QLatin1String(KorrinChannel::Stopped) && status != QLatin1String(KorrinChannel::Invalid))
         return;
     resetConnections(QStringLiteral("tunnel-") + status);
 }

@@ -1,12 +1,14 @@
 #pragma once
 
-#include "connectivity.h"
+#include "connectivitywatcher.h"
 
 #include <QList>
 #include <QMetaObject>
 #include <QObject>
 #include <QPointer>
 #include <QString>
+
+#include <QCoro/QCoroTask>
 
 #include <chrono>
 #include <functional>
@@ -31,9 +33,9 @@ public:
     static constexpr std::chrono::milliseconds kMinResetInterval{1000};
 
     using StatusGetter = std::function<QString()>;
-    // Gives the connectivity source to follow while bound (not owned), or
+    // Gives the connectivity monitor to follow while bound (not owned), or
     // none.
-    using SourceGetter = std::function<ConnectivitySource *()>;
+    using SourceGetter = std::function<ConnectivityMonitor *()>;
     using ResetAction = std::function<void()>;
 
     explicit NetworkChangeWatcher(QObject *parent = nullptr);
@@ -51,7 +53,7 @@ public:
 
 public slots:
     // The three triggers.
-    void onConnectivityChanged(const QList<ConnectionKind> &kinds);
+    void onConnectivityChanged(const QList<ConnectivityKind> &kinds);
     void onTunnelChanged();
     void onAppLifecycleChanged(Qt::ApplicationState state);
 
@@ -70,13 +72,19 @@ public:
     bool isObservingLifecycle() const { return static_cast<bool>(m_lifecycle); }
 
 private:
+    // Asks the monitor for the kinds in use and reports them; a failed
+    // question is no report.
+    QCoro::Task<> readConnectivity();
+
     QPointer<QObject> m_provider;
+    QPointer<ConnectivityMonitor> m_monitor;
+    quint64 m_binding = 0; // counts bindings: answers for an old one are dropped
     StatusGetter m_statusGetter;
     SourceGetter m_sourceGetter;
     ResetAction m_resetAction;
     QString m_lastStatus;
     bool m_sawStatusChange = false;
-    std::optional<QList<ConnectionKind>> m_lastKinds; // without vpn, sorted
+    std::optional<QList<ConnectivityKind>> m_lastKinds; // without vpn, sorted
     bool m_inBackground = false;
     std::optional<std::chrono::milliseconds> m_lastReset;
     QMetaObject::Connection m_providerConnection;

@@ -33,6 +33,3 @@ bool replaceWith(const QString &target, const QString &suffix, const QByteArray 
 }
 
 } // namespace RuleSetFiles
-
-#include <QLoggingCategory>
-Q_LOGGING_CATEGORY(lcVpn, "lumvaren.vpn")

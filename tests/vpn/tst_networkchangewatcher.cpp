@@ -1,5 +1,6 @@
-#include "connectivity.h"
+#include "connectivitywatcher.h"
 #include "fakeclock.h"
+#include "json.h"
 #include "networkchangewatcher.h"
 #include "pooledhttpclient.h"
 
@@ -11,7 +12,6 @@
 
 using namespace std::chrono_literals;
 
-Q_DECLARE_METATYPE(InterfacePollingSource::Interface)
 
 // The tunnel provider as the watcher sees it: a status and a change
 // notification. Counts its listeners.
@@ -44,44 +44,52 @@ protected:
     }
 };
 
-class FakeConnectivity : public ConnectivitySource
+// A connectivity monitor that answers what the test says, or fails. Counts
+// its listeners.
+class FakeConnectivity : public ConnectivityMonitor
 {
     Q_OBJECT
 public:
-    std::optional<QList<ConnectionKind>> kinds = QList<ConnectionKind>{ConnectionKind::Wifi};
+    QList<ConnectivityKind> kinds{ConnectivityKind::wifi};
+    bool fails = false;
     int listeners = 0;
 
-    std::optional<QList<ConnectionKind>> current() override { return kinds; }
-    QString backendName() const override { return QStringLiteral("fake"); }
-    void report(const QList<ConnectionKind> &k)
+    QCoro::Task<QList<ConnectivityKind>> checkConnectivity() override
+    {
+        if (fails)
+            throw ClientError(ClientError::Kind::Socket, QStringLiteral("the connectivity monitor is unavailable"));
+        co_return kinds;
+    }
+
+    void report(const QList<ConnectivityKind> &k)
     {
         kinds = k;
-        emit changed(k);
+        emit connectivityChanged();
     }
 
 protected:
     void connectNotify(const QMetaMethod &signal) override
     {
-        if (signal == QMetaMethod::fromSignal(&ConnectivitySource::changed))
+        if (signal == QMetaMethod::fromSignal(&ConnectivityMonitor::connectivityChanged))
             ++listeners;
     }
     void disconnectNotify(const QMetaMethod &signal) override
     {
-        if (signal == QMetaMethod::fromSignal(&ConnectivitySource::changed))
+        if (signal == QMetaMethod::fromSignal(&ConnectivityMonitor::connectivityChanged))
             --listeners;
     }
 };
 
 namespace {
 
-QList<ConnectionKind> kindsOf(const QString &text)
+QList<ConnectivityKind> kindsOf(const QString &text)
 {
-    static const QHash<QString, ConnectionKind> byName{
-        {"wifi", ConnectionKind::Wifi},         {"ethernet", ConnectionKind::Ethernet},
-        {"mobile", ConnectionKind::Mobile},     {"vpn", ConnectionKind::Vpn},
-        {"satellite", ConnectionKind::Satellite}, {"bluetooth", ConnectionKind::Bluetooth},
-        {"other", ConnectionKind::Other},       {"none", ConnectionKind::None}};
-    QList<ConnectionKind> kinds;
+    static const QHash<QString, ConnectivityKind> byName{
+        {"wifi", ConnectivityKind::wifi},           {"ethernet", ConnectivityKind::ethernet},
+        {"mobile", ConnectivityKind::mobile},       {"vpn", ConnectivityKind::vpn},
+        {"satellite", ConnectivityKind::satellite}, {"bluetooth", ConnectivityKind::bluetooth},
+        {"other", ConnectivityKind::other},         {"none", ConnectivityKind::none}};
+    QList<ConnectivityKind> kinds;
     for (const QString &name : text.split(QLatin1Char(','), Qt::SkipEmptyParts))
         kinds.append(byName.value(name.trimmed()));
     return kinds;
@@ -147,6 +155,8 @@ private slots:
         QTest::addColumn<QStringList>("expected");
         using L = QStringList;
         QTest::newRow("first report resets nothing") << "STOPPED" << "" << L{"net:ethernet"} << L{};
+        QTest::newRow("first answer after a failed one") << "STOPPED" << "" << L{"net:ethernet", "net:wifi"}
+                                                         << L{"network-changed"};
         QTest::newRow("state at binding is the first report") << "STOPPED" << "wifi" << L{"net:wifi"} << L{};
         QTest::newRow("adding a VPN interface") << "STOPPED" << "wifi" << L{"net:wifi,vpn", "net:vpn,wifi,vpn"} << L{};
         QTest::newRow("wifi to ethernet") << "STOPPED" << "wifi" << L{"net:ethernet"} << L{"network-changed"};
@@ -184,10 +194,8 @@ private slots:
         QFETCH(QStringList, steps);
         QFETCH(QStringList, expected);
         tunnel->status = initialStatus;
-        if (atBinding.isEmpty())
-            network->kinds.reset();
-        else
-            network->kinds = kindsOf(atBinding);
+        network->fails = atBinding.isEmpty(); // no answer at binding
+        network->kinds = kindsOf(atBinding);
         bindWatcher();
         for (QString step : steps) {
             std::chrono::milliseconds gap = 2000ms;
@@ -198,6 +206,7 @@ private slots:
             }
             clock->advance(gap);
             const QString value = step.section(QLatin1Char(':'), 1);
+            network->fails = false;
             if (step.startsWith(QLatin1String("net:")))
                 network->report(kindsOf(value));
             else if (step.startsWith(QLatin1String("status:")))
@@ -246,73 +255,12 @@ private slots:
     // new one.
     void resetRetiresTheSharedClient()
     {
-        watcher->setResetAction(NetworkChangeWatcher::ResetAction());
         NetworkChangeWatcher real;
-        real.setConnectivitySource([n = network.get()] { return n; });
-        QPointer<PooledHttpClient> before = PooledHttpClient::shared();
+        const QPointer<PooledHttpClient> before = PooledHttpClient::shared();
         real.resetConnections(QStringLiteral("network-changed"));
         QVERIFY(!PooledHttpClient::hasShared());
-        QVERIFY(PooledHttpClient::shared() != before.data() || before.isNull());
+        QVERIFY(before && before->isRetired());
         QCOMPARE(real.resetCount(), 1);
-    }
-
-    void pollingClassifiesInterfaces_data()
-    {
-        using Interface = InterfacePollingSource::Interface;
-        QTest::addColumn<QList<Interface>>("interfaces");
-        QTest::addColumn<QString>("kinds");
-        auto up = [](const char *name, QNetworkInterface::InterfaceType type) { return Interface{name, type, true}; };
-        QTest::newRow("nothing usable") << QList<Interface>{Interface{"eth0", QNetworkInterface::Ethernet, false},
-                                                            up("lo", QNetworkInterface::Loopback)}
-                                        << "none";
-        QTest::newRow("wifi and ethernet") << QList<Interface>{up("wlan0", QNetworkInterface::Wifi),
-                                                               up("enp3s0", QNetworkInterface::Ethernet),
-                                                               up("eth1", QNetworkInterface::Ethernet)}
-                                           << "wifi,ethernet";
-        QTest::newRow("tunnels are vpn") << QList<Interface>{up("tun0", QNetworkInterface::Unknown),
-                                                             up("wg0", QNetworkInterface::Virtual),
-                                                             up("Wintun Userspace Tunnel", QNetworkInterface::Virtual),
-                                                             up("enp3s0", QNetworkInterface::Ethernet)}
-                                         << "ethernet,vpn";
-        QTest::newRow("container bridges") << QList<Interface>{up("docker0", QNetworkInterface::Ethernet),
-                                                               up("veth12ab", QNetworkInterface::Ethernet)}
-                                           << "other";
-        QTest::newRow("mobile and bluetooth") << QList<Interface>{up("wwan0", QNetworkInterface::Unknown),
-                                                                  up("bnep0", QNetworkInterface::Ethernet)}
-                                              << "mobile,bluetooth";
-    }
-
-    void pollingClassifiesInterfaces()
-    {
-        QFETCH(QList<InterfacePollingSource::Interface>, interfaces);
-        QFETCH(QString, kinds);
-        QCOMPARE(InterfacePollingSource::classify(interfaces), kindsOf(kinds));
-    }
-
-    // The polling source reports changes only, on its timer.
-    void pollingReportsChanges()
-    {
-        using Interface = InterfacePollingSource::Interface;
-        QList<Interface> now{Interface{"wlan0", QNetworkInterface::Wifi, true}};
-        InterfacePollingSource source([&now] { return now; });
-        QList<QList<ConnectionKind>> reports;
-        connect(&source, &ConnectivitySource::changed, this, [&](const QList<ConnectionKind> &k) { reports.append(k); });
-        QCOMPARE(source.current().value_or(QList<ConnectionKind>()), kindsOf("wifi"));
-        clock->advance(InterfacePollingSource::kPollInterval * 2);
-        QVERIFY(reports.isEmpty());
-        now.append(Interface{"eth0", QNetworkInterface::Ethernet, true});
-        clock->advance(InterfacePollingSource::kPollInterval);
-        QCOMPARE(reports, QList<QList<ConnectionKind>>{kindsOf("wifi,ethernet")});
-    }
-
-    // The monitor of the running system answers, whichever facility it uses.
-    void systemMonitorAnswers()
-    {
-        ConnectivitySource *source = ConnectivityWatcher::instance();
-        QVERIFY(source);
-        QVERIFY(source->current().has_value());
-        QVERIFY(!source->current()->isEmpty());
-        qInfo() << "connectivity from" << source->backendName();
     }
 };
 
