@@ -1,6 +1,7 @@
 #include "rulesethelper.h"
 
 #include "async.h"
+#include "confighelper.h"
 #include "preferences.h"
 #include "rulesetfiles.h"
 #include "vpnlog.h"
@@ -326,9 +327,11 @@ void RuleSetHelper::setDirectorySource(DirectorySource source)
 QCoro::Task<std::optional<QString>> RuleSetHelper::ruleSetDirectory()
 {
     const DirectorySource source = ruleSetState().directorySource;
-    if (!source)
-        co_return std::nullopt;
-    std::optional<QString> directory = co_await source();
+    if (source) {
+        std::optional<QString> directory = co_await source();
+        co_return directory;
+    }
+    std::optional<QString> directory = co_await ConfigHelper::ruleSetDir();
     co_return directory;
 }
 

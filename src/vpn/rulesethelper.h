@@ -114,8 +114,9 @@ public:
     // number of files written.
     static QCoro::Task<int> downloadRuleSets(RuleSetUrlMap urls);
 
-    // Where the rule-set folder comes from (by default the core, asked once
-    // per run). Tests give their own.
+    // Where the rule-set folder comes from: by default the core, asked once
+    // per run (ConfigHelper::ruleSetDir). Tests give their own; an empty
+    // source restores the core.
     using DirectorySource = std::function<QCoro::Task<std::optional<QString>>()>;
     static void setDirectorySource(DirectorySource source);
     static QCoro::Task<std::optional<QString>> ruleSetDirectory();
