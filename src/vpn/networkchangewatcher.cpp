@@ -2,6 +2,7 @@
 
 #include "clock.h"
 #include "korrinchannel.h"
+#include "korrinprovider.h"
 #include "pooledhttpclient.h"
 
 #include <QCoreApplication>
@@ -48,6 +49,12 @@ NetworkChangeWatcher *NetworkChangeWatcher::instance()
 {
     static NetworkChangeWatcher *watcher = new NetworkChangeWatcher;
     return watcher;
+}
+
+void NetworkChangeWatcher::attach(KorrinProvider *provider)
+{
+    const QPointer<KorrinProvider> watched(provider);
+    bind(provider, [watched] { return watched ? watched->status() : QString(); });
 }
 
 void NetworkChangeWatcher::bind(QObject *provider, StatusGetter statusGetter)

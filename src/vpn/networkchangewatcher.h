@@ -44,6 +44,8 @@ public:
     // The process-wide watcher, created on first use and never destroyed.
     static NetworkChangeWatcher *instance();
 
+    // Binds to the tunnel provider, reading its status.
+    void attach(KorrinProvider *provider);
     // Starts watching `provider`: its `changed()` notification, read through
     // `statusGetter`; the connectivity source; the app's lifecycle. Binding
     // again first undoes the previous binding.

@@ -1,11 +1,15 @@
 #include "connectivitywatcher.h"
+#include "corestandin.h"
 #include "fakeclock.h"
+#include "korrinchannel.h"
+#include "korrinprovider.h"
 #include "json.h"
 #include "networkchangewatcher.h"
 #include "pooledhttpclient.h"
 
 #include <QGuiApplication>
 #include <QMetaMethod>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -249,6 +253,30 @@ private slots:
         QMetaObject::invokeMethod(qGuiApp, "applicationStateChanged", Q_ARG(Qt::ApplicationState, Qt::ApplicationHidden));
         QMetaObject::invokeMethod(qGuiApp, "applicationStateChanged", Q_ARG(Qt::ApplicationState, Qt::ApplicationActive));
         QCOMPARE(resets, QStringList({"app-resumed"}));
+    }
+
+    // Attached to the tunnel provider, the watcher follows the status the
+    // core reports.
+    void attachFollowsTheTunnelProvider()
+    {
+        QTemporaryDir dir;
+        const QString socket = dir.filePath(QStringLiteral("run/core.sock"));
+        CoreStandIn core;
+        QString why;
+        QVERIFY2(core.listen(socket, &why), qPrintable(why));
+        KorrinChannel channel(socket);
+        KorrinProvider provider(&channel);
+        QVERIFY(settle([&] { return channel.isListening(); }));
+        settleQuiet(10ms);
+        watcher->attach(&provider);
+
+        core.setStatus(QStringLiteral("STARTED"));
+        QVERIFY(settle([&] { return provider.status() == QLatin1String("STARTED"); }));
+        clock->advance(2s);
+        core.setStatus(QStringLiteral("STOPPED"));
+        QVERIFY(settle([&] { return provider.status() == QLatin1String("STOPPED"); }));
+        QCOMPARE(resets, QStringList({"tunnel-STOPPED"}));
+        provider.dispose();
     }
 
     // The reset retires the shared pooled client: the next request gets a
