@@ -2,10 +2,12 @@
 #include "appicons.h"
 #include "applocalizations.h"
 #include "appsettings.h"
+#include "confighelper.h"
 #include "guardedcall.h"
 #include "korrinchannel.h"
 #include "korrinmessenger.h"
 #include "korrinprovider.h"
+#include "networkchangewatcher.h"
 #include "networkmanager.h"
 #include "startuptrace.h"
 
@@ -72,6 +74,10 @@ int main(int argc, char *argv[])
         qInfo().noquote() << "[App] core channel at" << core->socketPath();
     auto *tunnel = new KorrinProvider(core, &app);
     KorrinProvider::setAppInstance(tunnel);
+    // Ten minutes into a connection the rule sets are refreshed; the pooled
+    // client starts afresh when the networks or the tunnel change.
+    tunnel->setRuleSetRefresh([] { ConfigHelper::refreshRuleSets(); });
+    NetworkChangeWatcher::instance()->attach(tunnel);
 
     // The icon fonts are registered before any view exists: text laid out in
     // an unknown family first sends fontconfig through every system font.
