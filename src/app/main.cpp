@@ -4,10 +4,12 @@
 #include "approuter.h"
 #include "applocalizations.h"
 #include "appsettings.h"
+#include "confighelper.h"
 #include "guardedcall.h"
 #include "korrinchannel.h"
 #include "korrinmessenger.h"
 #include "korrinprovider.h"
+#include "networkchangewatcher.h"
 #include "networkmanager.h"
 #include "preferencesstore.h"
 #include "servicelandingchecks.h"
@@ -92,6 +94,11 @@ int main(int argc, char *argv[])
     // The tunnel state every screen reads (QML's KorrinProvider).
     auto *tunnel = new KorrinProvider(core, &app);
     KorrinProvider::setAppInstance(tunnel);
+    // Ten minutes into a connection the rule sets are refreshed; the pooled
+    // client starts afresh when the networks or the tunnel change.
+    tunnel->setRuleSetRefresh([] { ConfigHelper::refreshRuleSets(); });
+    NetworkChangeWatcher::instance()->attach(tunnel);
+
     root->setLandingChecks(new ServiceLandingChecks(&service, tunnel, root));
     // The guard asks the session: a session restored from storage counts.
     AppRouter::instance()->setAuthCheck([&service]() -> std::optional<bool> { return service.isAuthenticated(); });
