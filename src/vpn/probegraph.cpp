@@ -1,0 +1,297 @@
+#include "probegraph.h"
+
+#include <QRegularExpression>
+#include <QSet>
+#include <QStringDecoder>
+
+namespace {
+
+const QSet<QString> &probedTypes()
+{
+    static const QSet<QString> types{
+        QStringLiteral("anytls"), QStringLiteral("trojan"), QStringLiteral("vless"),
+        QStringLiteral("vmess"), QStringLiteral("shadowsocks"), QStringLiteral("shadowtls"),
+        QStringLiteral("http"), QStringLiteral("socks"),
+    };
+    return types;
+}
+
+bool isGroupType(const std::string &type)
+{
+    return type == "selector" || type == "urltest";
+}
+
+QString text(const Json &value)
+{
+    return QString::fromStdString(value.get_ref<const std::string &>());
+}
+
+// A member of an object, or nullptr.
+const Json *find(const Json &object, const char *key)
+{
+    const auto it = object.find(key);
+    return it == object.end() ? nullptr : &*it;
+}
+
+bool isTrue(const Json *value)
+{
+    return value && value->is_boolean() && value->get<bool>();
+}
+
+bool isAddressLiteral(const QString &server)
+{
+    static const QRegularExpression ipv4(QStringLiteral("^[0-9.]+$"));
+    return server.contains(u':') || ipv4.match(server).hasMatch();
+}
+
+std::optional<QString> sniOf(const Json *tls, const QString &server)
+{
+    if (!tls || !tls->is_object() || !isTrue(find(*tls, "enabled")))
+        return std::nullopt;
+    if (isTrue(find(*tls, "insecure")))
+        return std::nullopt;
+    for (const char *pinned : {"certificate", "certificate_path", "certificate_public_key_sha256", "reality", "ech"}) {
+        if (find(*tls, pinned))
+            return std::nullopt;
+    }
+    if (const Json *name = find(*tls, "server_name"); name && name->is_string() && !name->get_ref<const std::string &>().empty())
+        return text(*name);
+    if (isAddressLiteral(server))
+        return std::nullopt;
+    return server;
+}
+
+QStringList alpnOf(const Json *tls)
+{
+    if (!tls || !tls->is_object())
+        return {};
+    const Json *alpn = find(*tls, "alpn");
+    if (!alpn)
+        return {};
+    if (alpn->is_array()) {
+        QStringList out;
+        out.reserve(static_cast<qsizetype>(alpn->size()));
+        for (const Json &item : *alpn) {
+            if (!item.is_string())
+                throw ProbeGraphError("an ALPN protocol is not text");
+            out << text(item);
+        }
+        return out;
+    }
+    if (alpn->is_string() && !alpn->get_ref<const std::string &>().empty())
+        return {text(*alpn)};
+    return {};
+}
+
+} // namespace
+
+QString ProbeNode::probeKey() const
+{
+    return server + u'|' + QString::number(port) + u'|' + sni.value_or(QString());
+}
+
+const ProbeNode *ProbeGraph::node(const QString &tag) const
+{
+    const auto it = m_nodeIndex.constFind(tag);
+    return it == m_nodeIndex.constEnd() ? nullptr : &m_nodes[static_cast<size_t>(*it)];
+}
+
+const ProbeGroup *ProbeGraph::group(const QString &tag) const
+{
+    const auto it = m_groupIndex.constFind(tag);
+    return it == m_groupIndex.constEnd() ? nullptr : &m_groups[static_cast<size_t>(*it)];
+}
+
+std::optional<ProbeGraph> buildProbeGraph(const Json &config)
+{
+    if (!config.is_object())
+        return std::nullopt;
+    const Json *outbounds = find(config, "outbounds");
+    if (!outbounds || !outbounds->is_array())
+        return std::nullopt;
+
+    ProbeGraph graph;
+    QSet<QString> seen;
+    seen.reserve(static_cast<qsizetype>(outbounds->size()));
+    int index = 0;
+    for (const Json &entry : *outbounds) {
+        const int i = index++;
+        if (!entry.is_object())
+            return std::nullopt;
+        const Json *tagValue = find(entry, "tag");
+        const Json *typeValue = find(entry, "type");
+        if (!tagValue || !tagValue->is_string() || tagValue->get_ref<const std::string &>().empty()
+            || !typeValue || !typeValue->is_string())
+            return std::nullopt;
+        const QString tag = text(*tagValue);
+        if (seen.contains(tag))
+            return std::nullopt;
+        seen.insert(tag);
+
+        const std::string &type = typeValue->get_ref<const std::string &>();
+        if (isGroupType(type)) {
+            const Json *members = find(entry, "outbounds");
+            if (!members || !members->is_array())
+                return std::nullopt;
+            ProbeGroup group{tag, QString::fromStdString(type), {}};
+            group.members.reserve(static_cast<qsizetype>(members->size()));
+            for (const Json &m : *members) {
+                if (!m.is_string())
+                    return std::nullopt;
+                group.members << text(m);
+            }
+            graph.m_groupIndex.insert(tag, static_cast<int>(graph.m_groups.size()));
+            graph.m_groups.push_back(std::move(group));
+            continue;
+        }
+        if (!probedTypes().contains(QString::fromStdString(type)))
+            continue;
+        const Json *server = find(entry, "server");
+        const Json *port = find(entry, "server_port");
+        if (!server || !server->is_string() || server->get_ref<const std::string &>().empty())
+            continue;
+        // A port must be a whole JSON number (443.0 does not count) that a
+        // connection can use.
+        if (!port || !port->is_number_integer())
+            continue;
+        const bool inRange = port->is_number_unsigned()
+                                 ? (port->get<quint64>() >= 1 && port->get<quint64>() <= 65535)
+                                 : (port->get<qint64>() >= 1 && port->get<qint64>() <= 65535);
+        if (!inRange)
+            continue;
+        ProbeNode node;
+        node.tag = tag;
+        node.server = text(*server);
+        node.port = port->get<int>();
+        const Json *tls = find(entry, "tls");
+        node.sni = sniOf(tls, node.server);
+        node.alpn = alpnOf(tls);
+        node.index = i;
+        graph.m_nodeIndex.insert(tag, static_cast<int>(graph.m_nodes.size()));
+        graph.m_nodes.push_back(std::move(node));
+    }
+    return graph;
+}
+
+std::optional<ProbeGraph> buildProbeGraphFromEncoded(const QString &configText)
+{
+    const std::optional<Json> document = ConfigDocument::decode(configText);
+    if (!document)
+        return std::nullopt;
+    try {
+        return buildProbeGraph(*document);
+    } catch (const ProbeGraphError &) {
+        return std::nullopt;
+    }
+}
+
+std::vector<const ProbeNode *> expandEntry(const ProbeGraph &graph, const QString &entryTag,
+                                           const std::function<bool(const QString &)> &skipGroup)
+{
+    std::vector<const ProbeNode *> result;
+    if (!graph.isGroup(entryTag))
+        return result;
+    QSet<QString> seenNodes;
+    QSet<QString> seenGroups;
+    // Depth first with an explicit stack: members are pushed in reverse so
+    // that they are visited in order, each one fully before the next.
+    std::vector<QString> stack{entryTag};
+    while (!stack.empty()) {
+        const QString tag = std::move(stack.back());
+        stack.pop_back();
+        if (const ProbeGroup *group = graph.group(tag)) {
+            if (seenGroups.contains(tag))
+                continue;
+            seenGroups.insert(tag);
+            if (skipGroup && skipGroup(tag))
+                continue;
+            for (auto it = group->members.crbegin(); it != group->members.crend(); ++it)
+                stack.push_back(*it);
+        } else if (const ProbeNode *node = graph.node(tag)) {
+            if (seenNodes.contains(tag))
+                continue;
+            seenNodes.insert(tag);
+            result.push_back(node);
+        }
+    }
+    return result;
+}
+
+ProbeResult ProbeResult::tcpError()
+{
+    return ProbeResult{std::nullopt, std::nullopt, QStringLiteral("tcp_error")};
+}
+
+ProbeResult ProbeResult::aborted()
+{
+    return ProbeResult{std::nullopt, std::nullopt, QStringLiteral("aborted")};
+}
+
+std::optional<ProbeVerdict> ProbeVerdict::fromResult(const ProbeResult &result)
+{
+    if (result.isAborted())
+        return std::nullopt;
+    if (result.latencyMs && result.tlsOk != false)
+        return ProbeVerdict{true, *result.latencyMs};
+    return failed();
+}
+
+namespace ConfigDocument {
+
+namespace {
+std::optional<QByteArray> strictBase64(const QString &text)
+{
+    if (text.isEmpty() || text.size() % 4 != 0)
+        return std::nullopt;
+    bool urlSafe = false;
+    bool standard = false;
+    qsizetype padding = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text.at(i).unicode();
+        if (c == u'=') {
+            ++padding;
+            continue;
+        }
+        if (padding > 0)
+            return std::nullopt; // padding only at the end
+        if ((c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9'))
+            continue;
+        if (c == u'+' || c == u'/')
+            standard = true;
+        else if (c == u'-' || c == u'_')
+            urlSafe = true;
+        else
+            return std::nullopt;
+    }
+    if (padding > 2 || (standard && urlSafe))
+        return std::nullopt;
+    const auto options = (urlSafe ? QByteArray::Base64UrlEncoding : QByteArray::Base64Encoding)
+                         | QByteArray::AbortOnBase64DecodingErrors;
+    auto decoded = QByteArray::fromBase64Encoding(text.toLatin1(), options);
+    if (!decoded)
+        return std::nullopt;
+    return std::move(decoded.decoded);
+}
+} // namespace
+
+std::optional<Json> decode(const QString &configText)
+{
+    const std::optional<QByteArray> bytes = strictBase64(configText);
+    if (!bytes)
+        return std::nullopt;
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString checked = utf8(*bytes);
+    if (utf8.hasError())
+        return std::nullopt;
+    std::optional<Json> document = JsonText::parse(*bytes, 64);
+    if (!document || !document->is_object())
+        return std::nullopt;
+    return document;
+}
+
+QString encode(const Json &document)
+{
+    return QString::fromLatin1(JsonText::toBytes(document).toBase64());
+}
+
+} // namespace ConfigDocument
