@@ -83,15 +83,17 @@ inline std::optional<ClientHello> parseClientHello(const QByteArray &bytes)
 class HoldingServer : public QObject
 {
 public:
-    explicit HoldingServer(const QHostAddress &address = QHostAddress::LocalHost, QObject *parent = nullptr)
+    explicit HoldingServer(const QHostAddress &address = QHostAddress::LocalHost, quint16 port = 0,
+                           QObject *parent = nullptr)
         : QObject(parent)
     {
-        m_server.listen(address, 0);
+        m_server.listen(address, port);
         QObject::connect(&m_server, &QTcpServer::newConnection, this, [this] {
             while (QTcpSocket *s = m_server.nextPendingConnection())
                 m_sockets << s;
         });
     }
+    bool isListening() const { return m_server.isListening(); }
     quint16 port() const { return m_server.serverPort(); }
     int accepted() const { return static_cast<int>(m_sockets.size()); }
     int open() const
@@ -196,4 +198,49 @@ private:
     QSslServer m_backend;
     QList<QPointer<QTcpSocket>> m_clients;
     QList<ClientHello> m_hellos;
+};
+
+// Listeners on 127.0.0.1 .. 127.0.0.<count>, all on one port, so that each
+// address is a host of its own for the probe pool's keys.
+class LoopbackHosts : public QObject
+{
+public:
+    explicit LoopbackHosts(int count, QObject *parent = nullptr) : QObject(parent)
+    {
+        for (int attempt = 0; attempt < 20 && m_servers.isEmpty(); ++attempt) {
+            auto *first = new HoldingServer(QHostAddress(host(1)), 0, this);
+            m_port = first->port();
+            m_servers << first;
+            for (int i = 2; i <= count; ++i) {
+                auto *s = new HoldingServer(QHostAddress(host(i)), m_port, this);
+                m_servers << s;
+                if (!s->isListening()) { // the port is taken on that address: try another
+                    qDeleteAll(m_servers);
+                    m_servers.clear();
+                    break;
+                }
+            }
+        }
+    }
+    quint16 port() const { return m_port; }
+    static QString host(int i) { return QStringLiteral("127.0.0.%1").arg(i); }
+    int accepted() const
+    {
+        int n = 0;
+        for (const HoldingServer *s : m_servers)
+            n += s->accepted();
+        return n;
+    }
+    int accepted(int i) const { return m_servers.value(i - 1) ? m_servers[i - 1]->accepted() : 0; }
+    int open() const
+    {
+        int n = 0;
+        for (const HoldingServer *s : m_servers)
+            n += s->open();
+        return n;
+    }
+
+private:
+    QList<HoldingServer *> m_servers;
+    quint16 m_port = 0;
 };
