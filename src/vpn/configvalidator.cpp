@@ -1,10 +1,13 @@
 #include "configvalidator.h"
 
+#include "jsonmember.h"
+
 #include <QHash>
 #include <QSet>
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
 
 namespace {
 
@@ -14,12 +17,9 @@ constexpr int kNoRank = 1073741824; // 2^30
 // are far shallower; this only guards callers that build one in memory.
 constexpr int kMaxCopyDepth = 256;
 
-const Json *member(const Json &object, const char *key)
+const Json *member(const Json &object, std::string_view key)
 {
-    if (!object.is_object())
-        return nullptr;
-    const auto it = object.find(key);
-    return it == object.end() ? nullptr : &*it;
+    return JsonMember::find(object, key);
 }
 
 QString textOf(const Json &value)
@@ -27,7 +27,7 @@ QString textOf(const Json &value)
     return QString::fromStdString(value.get_ref<const std::string &>());
 }
 
-bool isGroupType(const Json &outbound)
+bool isGroupOutbound(const Json &outbound)
 {
     const Json *type = member(outbound, "type");
     return type && type->is_string()
@@ -45,39 +45,60 @@ bool isUrlTest(const Json &outbound)
     throw ClientError(ClientError::Kind::Type, what);
 }
 
-// A group's members; a missing or non-array `outbounds` is no members.
-QStringList memberList(const Json &group)
+
+
+// Tags are viewed in place in the document; nothing is copied to compare
+// or look them up.
+using Tag = QByteArrayView;
+
+QString qs(Tag t)
 {
-    QStringList out;
-    const Json *members = member(group, "outbounds");
-    if (!members || !members->is_array())
-        return out;
-    out.reserve(static_cast<qsizetype>(members->size()));
-    for (const Json &m : *members) {
-        if (!m.is_string())
-            typeError(QStringLiteral("type '%1' is not a subtype of type 'String' (group member)").arg(JsonRead::typeName(m)));
-        out << textOf(m);
-    }
-    return out;
+    return QString::fromUtf8(t);
+}
+
+std::optional<Tag> tagText(const Json *value)
+{
+    if (!value || !value->is_string())
+        return std::nullopt;
+    const std::string &text = value->get_ref<const std::string &>();
+    return Tag(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 // A non-empty text; anything else is no reference.
-std::optional<QString> referenceOf(const Json *value)
+std::optional<Tag> referenceTag(const Json *value)
 {
-    if (!value || !value->is_string() || value->get_ref<const std::string &>().empty())
+    const auto t = tagText(value);
+    if (!t || t->empty())
         return std::nullopt;
-    return textOf(*value);
+    return t;
+}
+
+// A group's members as views into the document.
+std::vector<Tag> memberTags(const Json &group)
+{
+    std::vector<Tag> out;
+    const Json *members = member(group, "outbounds");
+    if (!members || !members->is_array())
+        return out;
+    out.reserve(members->size());
+    for (const Json &m : *members) {
+        if (!m.is_string())
+            typeError(QStringLiteral("type '%1' is not a subtype of type 'String' (group member)").arg(JsonRead::typeName(m)));
+        const std::string &text = m.get_ref<const std::string &>();
+        out.emplace_back(text.data(), static_cast<qsizetype>(text.size()));
+    }
+    return out;
 }
 
 struct Validation
 {
     QStringList codes;
-    QSet<QString> known;
+    QSet<Tag> known;
 
     void checkDangling(const QString &path, const Json *value)
     {
-        if (const auto ref = referenceOf(value); ref && !known.contains(*ref))
-            codes << QStringLiteral("dangling:") + path + QStringLiteral("->") + *ref;
+        if (const auto ref = referenceTag(value); ref && !known.contains(*ref))
+            codes << QStringLiteral("dangling:") + path + QStringLiteral("->") + qs(*ref);
     }
 
     // Rules at any depth report under the outermost array's path, depth
@@ -171,36 +192,38 @@ QStringList validateConfig(const Json &config)
         return {QStringLiteral("outbounds-missing")};
 
     Validation v;
-    QStringList recordOrder;
-    QHash<QString, QStringList> records;
-    std::vector<std::pair<const Json *, QString>> wellFormed;
+    v.known.reserve(static_cast<qsizetype>(outbounds->size()));
+    std::vector<Tag> recordOrder;
+    QHash<Tag, std::vector<Tag>> records;
+    std::vector<std::pair<const Json *, Tag>> wellFormed;
     wellFormed.reserve(outbounds->size());
 
     // First pass: known tags, duplicates, group records.
     for (const Json &outbound : *outbounds) {
-        const Json *tagValue = member(outbound, "tag");
-        if (!outbound.is_object() || !tagValue || !tagValue->is_string()) {
+        const auto tag = outbound.is_object() ? tagText(member(outbound, "tag")) : std::nullopt;
+        if (!tag) {
             v.codes << QStringLiteral("outbound-malformed");
             continue;
         }
-        const QString tag = textOf(*tagValue);
-        wellFormed.emplace_back(&outbound, tag);
-        if (v.known.contains(tag))
-            v.codes << QStringLiteral("duplicate-tag:") + tag;
+        wellFormed.emplace_back(&outbound, *tag);
+        if (v.known.contains(*tag))
+            v.codes << QStringLiteral("duplicate-tag:") + qs(*tag);
         else
-            v.known.insert(tag);
-        if (isGroupType(outbound)) {
-            if (!records.contains(tag))
-                recordOrder << tag;
-            records.insert(tag, memberList(outbound));
+            v.known.insert(*tag);
+        if (isGroupOutbound(outbound)) {
+            // A later group with the same tag replaces the record but keeps
+            // the tag's first place.
+            if (!records.contains(*tag))
+                recordOrder.push_back(*tag);
+            records.insert(*tag, memberTags(outbound));
         }
     }
 
     // Endpoint tags are known too.
     if (const Json *endpoints = member(config, "endpoints"); endpoints && endpoints->is_array()) {
         for (const Json &endpoint : *endpoints) {
-            if (const Json *tag = member(endpoint, "tag"); tag && tag->is_string())
-                v.known.insert(textOf(*tag));
+            if (const auto tag = tagText(member(endpoint, "tag")))
+                v.known.insert(*tag);
         }
     }
 
@@ -208,57 +231,59 @@ QStringList validateConfig(const Json &config)
     for (const auto &[outbound, tag] : wellFormed) {
         const auto record = records.constFind(tag);
         if (record != records.constEnd()) {
-            const QStringList &members = *record;
-            if (members.isEmpty())
-                v.codes << QStringLiteral("empty-group:") + tag;
-            if (QSet<QString>(members.begin(), members.end()).size() < members.size())
-                v.codes << QStringLiteral("duplicate-member:") + tag;
-            for (const QString &m : members) {
+            const std::vector<Tag> &members = *record;
+            const QString name = qs(tag);
+            if (members.empty())
+                v.codes << QStringLiteral("empty-group:") + name;
+            if (QSet<Tag>(members.begin(), members.end()).size() < qsizetype(members.size()))
+                v.codes << QStringLiteral("duplicate-member:") + name;
+            for (const Tag m : members) {
                 if (!v.known.contains(m))
-                    v.codes << QStringLiteral("missing-member:") + tag + QStringLiteral("->") + m;
+                    v.codes << QStringLiteral("missing-member:") + name + QStringLiteral("->") + qs(m);
             }
-            if (const auto def = referenceOf(member(*outbound, "default")); def && !members.contains(*def))
-                v.codes << QStringLiteral("default-not-a-member:") + tag + QStringLiteral("->") + *def;
+            if (const auto def = referenceTag(member(*outbound, "default"));
+                def && std::find(members.begin(), members.end(), *def) == members.end())
+                v.codes << QStringLiteral("default-not-a-member:") + name + QStringLiteral("->") + qs(*def);
         }
-        if (const auto detour = referenceOf(member(*outbound, "detour")); detour && !v.known.contains(*detour))
-            v.codes << QStringLiteral("missing-detour:") + tag + QStringLiteral("->") + *detour;
+        if (const auto detour = referenceTag(member(*outbound, "detour")); detour && !v.known.contains(*detour))
+            v.codes << QStringLiteral("missing-detour:") + qs(tag) + QStringLiteral("->") + qs(*detour);
     }
 
     // Membership cycles: a walk that comes back to a group whose walk is
     // still in progress, once per path that reaches it so.
-    enum State { Unvisited, InProgress, Done };
-    QHash<QString, State> state;
+    enum State { InProgress, Done };
+    QHash<Tag, State> state;
     struct Frame
     {
-        const QStringList *members;
-        QString tag;
-        qsizetype next;
+        Tag tag;
+        const std::vector<Tag> *members;
+        size_t next;
     };
-    for (const QString &root : std::as_const(recordOrder)) {
-        if (state.value(root, Unvisited) != Unvisited)
+    std::vector<Frame> stack;
+    for (const Tag root : recordOrder) {
+        if (state.contains(root))
             continue;
         state.insert(root, InProgress);
-        std::vector<Frame> stack{{&records.find(root).value(), root, 0}};
+        stack.push_back({root, &*records.constFind(root), 0});
         while (!stack.empty()) {
             Frame &f = stack.back();
             if (f.next >= f.members->size()) {
-                state.insert(f.tag, Done);
+                state[f.tag] = Done;
                 stack.pop_back();
                 continue;
             }
-            const QString &m = f.members->at(f.next++);
-            const auto rec = records.find(m);
-            if (rec == records.end())
+            const Tag m = (*f.members)[f.next++];
+            const auto rec = records.constFind(m);
+            if (rec == records.constEnd())
                 continue;
-            const State s = state.value(m, Unvisited);
-            if (s == Done)
-                continue;
-            if (s == InProgress) {
-                v.codes << QStringLiteral("cycle:") + m;
+            const auto s = state.constFind(m);
+            if (s != state.constEnd()) {
+                if (*s == InProgress)
+                    v.codes << QStringLiteral("cycle:") + qs(m);
                 continue;
             }
             state.insert(m, InProgress);
-            stack.push_back({&rec.value(), m, 0});
+            stack.push_back({m, &*rec, 0});
         }
     }
 
@@ -282,19 +307,24 @@ QStringList validateConfig(const Json &config)
 
 bool sameCompactText(const Json &a, const Json &b)
 {
-    std::vector<std::pair<const Json *, const Json *>> stack{{&a, &b}};
+    if (!a.is_structured() || !b.is_structured())
+        return !a.is_structured() && !b.is_structured() && sameScalar(a, b);
+    // One stack serves every call (all on one thread); it keeps its room.
+    thread_local std::vector<std::pair<const Json *, const Json *>> stack;
+    stack.clear();
+    stack.emplace_back(&a, &b);
     while (!stack.empty()) {
         const auto [x, y] = stack.back();
         stack.pop_back();
         if (x->is_object()) {
             if (!y->is_object() || x->size() != y->size())
                 return false;
-            auto yi = y->items().begin();
-            for (const auto &xi : x->items()) {
-                if (xi.key() != yi.key())
+            const auto &xm = x->get_ref<const Json::object_t &>();
+            const auto &ym = y->get_ref<const Json::object_t &>();
+            for (auto xi = xm.begin(), yi = ym.begin(); xi != xm.end(); ++xi, ++yi) {
+                if (xi->first != yi->first)
                     return false;
-                stack.emplace_back(&xi.value(), &yi.value());
-                ++yi;
+                stack.emplace_back(&xi->second, &yi->second);
             }
         } else if (x->is_array()) {
             if (!y->is_array() || x->size() != y->size())
@@ -326,24 +356,27 @@ bool outboundsEquivalent(const Json &a, const Json &b)
         if (x.size() != y.size())
             return false;
         const bool urltest = isUrlTest(x);
-        for (const auto &item : x.items()) {
-            const auto other = y.find(item.key());
-            if (other == y.end())
+        const auto &xm = x.get_ref<const Json::object_t &>();
+        const auto &ym = y.get_ref<const Json::object_t &>();
+        auto yi = ym.begin();
+        for (auto xi = xm.begin(); xi != xm.end(); ++xi, ++yi) {
+            const auto &item = *xi;
+            // Members usually sit at the same place; look further only when not.
+            const Json *other = yi->first == item.first ? &yi->second : member(y, item.first);
+            if (!other)
                 return false;
-            if (urltest && item.key() == "outbounds") {
-                const QStringList left = memberList(x);
-                const QStringList right = memberList(y);
-                if (!item.value().is_array() || !other->is_array())
+            if (urltest && item.first == "outbounds") {
+                if (!item.second.is_array() || !other->is_array())
                     typeError(QStringLiteral("urltest members are not a list"));
-                if (left.size() != right.size())
+                std::vector<Tag> l = memberTags(x);
+                std::vector<Tag> r = memberTags(y);
+                if (l.size() != r.size())
                     return false;
-                QStringList l = left;
-                QStringList r = right;
                 std::sort(l.begin(), l.end());
                 std::sort(r.begin(), r.end());
                 if (l != r)
                     return false;
-            } else if (!sameCompactText(item.value(), *other)) {
+            } else if (!sameCompactText(item.second, *other)) {
                 return false;
             }
         }
@@ -369,22 +402,28 @@ bool configMapsEquivalent(const Json &a, const Json &b)
 
 int nestingDepth(const Json &value, int limit)
 {
-    int deepest = 0;
-    std::vector<std::pair<const Json *, int>> stack{{&value, 0}};
+    if (!value.is_structured())
+        return 0;
+    int deepest = 1;
+    std::vector<std::pair<const Json *, int>> stack{{&value, 1}};
     while (!stack.empty()) {
         const auto [v, depth] = stack.back();
         stack.pop_back();
-        if (!v->is_structured())
-            continue;
-        deepest = std::max(deepest, depth + 1);
-        if (deepest > limit)
-            return deepest;
+        if (depth > deepest) {
+            deepest = depth;
+            if (deepest > limit)
+                return deepest;
+        }
+        const auto push = [&stack, depth](const Json &child) {
+            if (child.is_structured())
+                stack.emplace_back(&child, depth + 1);
+        };
         if (v->is_object()) {
-            for (const auto &item : v->items())
-                stack.emplace_back(&item.value(), depth + 1);
+            for (const auto &item : v->get_ref<const Json::object_t &>())
+                push(item.second);
         } else {
             for (const Json &item : *v)
-                stack.emplace_back(&item, depth + 1);
+                push(item);
         }
     }
     return deepest;
@@ -473,16 +512,20 @@ private:
 
 } // namespace
 
-UrlTestReorder reorderUrlTestMembers(const Json &config, const ReorderPlan &plan)
+UrlTestReorder reorderUrlTestMembers(const Json &config, const ReorderPlan &plan, const ProbeGraph *givenGraph)
 {
     UrlTestReorder result;
     if (!plan.ok)
         return result;
     if (ConfigValidator::nestingDepth(config, kMaxCopyDepth) > kMaxCopyDepth)
         return result;
-    const std::optional<ProbeGraph> graph = buildProbeGraph(config);
-    if (!graph)
-        return result;
+    std::optional<ProbeGraph> built;
+    if (!givenGraph) {
+        built = buildProbeGraph(config);
+        if (!built)
+            return result;
+    }
+    const ProbeGraph *graph = givenGraph ? givenGraph : &*built;
 
     QHash<QString, int> ranks;
     for (qsizetype i = 0; i < plan.promoted.size(); ++i) {

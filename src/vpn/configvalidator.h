@@ -56,5 +56,6 @@ struct UrlTestReorder
 // best promoted node behind it, below level 2 and unless locked), failed
 // nodes last, the rest in their order. The copy is handed back only when it
 // differs from the input in urltest member order alone and has no fault the
-// input did not have.
-UrlTestReorder reorderUrlTestMembers(const Json &config, const ReorderPlan &plan);
+// input did not have. `graph`, when given, must be the probe graph of this
+// very document (it saves building it again).
+UrlTestReorder reorderUrlTestMembers(const Json &config, const ReorderPlan &plan, const ProbeGraph *graph = nullptr);

@@ -1,22 +1,25 @@
 #include "probegraph.h"
 
-#include <QRegularExpression>
+#include "jsonmember.h"
+
 #include <QSet>
 #include <QStringDecoder>
 
+#include <string_view>
+
 namespace {
 
-const QSet<QString> &probedTypes()
+bool isProbedType(const std::string &type)
 {
-    static const QSet<QString> types{
-        QStringLiteral("anytls"), QStringLiteral("trojan"), QStringLiteral("vless"),
-        QStringLiteral("vmess"), QStringLiteral("shadowsocks"), QStringLiteral("shadowtls"),
-        QStringLiteral("http"), QStringLiteral("socks"),
-    };
-    return types;
+    static const char *const types[] = {"anytls", "trojan", "vless", "vmess", "shadowsocks", "shadowtls", "http", "socks"};
+    for (const char *t : types) {
+        if (type == t)
+            return true;
+    }
+    return false;
 }
 
-bool isGroupType(const std::string &type)
+bool isGroupTypeName(const std::string &type)
 {
     return type == "selector" || type == "urltest";
 }
@@ -27,10 +30,9 @@ QString text(const Json &value)
 }
 
 // A member of an object, or nullptr.
-const Json *find(const Json &object, const char *key)
+const Json *find(const Json &object, std::string_view key)
 {
-    const auto it = object.find(key);
-    return it == object.end() ? nullptr : &*it;
+    return JsonMember::find(object, key);
 }
 
 bool isTrue(const Json *value)
@@ -38,34 +40,65 @@ bool isTrue(const Json *value)
     return value && value->is_boolean() && value->get<bool>();
 }
 
+// An IPv6 literal (it holds a colon) or an IPv4 one (digits and dots only).
 bool isAddressLiteral(const QString &server)
 {
-    static const QRegularExpression ipv4(QStringLiteral("^[0-9.]+$"));
-    return server.contains(u':') || ipv4.match(server).hasMatch();
+    if (server.contains(u':'))
+        return true;
+    for (const QChar c : server) {
+        if (c != u'.' && !(c >= u'0' && c <= u'9'))
+            return false;
+    }
+    return !server.isEmpty();
 }
 
-std::optional<QString> sniOf(const Json *tls, const QString &server)
+// What the TLS member of an outbound says about probing it, read in one
+// pass over its members.
+struct TlsReading
 {
-    if (!tls || !tls->is_object() || !isTrue(find(*tls, "enabled")))
-        return std::nullopt;
-    if (isTrue(find(*tls, "insecure")))
-        return std::nullopt;
-    for (const char *pinned : {"certificate", "certificate_path", "certificate_public_key_sha256", "reality", "ech"}) {
-        if (find(*tls, pinned))
-            return std::nullopt;
+    bool enabled = false;
+    bool insecure = false;
+    bool pinned = false; // a certificate, key pin, reality or ech is given
+    const Json *serverName = nullptr;
+    const Json *alpn = nullptr;
+};
+
+TlsReading readTls(const Json *tls)
+{
+    TlsReading r;
+    if (!tls || !tls->is_object())
+        return r;
+    for (const auto &item : tls->get_ref<const Json::object_t &>()) {
+        const std::string &key = item.first;
+        if (key == "enabled")
+            r.enabled = isTrue(&item.second);
+        else if (key == "insecure")
+            r.insecure = isTrue(&item.second);
+        else if (key == "server_name")
+            r.serverName = &item.second;
+        else if (key == "alpn")
+            r.alpn = &item.second;
+        else if (key == "certificate" || key == "certificate_path" || key == "certificate_public_key_sha256"
+                 || key == "reality" || key == "ech")
+            r.pinned = true;
     }
-    if (const Json *name = find(*tls, "server_name"); name && name->is_string() && !name->get_ref<const std::string &>().empty())
-        return text(*name);
+    return r;
+}
+
+std::optional<QString> sniOf(const TlsReading &tls, const QString &server)
+{
+    if (!tls.enabled || tls.insecure || tls.pinned)
+        return std::nullopt;
+    if (tls.serverName && tls.serverName->is_string() && !tls.serverName->get_ref<const std::string &>().empty())
+        return text(*tls.serverName);
     if (isAddressLiteral(server))
         return std::nullopt;
     return server;
 }
 
-QStringList alpnOf(const Json *tls)
+QStringList alpnOf(const TlsReading &tls)
 {
-    if (!tls || !tls->is_object())
-        return {};
-    const Json *alpn = find(*tls, "alpn");
+    const Json *alpn = tls.alpn;
     if (!alpn)
         return {};
     if (alpn->is_array()) {
@@ -85,7 +118,7 @@ QStringList alpnOf(const Json *tls)
 
 } // namespace
 
-QString ProbeNode::probeKey() const
+QString ProbeNode::makeProbeKey() const
 {
     return server + u'|' + QString::number(port) + u'|' + sni.value_or(QString());
 }
@@ -111,8 +144,10 @@ std::optional<ProbeGraph> buildProbeGraph(const Json &config)
         return std::nullopt;
 
     ProbeGraph graph;
-    QSet<QString> seen;
+    QSet<QByteArrayView> seen;
     seen.reserve(static_cast<qsizetype>(outbounds->size()));
+    graph.m_nodes.reserve(outbounds->size());
+    graph.m_nodeIndex.reserve(static_cast<qsizetype>(outbounds->size()));
     int index = 0;
     for (const Json &entry : *outbounds) {
         const int i = index++;
@@ -123,16 +158,18 @@ std::optional<ProbeGraph> buildProbeGraph(const Json &config)
         if (!tagValue || !tagValue->is_string() || tagValue->get_ref<const std::string &>().empty()
             || !typeValue || !typeValue->is_string())
             return std::nullopt;
-        const QString tag = text(*tagValue);
-        if (seen.contains(tag))
+        const std::string &tagText = tagValue->get_ref<const std::string &>();
+        const QByteArrayView tagView(tagText.data(), static_cast<qsizetype>(tagText.size()));
+        if (seen.contains(tagView))
             return std::nullopt;
-        seen.insert(tag);
+        seen.insert(tagView);
 
         const std::string &type = typeValue->get_ref<const std::string &>();
-        if (isGroupType(type)) {
+        if (isGroupTypeName(type)) {
             const Json *members = find(entry, "outbounds");
             if (!members || !members->is_array())
                 return std::nullopt;
+            const QString tag = text(*tagValue);
             ProbeGroup group{tag, QString::fromStdString(type), {}};
             group.members.reserve(static_cast<qsizetype>(members->size()));
             for (const Json &m : *members) {
@@ -144,7 +181,7 @@ std::optional<ProbeGraph> buildProbeGraph(const Json &config)
             graph.m_groups.push_back(std::move(group));
             continue;
         }
-        if (!probedTypes().contains(QString::fromStdString(type)))
+        if (!isProbedType(type))
             continue;
         const Json *server = find(entry, "server");
         const Json *port = find(entry, "server_port");
@@ -159,14 +196,16 @@ std::optional<ProbeGraph> buildProbeGraph(const Json &config)
                                  : (port->get<qint64>() >= 1 && port->get<qint64>() <= 65535);
         if (!inRange)
             continue;
+        const QString tag = text(*tagValue);
         ProbeNode node;
         node.tag = tag;
         node.server = text(*server);
         node.port = port->get<int>();
-        const Json *tls = find(entry, "tls");
+        const TlsReading tls = readTls(find(entry, "tls"));
         node.sni = sniOf(tls, node.server);
         node.alpn = alpnOf(tls);
         node.index = i;
+        node.key = node.makeProbeKey();
         graph.m_nodeIndex.insert(tag, static_cast<int>(graph.m_nodes.size()));
         graph.m_nodes.push_back(std::move(node));
     }
@@ -191,26 +230,30 @@ std::vector<const ProbeNode *> expandEntry(const ProbeGraph &graph, const QStrin
     std::vector<const ProbeNode *> result;
     if (!graph.isGroup(entryTag))
         return result;
-    QSet<QString> seenNodes;
-    QSet<QString> seenGroups;
+    const ProbeNode *firstNode = graph.nodes().data();
+    const ProbeGroup *firstGroup = graph.groups().data();
+    std::vector<char> seenNodes(graph.nodes().size(), 0);
+    std::vector<char> seenGroups(graph.groups().size(), 0);
     // Depth first with an explicit stack: members are pushed in reverse so
     // that they are visited in order, each one fully before the next.
-    std::vector<QString> stack{entryTag};
+    std::vector<const QString *> stack{&entryTag};
     while (!stack.empty()) {
-        const QString tag = std::move(stack.back());
+        const QString &tag = *stack.back();
         stack.pop_back();
         if (const ProbeGroup *group = graph.group(tag)) {
-            if (seenGroups.contains(tag))
+            char &seen = seenGroups[static_cast<size_t>(group - firstGroup)];
+            if (seen)
                 continue;
-            seenGroups.insert(tag);
+            seen = 1;
             if (skipGroup && skipGroup(tag))
                 continue;
             for (auto it = group->members.crbegin(); it != group->members.crend(); ++it)
-                stack.push_back(*it);
+                stack.push_back(&*it);
         } else if (const ProbeNode *node = graph.node(tag)) {
-            if (seenNodes.contains(tag))
+            char &seen = seenNodes[static_cast<size_t>(node - firstNode)];
+            if (seen)
                 continue;
-            seenNodes.insert(tag);
+            seen = 1;
             result.push_back(node);
         }
     }

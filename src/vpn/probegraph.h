@@ -27,7 +27,10 @@ struct ProbeNode
     int index = 0;
 
     // "server|port|sni": outbounds that share it share one probe result.
-    QString probeKey() const;
+    QString probeKey() const { return key.isEmpty() ? makeProbeKey() : key; }
+    QString makeProbeKey() const;
+    // The probe key as the graph worked it out (empty on a node made by hand).
+    QString key;
 };
 
 // A selector or urltest group and its member tags, in configuration order.
