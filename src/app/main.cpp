@@ -1,6 +1,8 @@
+#include "apiclient.h"
 #include "appicons.h"
 #include "applocalizations.h"
 #include "appsettings.h"
+#include "networkmanager.h"
 #include "startuptrace.h"
 
 #include <QGuiApplication>
@@ -9,6 +11,28 @@
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
 #include <QQuickWindow>
+#include <QTimer>
+
+// Finds the backend once the window is up, prefetching the start-up answers
+// on the way, and says where it settled. (The session's start-up sequence
+// will run this as its first stage.)
+static QCoro::Task<> settleEndpoint()
+{
+    ApiClient &client = ApiClient::instance();
+    if (const QString access = AppSettings::instance().string(AppSettings::AccessValue); !access.isEmpty())
+        client.setRoomId(access);
+    client.beginBootstrapWindow();
+    co_await client.awaitNetworkManagerInit();
+    co_await client.discoverWithBootstrap();
+    const NetworkManager &network = NetworkManager::instance();
+    const QString endpoint = network.endpointText();
+    StartupTrace::mark(QStringLiteral("endpoint settled"), endpoint);
+    if (endpoint.isEmpty())
+        qInfo().noquote() << "[App] endpoint settled: none -" << network.lastFailureText();
+    else
+        qInfo().noquote() << "[App] endpoint settled:" << endpoint;
+    client.endBootstrapWindow();
+}
 
 int main(int argc, char *argv[])
 {
@@ -24,7 +48,7 @@ int main(int argc, char *argv[])
     const AppSettings &settings = AppSettings::instance();
     qInfo().noquote() << "[App] settings from" << settings.source();
     if (const QString endpoint = settings.string(AppSettings::EndpointOverride); !endpoint.isEmpty())
-        qInfo().noquote() << "[App] backend endpoint" << endpoint;
+        qInfo().noquote() << "[App] backend endpoint" << AppSettings::addressForLog(QUrl(endpoint));
 
     // Texts follow the system's preferred languages until a stored choice is
     // read; amounts use the currency codes the catalogue names.
@@ -55,5 +79,6 @@ int main(int argc, char *argv[])
             qInfo().noquote() << "[App] first frame";
         });
     }
+    QTimer::singleShot(0, &app, [] { settleEndpoint(); });
     return QGuiApplication::exec();
 }

@@ -360,7 +360,10 @@ QCoro::Task<ApiResponse<std::any>> ApiClient::requestAny(QString path, AnyConver
             wire.message = ClientError(ClientError::Kind::Other, QStringLiteral("HandshakeException: ")
                                                                      + reply->errorString())
                                .toString();
-        } else if (error != QNetworkReply::NoError && isTransportError(error)) {
+        } else if (error != QNetworkReply::NoError && isTransportError(error)
+                   && !(error == QNetworkReply::ProtocolInvalidOperationError && status.isValid())) {
+            // (Qt reports an HTTP 400 or 418 answer as a protocol error; the
+            // server did answer, and its body counts like any other.)
             wire.outcome = WireOutcome::Transport;
             wire.message = reply->errorString();
             wire.osLevel = isOsLevel(error);
@@ -428,13 +431,7 @@ QCoro::Task<ApiResponse<std::any>> ApiClient::requestAny(QString path, AnyConver
         }
         ApiResponse<std::any> answer(-1, QStringLiteral("Network error: ") + wire.message);
         if (o.retry && o.attempt < maxRetries) {
-            co_await Async::delay(std::chrono::seconds(2 * (o.attempt + 1)));
-            RequestOptions next = o;
-            next.attempt = o.attempt + 1;
-            next.quick = false;
-            next.attemptTimeout.reset();
-            next.freshConnectionRetried = false;
-            co_return co_await requestAny(a.path, a.convert, a.method, next);
+            co_return co_await retryLater(a);
         }
         if (connectTimeout || !wire.osLevel)
             co_return co_await finalFailure(a, answer, DiscoveryFailureReason::serverUnreachable, attemptsDetail);
@@ -443,16 +440,23 @@ QCoro::Task<ApiResponse<std::any>> ApiClient::requestAny(QString path, AnyConver
 
     // The attempt's time ran out.
     if (o.retry && o.attempt < maxRetries) {
-        co_await Async::delay(std::chrono::seconds(2 * (o.attempt + 1)));
-        RequestOptions next = o;
-        next.attempt = o.attempt + 1;
-        next.quick = false;
-        next.attemptTimeout.reset();
-        next.freshConnectionRetried = false;
-        co_return co_await requestAny(a.path, a.convert, a.method, next);
+        co_return co_await retryLater(a);
     }
     co_return co_await finalFailure(a, ApiResponse<std::any>(408, QStringLiteral("Request timeout")),
                                     DiscoveryFailureReason::serverUnreachable, attemptsDetail);
+}
+
+QCoro::Task<ApiResponse<std::any>> ApiClient::retryLater(Attempt a)
+{
+    // Before attempt n + 1 (n from 0): 2, 4, 6 s. A retry runs every step
+    // again with the whole attempt time; quick and the re-send do not pass on.
+    co_await Async::delay(std::chrono::seconds(2 * (a.options.attempt + 1)));
+    RequestOptions next = a.options;
+    next.attempt = a.options.attempt + 1;
+    next.quick = false;
+    next.attemptTimeout.reset();
+    next.freshConnectionRetried = false;
+    co_return co_await requestAny(a.path, a.convert, a.method, next);
 }
 
 QCoro::Task<ApiResponse<std::any>> ApiClient::finalFailure(const Attempt &a, ApiResponse<std::any> answer,
@@ -639,4 +643,5 @@ void ApiClient::resetForTests()
     m_bootstrapDone.reset();
     m_bootstrapDeadline.reset();
     m_cacheGeneration = 0;
+    m_noBootstrapHosts.clear();
 }

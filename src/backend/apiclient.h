@@ -7,7 +7,9 @@
 #include <QHash>
 #include <QList>
 #include <QMap>
+#include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include <QCoro/QCoroTask>
 
@@ -69,6 +71,12 @@ struct RequestOptions
     std::shared_ptr<ResponseCapture> capture;
     bool background = false;
     bool reportFailures = true;
+};
+
+// What the bootstrap prefetch found out about the endpoint.
+struct BootstrapResult
+{
+    bool verified = false; // the key answer had the expected shape
 };
 
 // The one object every backend call goes through: it builds the URL from the
@@ -143,6 +151,14 @@ public:
         m_network.recordFailure(reason, detail);
     }
     QCoro::Task<> awaitNetworkManagerInit() { return m_network.initialize(); }
+    // The network manager's initialisation, then a discovery run.
+    QCoro::Task<> initialize();
+    QCoro::Task<> discoverWithProbe(EndpointProbe probe);
+    // A discovery run whose probe of the endpoint at hand is the bootstrap
+    // with the key check, then the bootstrap without the check when an
+    // endpoint is usable and the probe did not verify it. True when a
+    // bootstrap verified the endpoint.
+    QCoro::Task<bool> discoverWithBootstrap();
     NetworkManager &network() const { return m_network; }
 
     // The answer built from a decoded body: the envelope through the
@@ -169,6 +185,15 @@ public:
     // Stores a body the bootstrap fetched, as an entry completed at birth.
     void storeCompleted(const QString &key, const Json &body);
 
+    // The bootstrap prefetch: one POST "/bootstrap" whose sections become
+    // cache entries; what it does not serve is fetched by separate
+    // background calls. With `verifyKey` the key answer is checked too.
+    QCoro::Task<BootstrapResult> bootstrap(bool verifyKey);
+    // Starts a background call for each key that is not served yet.
+    void prefetch(const QStringList &keys, const std::optional<QString> &token);
+    // Endpoints whose bootstrap exchange failed in this process.
+    bool isNoBootstrapHost(const QString &endpoint) const { return m_noBootstrapHosts.contains(endpoint); }
+
     bool isBootstrapWindowOpen() const { return m_windowOpen; }
     qint64 cacheGeneration() const { return m_cacheGeneration; }
     const QHash<QString, QString> &abandoned() const { return m_abandoned; }
@@ -179,6 +204,7 @@ public:
 
 private:
     struct Attempt;
+    QCoro::Task<ApiResponse<std::any>> retryLater(Attempt a);
     QCoro::Task<ApiResponse<std::any>> finalFailure(const Attempt &a, ApiResponse<std::any> answer,
                                                     std::optional<DiscoveryFailureReason> reason,
                                                     std::optional<QString> detail);
@@ -198,4 +224,5 @@ private:
     std::shared_ptr<Latch> m_bootstrapDone;
     std::optional<std::chrono::milliseconds> m_bootstrapDeadline; // monotonic
     qint64 m_cacheGeneration = 0;
+    QSet<QString> m_noBootstrapHosts;
 };

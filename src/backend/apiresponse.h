@@ -37,8 +37,11 @@ public:
 
     // Reads a decoded body. Missing or null code reads as 0, missing or null
     // message as ""; null data stays absent and never reaches the converter.
-    // A code that is no integer, a message that is no text, a body that is no
-    // object or a failing converter throw ClientError(Type).
+    // The converter reads the data of a success only: a failure keeps the
+    // server's code and message and carries no converted data (without a
+    // converter the data stays as it came). A code that is no integer, a
+    // message that is no text, a body that is no object or a failing
+    // converter throw ClientError.
     static ApiResponse fromJson(const Json &body, const Converter &convert = {})
     {
         JsonRead::requireObject(body, QStringLiteral("answer envelope"));
@@ -47,12 +50,14 @@ public:
         r.message = JsonRead::string(body, "message");
         const auto it = body.find("data");
         if (it != body.end() && !it->is_null()) {
-            if (convert)
-                r.data = convert(*it);
-            else if constexpr (std::is_same_v<T, Json>)
-                r.data = *it;
-            else
+            if constexpr (std::is_same_v<T, Json>) {
+                if (!convert)
+                    r.data = *it;
+            } else if (!convert && r.code == 0) {
                 throw ClientError(ClientError::Kind::Type, QStringLiteral("no converter for the data member"));
+            }
+            if (convert && r.code == 0)
+                r.data = convert(*it);
         }
         return r;
     }
@@ -73,14 +78,18 @@ public:
         return out;
     }
 
+    // For logs: the code and message, and only the kind of the data, which
+    // may hold tokens and configurations.
     QString toString() const
     {
         QString d = QStringLiteral("null");
         if (data) {
+            // Only the kind of raw data, and a record's own text form, which
+            // leaves out what must not reach a log (a session token).
             if constexpr (std::is_same_v<T, Json>)
-                d = JsonText::toQString(*data);
-            else if constexpr (requires(const T &t) { t.toJson(); })
-                d = JsonText::toQString(data->toJson());
+                d = data->is_object() ? QStringLiteral("<object>")
+                    : data->is_array() ? QStringLiteral("<array>")
+                                       : QStringLiteral("<%1>").arg(JsonRead::typeName(*data));
             else if constexpr (requires(const T &t) { t.toString(); })
                 d = data->toString();
             else

@@ -1,6 +1,7 @@
 #include "networkmanager.h"
 
 #include "appsettings.h"
+#include "async.h"
 #include "clock.h"
 #include "preferences.h"
 
@@ -103,6 +104,13 @@ NetworkManager *NetworkManager::create(QQmlEngine *, QJSEngine *)
     NetworkManager *m = &instance();
     QJSEngine::setObjectOwnership(m, QJSEngine::CppOwnership);
     return m;
+}
+
+Preferences &NetworkManager::prefs()
+{
+    if (!m_prefs)
+        m_prefs = &Preferences::instance();
+    return *m_prefs;
 }
 
 QCoro::Task<> NetworkManager::initialize()
@@ -320,4 +328,17 @@ void NetworkManager::resetForTests()
     setUnavailable(false);
     setLastFailure(std::nullopt);
     m_log->clear();
+    m_appOpenCounted = false;
+    m_runCount = 0;
+    m_seedListTrusted = false;
+    m_repoOrg.reset();
+    m_repoName.reset();
+    m_repoBranch.reset();
+    m_repoFile.reset();
+    m_signpostUrl.reset();
+    m_seedListBody.reset();
+    m_preVerified.clear();
+    m_preVerification.reset();
+    delete m_refreshTimer;
+    m_refreshTimer = nullptr;
 }

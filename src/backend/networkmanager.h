@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractListModel>
+#include <QHash>
 #include <QObject>
 #include <QRegularExpression>
 #include <QStringList>
@@ -10,9 +11,16 @@
 
 #include <QCoro/QCoroTask>
 
+#include <nlohmann/json_fwd.hpp>
+
+#include <chrono>
+#include <functional>
+#include <memory>
 #include <optional>
 
+class Latch;
 class Preferences;
+class Timer;
 
 // The state of the backend connection.
 enum class NetworkStatus { connected, discovering, offline };
@@ -47,6 +55,9 @@ struct SeedEndpoint
     QString seed;
     QString endpoint;
 };
+
+// Asks whether an endpoint is a live backend.
+using EndpointProbe = std::function<QCoro::Task<bool>(QString endpoint)>;
 
 // The manager's own log, newest last, for the screens that show discovery.
 class NetworkLogModel : public QAbstractListModel
@@ -99,6 +110,19 @@ public:
     static constexpr const char *kSeedPoolRefreshedAtKey = "tessary.lumvaren.v1.seed_pool_refreshed_at";
     static constexpr const char *kBootstrapUnsupportedKey = "tessary.lumvaren.v1.bootstrap_unsupported";
 
+    // Discovery: the first starts go to the initial endpoint while the count
+    // of counted starts stays below this.
+    static constexpr int kBypassThreshold = 20;
+    static constexpr std::chrono::milliseconds kCachedFirstSlow{1500};
+    static constexpr std::chrono::seconds kRefreshDelay{10};
+    static constexpr std::chrono::hours kRefreshInterval{24};
+    static constexpr std::chrono::seconds kSeedListGrace{2};
+    // The normal form of a seed list.
+    static constexpr int kSeedPoolMaxLines = 64;
+    static constexpr int kSeedPoolMaxChars = 4096;
+    // How long an endpoint without a bootstrap route is remembered.
+    static constexpr std::chrono::hours kNoBootstrapMemory{24};
+
     static NetworkManager &instance();
     static NetworkManager *create(QQmlEngine *, QJSEngine *);
     ~NetworkManager() override;
@@ -146,6 +170,71 @@ public:
 
     Preferences *preferences() const { return m_prefs; }
 
+    // ---- Discovery (discovery.cpp) ----
+    // One discovery run; its outcome is the manager's state. `probe` checks
+    // the endpoint at hand before anything else (default: probeEndpoint).
+    QCoro::Task<> discover(EndpointProbe probe = {});
+    // Asks the endpoint at hand; true when it answered.
+    QCoro::Task<bool> tryCachedFirst(EndpointProbe probe);
+    void countAppOpen();
+    qint64 appOpenCount() const;
+    bool isEarlyOpen() const { return appOpenCount() < kBypassThreshold; }
+    // Steps 6 and 7 on the fetched seed list, then the fallbacks, then the
+    // persisted pool.
+    QCoro::Task<> discoverFromSeedList();
+    // The background refresh of the seed pool, at most once per 24 h.
+    void scheduleSeedPoolRefresh();
+    QCoro::Task<> refreshSeedPool();
+    bool isRefreshScheduled() const { return m_refreshTimer != nullptr; }
+    int runCount() const { return m_runCount; }
+
+    // ---- Seed pool, fallbacks, verification (seedpool.cpp) ----
+    static bool looksLikeSeedPool(const QString &text);
+    static std::optional<QString> normalizeSeedPool(const QString &text);
+    QList<SeedEndpoint> decodeSeeds(const QStringList &seeds);
+    static QStringList fallbackSeeds();
+    QList<SeedEndpoint> fallbackSeedEndpoints();
+    QCoro::Task<bool> probeEndpoint(QString endpoint);
+    // The shape of a key answer: 200, an object, code 0, a message, data
+    // with an id and a key. `body` is null when the body was not JSON.
+    static bool isValidKeyResponse(int status, const nlohmann::ordered_json *body);
+    // The first candidate in list order whose endpoint verified.
+    QCoro::Task<std::optional<SeedEndpoint>> verifyCandidates(QList<SeedEndpoint> candidates);
+    QCoro::Task<> preVerifyFallbacks();
+    std::optional<SeedEndpoint> preVerifiedFallback() const;
+    const QHash<QString, bool> &preVerified() const { return m_preVerified; }
+    QCoro::Task<std::optional<SeedEndpoint>> verifyPersistedPool();
+    QCoro::Task<bool> persistSeedPool(std::optional<QString> body, bool trusted, bool stampRefresh = false);
+
+    // ---- Discovery sources (discoverysources.cpp) ----
+    QCoro::Task<std::optional<QString>> detectNetworkType();
+    QCoro::Task<bool> checkNetworkPermission();
+    QCoro::Task<std::optional<QString>> traceCdn();
+    static QString maskIp(const QString &address);
+    QCoro::Task<std::optional<QString>> resolveSignpost();
+    void parseRepositoryUrl(const QString &url);
+    // The label of the source whose seed list won, or none.
+    QCoro::Task<std::optional<QString>> fetchSeedList();
+    // The raw URL built from the current coordinates.
+    QString rawUrl() const;
+    // The name of the link shortener, for log lines.
+    static QString shortenerName();
+
+    const std::optional<QString> &repoOrg() const { return m_repoOrg; }
+    const std::optional<QString> &repoName() const { return m_repoName; }
+    const std::optional<QString> &repoBranch() const { return m_repoBranch; }
+    const std::optional<QString> &repoFile() const { return m_repoFile; }
+    const std::optional<QString> &signpostUrl() const { return m_signpostUrl; }
+    const std::optional<QString> &seedListBody() const { return m_seedListBody; }
+    bool seedListTrusted() const { return m_seedListTrusted; }
+
+    // ---- Endpoints without a bootstrap route (bootstrap.cpp) ----
+    bool hasNoBootstrapRoute(const QString &endpoint);
+    void rememberNoBootstrapRoute(const QString &endpoint);
+    void forgetNoBootstrapRoute(const QString &endpoint);
+    // Endpoint to the time (ms since the epoch) its memory ends.
+    QHash<QString, qint64> loadNoBootstrapMemory();
+
     // Tests: forget everything, as a fresh process would.
     void resetForTests();
 
@@ -160,6 +249,12 @@ signals:
 
 private:
     NetworkManager();
+    Preferences &prefs();
+    // Sets the state a run ends with: endpoint kept, flags and status.
+    void settleConnected();
+    QCoro::Task<> runSteps();
+    void startPreVerification();
+    void stepProgress(DiscoveryStepType step, const QString &detail);
 
     Preferences *m_prefs = nullptr;
     std::optional<QString> m_endpoint;
@@ -168,4 +263,14 @@ private:
     bool m_unavailable = false;
     std::optional<DiscoveryFailure> m_lastFailure;
     NetworkLogModel *m_log = nullptr;
+
+    bool m_appOpenCounted = false;
+    int m_runCount = 0;
+    bool m_seedListTrusted = false;
+    std::optional<QString> m_repoOrg, m_repoName, m_repoBranch, m_repoFile;
+    std::optional<QString> m_signpostUrl;
+    std::optional<QString> m_seedListBody;
+    QHash<QString, bool> m_preVerified;
+    std::shared_ptr<Latch> m_preVerification; // open once the running pre-verification ended
+    Timer *m_refreshTimer = nullptr;
 };

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QHash>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 #include <QVariant>
 
 // Settings of the build and of the installation: compiled-in defaults,
@@ -13,6 +15,11 @@
 // Keys are "group/name"; every key the program reads has a default in
 // appsettings.cpp, so a typo in an INI file is reported rather than silently
 // used.
+//
+// The INI file: "[group]" lines, "name=value" lines, and comment lines whose
+// first character is ";" or "#". A text key takes the whole value, commas,
+// semicolons and all; a list key splits it at commas. A value in double
+// quotes is taken inside them, with backslash escapes (\\, \", \n, \t, \r).
 class AppSettings
 {
 public:
@@ -26,6 +33,15 @@ public:
     static constexpr const char *FallbackSeeds = "discovery/fallback_seeds";
     static constexpr const char *SourceHosts = "discovery/source_hosts";
     static constexpr const char *SourceMirrors = "discovery/source_mirrors";
+    static constexpr const char *TracePageUrl = "discovery/trace_url";
+    static constexpr const char *SignpostUrl = "discovery/signpost_url";
+    static constexpr const char *RawContentBase = "discovery/raw_content_base";
+    static constexpr const char *CdnBase = "discovery/cdn_base";
+    static constexpr const char *RepoOrg = "discovery/repo_org";
+    static constexpr const char *RepoName = "discovery/repo_name";
+    static constexpr const char *RepoBranch = "discovery/repo_branch";
+    static constexpr const char *RepoFile = "discovery/repo_file";
+    static constexpr const char *DnsProbeHost = "discovery/dns_probe_host";
     static constexpr const char *SupportEmail = "app/support_email";
     static constexpr const char *CardProcessorHost = "payment/card_processor_host";
     static constexpr const char *PromoHint = "payment/promo_hint";
@@ -39,7 +55,12 @@ public:
 
     // Defaults overlaid with the INI file at `iniPath` (when non-empty).
     // Unknown keys are skipped with a warning and listed in unknownKeys().
+    // An endpoint override that is not a plain https address (user info, a
+    // query or a fragment in it, or another scheme) is refused with a warning
+    // and the built-in endpoint stays.
     static AppSettings fromIni(const QString &iniPath);
+    // The same for INI text; `source` names it in warnings and source().
+    static AppSettings fromIniText(QByteArrayView text, const QString &source);
     // The INI file named by LUMVAREN_SETTINGS, or the defaults.
     static AppSettings fromEnvironment();
 
@@ -59,6 +80,12 @@ public:
 
     // The compiled-in defaults of every key.
     static const QHash<QString, QVariant> &defaults();
+
+    // Why `url` cannot serve as the backend's address, or empty when it can:
+    // it must be https with a host, and carry no user info, query or fragment.
+    static QString endpointProblem(const QUrl &url);
+    // An address as logs may show it: without user info, query or fragment.
+    static QString addressForLog(const QUrl &url);
 
 private:
     QHash<QString, QVariant> m_values;

@@ -9,6 +9,8 @@
 #include <QCoro/QCoroTask>
 
 #include <chrono>
+#include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -46,37 +48,83 @@ namespace Async {
 // Waits `duration` on the process clock (a fake clock in tests).
 QCoro::Task<> delay(std::chrono::milliseconds duration);
 
-// The task's result when it finishes within `limit`, else absent. The task is
-// not cancelled: it runs on and its late result is dropped.
+namespace detail {
+
+// The task's outcome or the deadline, whichever comes first. At the deadline
+// `onDeadline` runs (when given) and the result is absent; the task's later
+// result or failure is dropped. A failure before the deadline is rethrown.
 template<typename T>
-QCoro::Task<std::optional<T>> withTimeLimit(QCoro::Task<T> task, std::chrono::milliseconds limit)
+QCoro::Task<std::optional<T>> race(QCoro::Task<T> task, std::chrono::milliseconds limit,
+                                   std::function<void()> onDeadline)
 {
     struct State
     {
         Latch latch;
         std::optional<T> value;
+        std::exception_ptr error;
     };
     auto state = std::make_shared<State>();
-    // Runs detached; it keeps the state alive until the work ends.
+    // Runs detached; it keeps the state alive until the work ends, and no
+    // failure of the work leaves it.
     [](QCoro::Task<T> t, std::shared_ptr<State> s) -> QCoro::Task<> {
-        T v = co_await std::move(t);
-        if (!s->latch.isOpen()) {
-            s->value = std::move(v);
-            s->latch.open();
+        try {
+            T v = co_await std::move(t);
+            if (!s->latch.isOpen()) {
+                s->value = std::move(v);
+                s->latch.open();
+            }
+        } catch (...) {
+            if (!s->latch.isOpen()) {
+                s->error = std::current_exception();
+                s->latch.open();
+            }
         }
     }(std::move(task), state);
     if (!state->latch.isOpen()) {
         Timer timer;
         timer.setSingleShot(true);
-        QObject::connect(&timer, &Timer::timeout, &state->latch, &Latch::open);
+        QObject::connect(&timer, &Timer::timeout, &state->latch, [latch = &state->latch, onDeadline] {
+            if (latch->isOpen())
+                return;
+            // Copied first: once the latch opens, the waiting side may end
+            // and take the timer, and this function's captures, with it.
+            const std::function<void()> abort = onDeadline;
+            latch->open();
+            if (abort)
+                abort();
+        });
         timer.start(limit);
         co_await state->latch.wait();
     }
+    if (state->error)
+        std::rethrow_exception(state->error);
     co_return std::move(state->value);
 }
 
+} // namespace detail
+
+// The task's result when it finishes within `limit`, else absent. The task is
+// not cancelled: it runs on and its late result, or late failure, is dropped.
+// A failure within the limit ends the wait at once and is rethrown.
+template<typename T>
+QCoro::Task<std::optional<T>> withTimeLimit(QCoro::Task<T> task, std::chrono::milliseconds limit)
+{
+    return detail::race(std::move(task), limit, {});
+}
+
+// The same for work that must stop at its limit (an HTTP attempt): when the
+// limit comes first, `abort` is called to stop the work (abort the reply) and
+// the result is absent. Whatever the aborted work ends with is dropped.
+template<typename T>
+QCoro::Task<std::optional<T>> withDeadline(QCoro::Task<T> task, std::chrono::milliseconds limit,
+                                           std::function<void()> abort)
+{
+    return detail::race(std::move(task), limit, std::move(abort));
+}
+
 // Runs one call at a time: a caller that arrives while a call runs waits for
-// that call and gets its result instead of starting another.
+// that call and gets its result, or its failure, instead of starting another.
+// The next call after one ended starts anew, whether it succeeded or failed.
 template<typename T>
 class SingleFlight
 {
@@ -88,16 +136,19 @@ public:
     {
         if (auto flight = m_current) {
             co_await flight->latch.wait();
-            co_return *flight->value;
+            co_return flight->result();
         }
         auto flight = std::make_shared<Flight>();
         m_current = flight;
-        T value = co_await start();
-        flight->value = value;
+        try {
+            flight->value = co_await start();
+        } catch (...) {
+            flight->error = std::current_exception();
+        }
         if (m_current == flight)
             m_current.reset();
         flight->latch.open();
-        co_return value;
+        co_return flight->result();
     }
 
 private:
@@ -105,6 +156,14 @@ private:
     {
         Latch latch;
         std::optional<T> value;
+        std::exception_ptr error;
+
+        T result() const
+        {
+            if (error)
+                std::rethrow_exception(error);
+            return *value;
+        }
     };
     std::shared_ptr<Flight> m_current;
 };

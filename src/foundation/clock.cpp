@@ -1,6 +1,5 @@
 #include "clock.h"
 
-#include <QDateTime>
 #include <QElapsedTimer>
 #include <QPointer>
 
@@ -12,11 +11,11 @@ public:
     SystemClock() { m_elapsed.start(); }
     UtcTime wallNow() const override
     {
-        // QDateTime stops at milliseconds; the microsecond part comes from the
-        // monotonic clock so that two reads in the same millisecond still order.
-        const qint64 ns = m_elapsed.nsecsElapsed();
-        const qint64 ms = QDateTime::currentMSecsSinceEpoch();
-        return UtcTime::fromMicroseconds(ms * 1000 + (ns / 1000) % 1000);
+        // The system's own microseconds: wall time steps back only when the
+        // system clock is set back. (Mixing a monotonic count into the
+        // sub-millisecond part would make reads go backwards.)
+        using namespace std::chrono;
+        return UtcTime::fromMicroseconds(duration_cast<microseconds>(system_clock::now().time_since_epoch()).count());
     }
     std::chrono::milliseconds monotonicNow() const override
     {

@@ -78,4 +78,11 @@ class FakeClockBase : public Clock
 protected:
     static void fireTimer(Timer *timer) { timer->fire(); }
     static std::chrono::milliseconds dueOf(const Timer *timer) { return timer->m_due; }
+    // Stops a timer this clock drives without calling back into the clock:
+    // for a clock that goes away while timers still run on it.
+    static void detachTimer(Timer *timer)
+    {
+        timer->m_active = false;
+        timer->m_driver = nullptr;
+    }
 };

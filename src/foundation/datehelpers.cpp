@@ -2,8 +2,13 @@
 
 #include "clock.h"
 
+#include <QLoggingCategory>
+#include <QSet>
+
+Q_LOGGING_CATEGORY(lcDates, "DateHelpers")
+
 DateFormatError::DateFormatError(const QString &text)
-    : std::runtime_error(("FormatException: Invalid date format: " + text).toStdString())
+    : ClientError(Kind::Format, QStringLiteral("Invalid date format: ") + text)
 {
 }
 
@@ -61,15 +66,31 @@ private:
     qsizetype m_pos = 0;
 };
 
-bool isLeap(int y)
+// "Z", "z" or a numeric offset ("+02:00", "+0200", "+02"), within a day.
+// Absent when malformed; zero minutes and no zone when there is none.
+std::optional<int> readZone(Reader &r, bool *zone)
 {
-    return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
-}
-
-int daysInMonth(int y, int m)
-{
-    static constexpr int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    return m == 2 && isLeap(y) ? 29 : days[m - 1];
+    *zone = false;
+    if (r.take(u'Z') || r.take(u'z')) {
+        *zone = true;
+        return 0;
+    }
+    if (r.peek() != u'+' && r.peek() != u'-')
+        return 0;
+    const int sign = r.take(u'-') ? -1 : (r.take(u'+'), 1);
+    const auto oh = r.digits(2);
+    if (!oh)
+        return std::nullopt;
+    int om = 0;
+    const bool colon = r.take(u':');
+    if (const auto m = r.digits(2))
+        om = *m;
+    else if (colon)
+        return std::nullopt;
+    if (*oh > 23 || om > 59)
+        return std::nullopt;
+    *zone = true;
+    return sign * (*oh * 60 + om);
 }
 
 } // namespace
@@ -91,12 +112,8 @@ std::optional<UtcTime> parseIso8601(QStringView text, bool *hadZone)
     if (!day)
         return std::nullopt;
     const int y = negativeYear ? -*year : *year;
-    if (*month < 1 || *month > 12 || *day < 1 || *day > daysInMonth(y, *month))
-        return std::nullopt;
 
     int hour = 0, minute = 0, second = 0, micro = 0;
-    int offsetMinutes = 0;
-    bool zone = false;
     if (r.take(u'T') || r.take(u't') || r.take(u' ')) {
         const auto h = r.digits(2);
         if (!h)
@@ -120,34 +137,36 @@ std::optional<UtcTime> parseIso8601(QStringView text, bool *hadZone)
         } else if (colons) {
             return std::nullopt;
         }
-        if (hour > 23 || minute > 59 || second > 59)
-            return std::nullopt;
-
-        if (r.take(u'Z') || r.take(u'z')) {
-            zone = true;
-        } else if (r.peek() == u'+' || r.peek() == u'-') {
-            const int sign = r.take(u'-') ? -1 : (r.take(u'+'), 1);
-            const auto oh = r.digits(2);
-            if (!oh)
-                return std::nullopt;
-            int om = 0;
-            const bool colon = r.take(u':');
-            if (const auto m = r.digits(2))
-                om = *m;
-            else if (colon)
-                return std::nullopt;
-            if (*oh > 23 || om > 59)
-                return std::nullopt;
-            offsetMinutes = sign * (*oh * 60 + om);
-            zone = true;
-        }
     }
-    if (!r.atEnd())
+    // A zone may follow a time or a bare date ("2099-12-31Z", "2099-12-31+02:00").
+    bool zone = false;
+    const auto offsetMinutes = readZone(r, &zone);
+    if (!offsetMinutes || !r.atEnd())
         return std::nullopt;
+
+    // 24:00 is the end of the day, the same instant as 00:00 of the next.
+    const bool endOfDay = hour == 24;
+    if (endOfDay && (minute != 0 || second != 0 || micro != 0))
+        return std::nullopt;
+    // Second 60 is a leap second: it reads as the second after it.
+    const bool leapSecond = second == 60;
+    auto t = UtcTime::fromValidUtcFields(y, *month, *day, endOfDay ? 0 : hour, minute, leapSecond ? 59 : second,
+                                         micro);
+    if (!t)
+        return std::nullopt;
+    *t = *t + std::chrono::hours(endOfDay ? 24 : 0) - std::chrono::minutes(*offsetMinutes);
+    if (leapSecond) {
+        // Only the last second of a UTC day can have one (23:59:60Z, or
+        // 01:59:60+02:00 on the next day's date).
+        using namespace std::chrono;
+        const auto wholeSeconds = floor<seconds>(microseconds(t->microsecondsSinceEpoch() - micro));
+        if ((wholeSeconds.count() % 86400 + 86400) % 86400 != 86399)
+            return std::nullopt;
+        *t = *t + seconds(1);
+    }
     if (hadZone)
         *hadZone = zone;
-    return UtcTime::fromUtcFields(y, *month, *day, hour, minute, second, micro)
-        - std::chrono::minutes(offsetMinutes);
+    return t;
 }
 
 UtcTime nowUtc()
@@ -177,8 +196,18 @@ bool isExpiredAt(const QString &text)
 {
     if (text.isEmpty())
         return true;
-    const auto t = parseIso8601(text);
-    return !t || nowUtc() > *t;
+    if (const auto t = parseIso8601(text))
+        return nowUtc() > *t;
+    // Logged once per text: expiry checks run on timers.
+    static QSet<QString> logged;
+    constexpr qsizetype kMaxLogged = 64;
+    constexpr qsizetype kMaxShown = 80;
+    if (!logged.contains(text) && logged.size() < kMaxLogged) {
+        logged.insert(text);
+        qCWarning(lcDates).noquote() << QStringLiteral("unreadable server time \"%1\", treated as expired")
+                                            .arg(text.left(kMaxShown));
+    }
+    return true;
 }
 
 std::chrono::microseconds timeSince(const UtcTime &t)
@@ -192,14 +221,17 @@ std::optional<UtcTime> parseAsUtc(const QVariant &value)
         return std::nullopt;
     if (value.metaType().id() == QMetaType::QDateTime) {
         const QDateTime dt = value.toDateTime();
-        if (!dt.isValid())
-            return std::nullopt;
         if (dt.timeSpec() == Qt::LocalTime) {
-            // a zone-less value means UTC, not local time
+            // A zone-less value names its fields in UTC, not in local time,
+            // so a time the local zone skips (a daylight-saving gap, where
+            // the date-time itself reads as invalid) is read like any other.
             const QDate d = dt.date();
             const QTime tm = dt.time();
-            return UtcTime::fromUtcFields(d.year(), d.month(), d.day(), tm.hour(), tm.minute(),
-                                         tm.second(), tm.msec() * 1000);
+            if (!d.isValid() || !tm.isValid())
+                return std::nullopt;
+            // QDate has no year 0: its year -1 is the calendar's year 0.
+            return UtcTime::fromValidUtcFields(d.year() < 0 ? d.year() + 1 : d.year(), d.month(), d.day(),
+                                               tm.hour(), tm.minute(), tm.second(), tm.msec() * 1000);
         }
         return UtcTime::fromDateTime(dt);
     }

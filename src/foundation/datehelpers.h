@@ -1,5 +1,6 @@
 #pragma once
 
+#include "clienterror.h"
 #include "utctime.h"
 
 #include <QString>
@@ -7,15 +8,14 @@
 
 #include <chrono>
 #include <optional>
-#include <stdexcept>
 
-// Raised by parseServerTime for a text that is not an ISO 8601 time. Record
-// readers catch it and report the answer as badly formatted.
-class DateFormatError : public std::runtime_error
+// Raised by parseServerTime for a text that is not an ISO 8601 time: a format
+// error ("FormatException: Invalid date format: ..."), which record readers
+// report as a badly formatted answer.
+class DateFormatError : public ClientError
 {
 public:
     explicit DateFormatError(const QString &text);
-    QString text() const { return QString::fromUtf8(what()); }
 };
 
 // Reading the backend's time stamps. The backend writes ISO 8601 in UTC,
@@ -31,17 +31,22 @@ UtcTime parseServerTime(const std::optional<QString> &text);
 // Empty, absent or unparsable: absent.
 std::optional<UtcTime> tryParseServerTime(const std::optional<QString> &text);
 // Empty: true. Otherwise whether now is strictly after the time; an
-// unparsable text counts as expired.
+// unparsable text counts as expired, and is logged the first time.
 bool isExpiredAt(const QString &text);
 // now - t (negative for a time in the future).
 std::chrono::microseconds timeSince(const UtcTime &t);
 // Any value's text form read as a time, zone-less texts as UTC; absent on
-// anything else.
+// anything else. A date-time value without a zone is read by its fields as
+// UTC, also when the local zone skips that time; one outside the years of
+// UtcTime is absent.
 std::optional<UtcTime> parseAsUtc(const QVariant &value);
 
 // The ISO 8601 reader behind the helpers: date, optional time (separated by
-// "T", "t" or a blank) with optional fraction (kept to the microsecond) and
-// optional zone. `hadZone` tells whether a designator was present.
+// "T", "t" or a blank) with optional fraction (kept to the microsecond), and
+// an optional zone after either ("2099-12-31Z" is midnight UTC). "24:00" is
+// the end of the day (00:00 of the next); second 60, a leap second, reads as
+// the second after it and exists only at the end of a UTC day. `hadZone`
+// tells whether a designator was present.
 std::optional<UtcTime> parseIso8601(QStringView text, bool *hadZone = nullptr);
 
 } // namespace DateHelpers

@@ -2,34 +2,7 @@
 
 #include "jsonguard.h"
 
-ClientError::ClientError(Kind kind, const QString &message)
-    : std::runtime_error((kindName(kind) + QStringLiteral(": ") + message).toStdString())
-    , m_kind(kind)
-    , m_message(message)
-{
-}
-
-QString ClientError::kindName(Kind kind)
-{
-    switch (kind) {
-    case Kind::Socket:
-        return QStringLiteral("SocketException");
-    case Kind::Timeout:
-        return QStringLiteral("TimeoutException");
-    case Kind::Format:
-        return QStringLiteral("FormatException");
-    case Kind::Type:
-        return QStringLiteral("TypeError");
-    case Kind::Other:
-        break;
-    }
-    return QStringLiteral("Exception");
-}
-
-QString ClientError::toString() const
-{
-    return QString::fromUtf8(what());
-}
+#include <limits>
 
 namespace JsonText {
 
@@ -112,7 +85,22 @@ std::optional<double> optNumber(const Json &object, const char *key)
 
 std::optional<qint64> optInteger(const Json &object, const char *key)
 {
-    return optMember<qint64>(object, key, &Json::is_number_integer, "int");
+    const Json *v = member(object, key);
+    if (!v)
+        return std::nullopt;
+    // The parser keeps every non-negative integer unsigned; one past the
+    // signed range would wrap into a negative code.
+    if (v->is_number_unsigned()) {
+        const auto u = v->get<Json::number_unsigned_t>();
+        if (u > static_cast<Json::number_unsigned_t>(std::numeric_limits<qint64>::max()))
+            throw ClientError(ClientError::Kind::Type,
+                              QStringLiteral("%1 is out of range of type 'int' (member \"%2\")")
+                                  .arg(QString::number(u), QString::fromUtf8(key)));
+        return static_cast<qint64>(u);
+    }
+    if (!v->is_number_integer())
+        wrongType(key, *v, "int");
+    return static_cast<qint64>(v->get<Json::number_integer_t>());
 }
 
 const Json &requireObject(const Json &value, const QString &what)

@@ -1,35 +1,15 @@
 #pragma once
 
+#include "clienterror.h"
+
 #include <QByteArray>
 #include <QString>
 
 #include <nlohmann/json.hpp>
 
 #include <optional>
-#include <stdexcept>
 
 using Json = nlohmann::ordered_json;
-
-// The errors of the transport and of reading answers. Their text form begins
-// with the kind ("SocketException: ...", "TimeoutException: ...",
-// "FormatException: ...", "TypeError: ...") because user messages are chosen
-// from that text (see describeError).
-class ClientError : public std::runtime_error
-{
-public:
-    enum class Kind { Socket, Timeout, Format, Type, Other };
-
-    ClientError(Kind kind, const QString &message);
-
-    Kind kind() const { return m_kind; }
-    QString message() const { return m_message; }
-    QString toString() const;
-    static QString kindName(Kind kind);
-
-private:
-    Kind m_kind;
-    QString m_message;
-};
 
 namespace JsonText {
 
@@ -45,7 +25,8 @@ QByteArray toBytes(const Json &value);
 } // namespace JsonText
 
 // Readers for members of an object: absent or null gives the fallback, a value
-// of another type throws ClientError(Type).
+// of another type throws ClientError(Type), and so does a number the reader's
+// type cannot hold (an integer past the 64-bit signed range never wraps).
 namespace JsonRead {
 
 QString typeName(const Json &value);

@@ -6,21 +6,15 @@
 
 #include <optional>
 
-// Guards for JSON text from outside (answers, frames, files) before it is
-// parsed: a hostile document must be refused before anything is built.
+// The one reader of JSON text from outside (answers, frames, files). It
+// refuses before anything deep is built, and its cost grows with the size of
+// the text alone, however the text is shaped.
 namespace JsonGuard {
 
-// The depth of brackets outside strings in a JSON text, stopping as soon as it
-// passes `limit` (returns limit + 1 then).
-int nestingDepth(QByteArrayView text, int limit);
-
-inline bool tooDeep(QByteArrayView text, int limit)
-{
-    return nestingDepth(text, limit) > limit;
-}
-
-// The document, or absent for text that is not JSON or is nested deeper than
-// `maxDepth` (refused before it is built; `tooDeep` tells which).
+// The document, or absent for text that is not exactly one JSON document
+// (trailing bytes of any kind, a NUL byte included, are an error) or that is
+// nested deeper than `maxDepth` (`tooDeep` tells which). Member order is
+// kept; a member written twice keeps its first place and its last value.
 std::optional<nlohmann::ordered_json> parse(QByteArrayView text, int maxDepth, bool *tooDeep = nullptr);
 
 } // namespace JsonGuard

@@ -15,10 +15,18 @@ QSslConfiguration lumvarenSslConfiguration(const AppSettings &settings)
     const QString caFile = settings.string(AppSettings::ExtraCaFile);
     if (!caFile.isEmpty()) {
         const auto certs = QSslCertificate::fromPath(caFile, QSsl::Pem);
-        if (certs.isEmpty())
+        if (certs.isEmpty()) {
             qCWarning(lcTls) << "no certificate in" << caFile;
-        else
-            config.addCaCertificates(certs);
+        } else {
+            // The default configuration lists no roots: the system's are
+            // loaded on demand, and only while the list is left alone. A list
+            // with the extra CA alone would trust nothing else, so the
+            // system's roots go in first.
+            QList<QSslCertificate> roots = config.caCertificates();
+            if (roots.isEmpty())
+                roots = QSslConfiguration::systemCaCertificates();
+            config.setCaCertificates(roots + certs);
+        }
     }
     return config;
 }

@@ -1,31 +1,42 @@
 #include "utctime.h"
 
-namespace {
-
-// Days since 1970-01-01 of a proleptic Gregorian date (Howard Hinnant's algorithm).
-std::int64_t daysFromCivil(std::int64_t y, unsigned m, unsigned d)
-{
-    y -= m <= 2;
-    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-    const unsigned yoe = static_cast<unsigned>(y - era * 400);
-    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
-}
-
-} // namespace
-
 UtcTime UtcTime::fromUtcFields(int year, int month, int day, int hour, int minute, int second,
                                int microsecond)
 {
-    const std::int64_t days = daysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day));
-    const std::int64_t secs = days * 86400 + hour * 3600 + minute * 60 + second;
-    return UtcTime(secs * 1'000'000 + microsecond);
+    using namespace std::chrono;
+    const sys_days date{std::chrono::year{year} / static_cast<unsigned>(month) / static_cast<unsigned>(day)};
+    const microseconds since = date.time_since_epoch() + hours{hour} + minutes{minute} + seconds{second}
+        + microseconds{microsecond};
+    return UtcTime(since.count());
 }
 
-UtcTime UtcTime::fromDateTime(const QDateTime &dt)
+std::optional<UtcTime> UtcTime::fromValidUtcFields(int year, int month, int day, int hour, int minute, int second,
+                                                   int microsecond)
 {
-    return UtcTime::fromMilliseconds(dt.toMSecsSinceEpoch());
+    if (year < MinYear || year > MaxYear || month < 1 || month > 12 || day < 1 || day > 31)
+        return std::nullopt;
+    const std::chrono::year_month_day date{std::chrono::year{year}, std::chrono::month{static_cast<unsigned>(month)},
+                                           std::chrono::day{static_cast<unsigned>(day)}};
+    if (!date.ok())
+        return std::nullopt;
+    if (hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59 || microsecond < 0
+        || microsecond > 999'999)
+        return std::nullopt;
+    return fromUtcFields(year, month, day, hour, minute, second, microsecond);
+}
+
+std::optional<UtcTime> UtcTime::fromDateTime(const QDateTime &dt)
+{
+    if (!dt.isValid())
+        return std::nullopt;
+    // Checked on the UTC calendar fields: milliseconds of a far year would
+    // overflow the microsecond count.
+    const QDateTime utc = dt.toUTC();
+    const QDate d = utc.date();
+    const QTime t = utc.time();
+    // QDate has no year 0: its year -1 is the calendar's year 0.
+    const int year = d.year() < 0 ? d.year() + 1 : d.year();
+    return fromValidUtcFields(year, d.month(), d.day(), t.hour(), t.minute(), t.second(), t.msec() * 1000);
 }
 
 QDateTime UtcTime::toDateTime() const

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <compare>
 #include <cstdint>
+#include <optional>
 
 // An instant in UTC with microsecond precision. The backend's stamps carry
 // microseconds and QDateTime stops at milliseconds, so every instant the
@@ -18,10 +19,21 @@ public:
     constexpr UtcTime() = default;
     static constexpr UtcTime fromMicroseconds(std::int64_t us) { return UtcTime(us); }
     static constexpr UtcTime fromMilliseconds(std::int64_t ms) { return UtcTime(ms * 1000); }
-    // Builds from calendar fields read as UTC. Fields must be in range.
+    // Years a time stamp may name; the microsecond count holds far more, but
+    // nothing the client reads or writes lies outside them.
+    static constexpr int MinYear = -9999;
+    static constexpr int MaxYear = 9999;
+
+    // Builds from calendar fields read as UTC. Fields must be valid.
     static UtcTime fromUtcFields(int year, int month, int day, int hour = 0, int minute = 0,
                                  int second = 0, int microsecond = 0);
-    static UtcTime fromDateTime(const QDateTime &dt);
+    // The same, absent for fields that name no instant: a date that does not
+    // exist, a year outside MinYear..MaxYear, a time outside 00:00:00 to
+    // 23:59:59.999999.
+    static std::optional<UtcTime> fromValidUtcFields(int year, int month, int day, int hour = 0, int minute = 0,
+                                                     int second = 0, int microsecond = 0);
+    // Absent for an invalid date-time or one outside the years above.
+    static std::optional<UtcTime> fromDateTime(const QDateTime &dt);
 
     constexpr std::int64_t microsecondsSinceEpoch() const { return m_us; }
     constexpr std::int64_t millisecondsSinceEpoch() const

@@ -42,14 +42,15 @@ std::optional<QString> readText(const Json &object, const char *key)
     return fromStd(it->get_ref<const std::string &>());
 }
 
-Json memberOrNull(const Json &object, const char *key)
+// Moves a member out of the object (a wide configuration is not copied).
+Json takeMember(Json &object, const char *key)
 {
     const auto it = object.find(key);
-    return it == object.end() ? Json() : *it;
+    return it == object.end() ? Json() : std::move(*it);
 }
 
 // "code" (a text) and the optional "message" of an error.
-bool readErrorMembers(const Json &object, Message *m, QString *why)
+bool readErrorMembers(Json &object, Message *m, QString *why)
 {
     const auto code = readText(object, "code");
     if (!code) {
@@ -57,7 +58,7 @@ bool readErrorMembers(const Json &object, Message *m, QString *why)
         return false;
     }
     m->code = *code;
-    const Json message = memberOrNull(object, "message");
+    const Json message = takeMember(object, "message");
     if (!message.is_null() && !message.is_string()) {
         setWhy(why, QStringLiteral("\"message\" must be a text"));
         return false;
@@ -188,7 +189,7 @@ Json Message::toJson() const
     return j;
 }
 
-std::optional<Message> Message::fromJson(const Json &object, QString *why)
+std::optional<Message> Message::fromJson(Json object, QString *why)
 {
     if (!object.is_object()) {
         setWhy(why, QStringLiteral("a message must be an object"));
@@ -236,7 +237,7 @@ std::optional<Message> Message::fromJson(const Json &object, QString *why)
         }
         m.channel = *channel;
         m.method = *method;
-        Json args = memberOrNull(object, "args");
+        Json args = takeMember(object, "args");
         if (args.is_null())
             args = Json::object();
         if (!args.is_object()) {
@@ -247,7 +248,7 @@ std::optional<Message> Message::fromJson(const Json &object, QString *why)
         break;
     }
     case Kind::Result:
-        m.value = memberOrNull(object, "value");
+        m.value = takeMember(object, "value");
         break;
     case Kind::Error:
         if (!readErrorMembers(object, &m, why))
@@ -263,7 +264,7 @@ std::optional<Message> Message::fromJson(const Json &object, QString *why)
         }
         m.channel = *channel;
         if (m.kind == Kind::Event)
-            m.value = memberOrNull(object, "value");
+            m.value = takeMember(object, "value");
         else if (m.kind == Kind::StreamError && !readErrorMembers(object, &m, why))
             return std::nullopt;
         break;
@@ -330,12 +331,12 @@ void FrameDecoder::feed(QByteArrayView bytes)
         const QByteArrayView body(m_buffer.constData() + pos + HeaderBytes, length);
         pos += HeaderBytes + length;
         QString why;
-        const std::optional<Json> object = parseBody(body, &why);
+        std::optional<Json> object = parseBody(body, &why);
         if (!object) {
             fail(QStringLiteral("bad frame: %1").arg(why));
             return;
         }
-        std::optional<Message> message = Message::fromJson(*object, &why);
+        std::optional<Message> message = Message::fromJson(std::move(*object), &why);
         if (!message) {
             fail(QStringLiteral("bad message: %1").arg(why));
             return;

@@ -77,7 +77,7 @@ struct Message
 
     Json toJson() const;
     // Absent, with the reason in `why`, for an object that is not a message.
-    static std::optional<Message> fromJson(const Json &object, QString *why = nullptr);
+    static std::optional<Message> fromJson(Json object, QString *why = nullptr);
 
     static QString kindName(Kind kind);
 };

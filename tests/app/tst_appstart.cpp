@@ -1,9 +1,13 @@
 // The shipped executable starts against the two local peers, as
 // ./scripts/run starts it: it records its start-up trace, reads the
 // installation settings named in the environment and draws its window.
+#include "json.h"
 #include "peerprocesses.h"
+#include "settle.h"
+#include "testhosts.h"
 #include "tls.h"
 
+#include <QElapsedTimer>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QProcess>
@@ -11,6 +15,53 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+
+namespace {
+
+// Runs the app against the peers until `until` appears in its output (or it
+// ends, or `limit` passes); the output so far.
+QString runApp(const PeerProcesses &peers, const QString &dir, const QByteArray &until, int limitMs = 60000)
+{
+    QProcess app;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("LUMVAREN_SETTINGS"), peers.settingsFile());
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir);
+    // The app's own preferences start empty, in the test's folder.
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir + QStringLiteral("/config"));
+    app.setProcessEnvironment(env);
+    app.setProcessChannelMode(QProcess::MergedChannels);
+    app.start(QStringLiteral(LUMVAREN_APP_BINARY), {});
+    if (!app.waitForStarted())
+        return QString();
+    QByteArray out;
+    QElapsedTimer elapsed;
+    elapsed.start();
+    while (!out.contains(until) && app.state() == QProcess::Running && elapsed.elapsed() < limitMs) {
+        if (app.waitForReadyRead(1000))
+            out += app.readAll();
+    }
+    app.kill();
+    app.waitForFinished();
+    out += app.readAll();
+    return QString::fromUtf8(out);
+}
+
+// The requests of the backend's record file, in order.
+QList<Json> recordedRequests(const QString &file)
+{
+    QList<Json> out;
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        return out;
+    for (const QByteArray &line : f.readAll().split('\n')) {
+        if (const auto json = JsonText::parse(line))
+            out << *json;
+    }
+    return out;
+}
+
+} // namespace
 
 class TestAppStart : public QObject
 {
@@ -76,6 +127,44 @@ private slots:
         QVERIFY(text.contains(QStringLiteral("[App] backend endpoint ") + PeerProcesses::endpoint()));
         // The icon fonts were registered before the window drew an icon.
         QVERIFY2(!text.contains(QLatin1String("[AppIcons]")), qPrintable(text));
+    }
+
+    // A first start where the usual address is refused: the app reads the
+    // public sources, takes the seed list a mirror serves, settles on the
+    // listed endpoint and sends its first request there.
+    void findsTheBackendThroughAMirror()
+    {
+        QTemporaryDir dir;
+        const QString blocked = dir.filePath(QStringLiteral("blocked.json"));
+        {
+            QFile f(blocked);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(R"({"hosts": {"api.lumvaren.test": "refuse", "raw.content.test": "refuse", "cdn.sources.test": "refuse"}})");
+        }
+        PeerProcesses peers(dir.path());
+        PeerProcesses::Options options;
+        options.backendScenarios = {QStringLiteral(LUMVAREN_PEER_SCENARIOS "/discovery-sources.json"), blocked};
+        options.settings = TestHosts::discoverySettings();
+        options.settings.insert(QString::fromLatin1(AppSettings::EndpointOverride), QString());
+        QString why;
+        QVERIFY2(peers.start(options, &why), qPrintable(why));
+
+        const QString settled = QStringLiteral("[App] endpoint settled: ") + TestHosts::seedEndpoint(QStringLiteral("seed-0001"));
+        const QString text = runApp(peers, dir.path(), settled.toUtf8());
+        QVERIFY2(text.contains(settled), qPrintable(text));
+        QVERIFY(text.contains(QLatin1String("Initial endpoint verification FAILED, falling through to full discovery")));
+        QVERIFY(text.contains(QLatin1String("[Step 5/7] SUCCESS via [mirror mirror-one.sources.test]")));
+
+        // The first request after discovery went to the seed endpoint.
+        QList<Json> requests;
+        QVERIFY(settle([&] {
+            requests = recordedRequests(peers.backendRecordFile());
+            return std::any_of(requests.cbegin(), requests.cend(), [](const Json &r) { return r.value("path", "") == "/v1/bootstrap"; });
+        }));
+        const auto bootstrap = std::find_if(requests.cbegin(), requests.cend(),
+                                            [](const Json &r) { return r.value("path", "") == "/v1/bootstrap"; });
+        QCOMPARE(QString::fromStdString(bootstrap->value("host", "")), TestHosts::seedHost(QStringLiteral("seed-0001")));
+        QCOMPARE(QString::fromStdString(bootstrap->value("method", "")), QStringLiteral("POST"));
     }
 };
 

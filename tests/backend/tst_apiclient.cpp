@@ -185,6 +185,10 @@ private slots:
                                           << qint64(500) << "Invalid response format from server";
         QTest::newRow("latin-1 without charset") << 200 << QByteArray("{\"code\":3,\"message\":\"caf\xe9\"}")
                                                  << QByteArray("text/plain") << qint64(3) << QString::fromUtf8("café");
+        QTest::newRow("http 400 with an envelope") << 400 << QByteArray(R"({"code":400,"message":"Invalid code"})")
+                                                   << QByteArray("application/json") << qint64(400) << "Invalid code";
+        QTest::newRow("http 418 with an envelope") << 418 << QByteArray(R"({"code":7,"message":"teapot"})")
+                                                   << QByteArray("application/json") << qint64(7) << "teapot";
         QTest::newRow("server code") << 200 << QByteArray(R"({"code":5,"message":"nope"})")
                                      << QByteArray("application/json; charset=utf-8") << qint64(5) << "nope";
     }

@@ -4,6 +4,8 @@
 
 #include <QTest>
 
+#include <limits>
+
 namespace {
 Json js(const char *text)
 {
@@ -29,6 +31,8 @@ private slots:
         QTest::newRow("big code") << R"({"code":9007199254740993})" << qint64(9007199254740993LL) << "" << "";
         QTest::newRow("negative") << R"({"code":-1,"message":"x","data":[1,2]})" << qint64(-1) << "x" << "[1,2]";
         QTest::newRow("data false") << R"({"code":0,"data":false})" << qint64(0) << "" << "false";
+        QTest::newRow("largest code") << R"({"code":9223372036854775807})" << qint64(9223372036854775807LL) << "" << "";
+        QTest::newRow("smallest code") << R"({"code":-9223372036854775808})" << qint64(-9223372036854775807LL - 1) << "" << "";
     }
     void readsEnvelope()
     {
@@ -49,6 +53,12 @@ private slots:
         QTest::newRow("code real") << R"({"code":0.0})";
         QTest::newRow("message number") << R"({"code":0,"message":5})";
         QTest::newRow("not an object") << R"([1,2])";
+        // Numbers a 64-bit signed code cannot hold must not wrap: the largest
+        // unsigned value would read as -1, the client's own network error.
+        QTest::newRow("code 2^64-1") << R"({"code":18446744073709551615})";
+        QTest::newRow("code 2^63") << R"({"code":9223372036854775808})";
+        QTest::newRow("code past 2^64") << R"({"code":18446744073709551616})";
+        QTest::newRow("code below -2^63") << R"({"code":-9223372036854775809})";
     }
     void wrongTypesAreTypeErrors()
     {
@@ -70,6 +80,31 @@ private slots:
         QCOMPARE(calls, 0);
         const auto r2 = ApiResponse<int>::fromJson(js(R"({"code":0,"data":{}})"), [&](const Json &) { return ++calls; });
         QCOMPARE(r2.data.value(), 1);
+    }
+
+    // A failure keeps the server's code and message: its data is not read,
+    // so a reader cannot turn a 429 or a 401 into a 500.
+    void failureDataIsNotConverted_data()
+    {
+        QTest::addColumn<QString>("body");
+        QTest::newRow("rate limited") << R"({"code":429,"message":"Rate limit","data":{"x":1}})";
+        QTest::newRow("unauthorized") << R"({"code":401,"message":"Unauthorized","data":[1]})";
+    }
+    void failureDataIsNotConverted()
+    {
+        QFETCH(QString, body);
+        const Json json = Json::parse(body.toStdString());
+        int calls = 0;
+        const auto r = ApiResponse<int>::fromJson(json, [&](const Json &) -> int {
+            ++calls;
+            throw ClientError(ClientError::Kind::Type, QStringLiteral("not read"));
+        });
+        QCOMPARE(calls, 0);
+        QVERIFY(!r.data);
+        QCOMPARE(r.code, json["code"].get<qint64>());
+        QCOMPARE(r.message, QString::fromStdString(json["message"].get<std::string>()));
+        // Without a converter the data stays as it came.
+        QVERIFY(ApiResponse<>::fromJson(json).data.value() == json["data"]);
     }
 
     void rateLimitedAndUnauthorized_data()
@@ -98,12 +133,18 @@ private slots:
     {
         const ApiResponse<> r(0, QStringLiteral("ok"), js(R"({"z":1,"a":30.0})"));
         QCOMPARE(JsonText::toQString(r.toJson()), QStringLiteral(R"({"code":0,"message":"ok","data":{"z":1,"a":30.0}})"));
-        QCOMPARE(r.toString(), QStringLiteral(R"(ApiResponse(code: 0, message: ok, data: {"z":1,"a":30.0}))"));
+        // The text form goes to logs: the data (tokens, configurations) stays out of it.
+        QCOMPARE(r.toString(), QStringLiteral("ApiResponse(code: 0, message: ok, data: <object>)"));
+        const ApiResponse<> secret(0, QString(), js(R"({"token":"SECRET-1","list":["SECRET-2"]})"));
+        QVERIFY(!secret.toString().contains(QLatin1String("SECRET")));
+        QCOMPARE(ApiResponse<>(0, QString(), js(R"(["SECRET-3"])")).toString(),
+                 QStringLiteral("ApiResponse(code: 0, message: , data: <array>)"));
         QCOMPARE(ApiResponse<>(408, QStringLiteral("Request timeout")).toString(),
                  QStringLiteral("ApiResponse(code: 408, message: Request timeout, data: null)"));
         const ApiResponse<Bonus> b(0, QString(), Bonus{QStringLiteral("x"), 3, std::nullopt, std::nullopt, std::nullopt});
         QCOMPARE(JsonText::toQString(b.toJson([](const Bonus &v) { return v.toJson(); })),
                  QStringLiteral(R"({"code":0,"message":"","data":{"name":"x","days":3.0}})"));
+        QCOMPARE(b.toString(), QStringLiteral("ApiResponse(code: 0, message: , data: <data>)"));
     }
 
     void listConverter_data()
@@ -135,6 +176,31 @@ private slots:
         QCOMPARE(list.size(), count);
         if (count == 2)
             QCOMPARE(list[1].name, QStringLiteral("b")); // array order kept
+    }
+
+    // The converter itself refuses elements that are not objects, before a
+    // reader that would take anything sees them.
+    void listConverterChecksElements()
+    {
+        int reads = 0;
+        const auto convert = parseListResponse<int>(QStringLiteral("items"), [&](const Json &) { return ++reads; });
+        QCOMPARE(convert(js(R"({"items":[{},{}]})")).size(), 2);
+        for (const char *data : {R"({"items":[{},3]})", R"([[],{}])", R"(["{}"])", R"([null])"}) {
+            QVERIFY_THROWS_EXCEPTION(ClientError, convert(js(data)));
+        }
+        QCOMPARE(reads, 3); // the good first element of the first bad list, nothing after
+    }
+
+    // Typed readers refuse what their type cannot hold, whatever the member.
+    void integerReaderRange()
+    {
+        const Json j = js(R"({"max":9223372036854775807,"over":9223372036854775808,"min":-9223372036854775808,"real":1.0})");
+        QCOMPARE(JsonRead::optInteger(j, "max").value(), std::numeric_limits<qint64>::max());
+        QCOMPARE(JsonRead::optInteger(j, "min").value(), std::numeric_limits<qint64>::min());
+        QVERIFY_THROWS_EXCEPTION(ClientError, JsonRead::optInteger(j, "over"));
+        QVERIFY_THROWS_EXCEPTION(ClientError, JsonRead::optInteger(j, "real"));
+        QVERIFY(!JsonRead::optInteger(j, "absent"));
+        QCOMPARE(JsonRead::optNumber(j, "over").value(), 9223372036854775808.0);
     }
 
     void bonusRecord()

@@ -1,7 +1,10 @@
 #include "datehelpers.h"
 #include "fakeclock.h"
+#include "logcapture.h"
 
 #include <QTest>
+
+#include <ctime>
 
 using namespace DateHelpers;
 using namespace std::chrono_literals;
@@ -23,7 +26,8 @@ private slots:
         QTest::addColumn<bool>("ok");
         QTest::addColumn<qint64>("micros");
         const auto at = [](int h, int mi, int s = 0, int us = 0) {
-            return qint64(utc(2026, 3, 14, h, mi, s, us).microsecondsSinceEpoch());
+            return qint64((utc(2026, 3, 14, 0, 0) + std::chrono::hours(h) + std::chrono::minutes(mi)
+                           + std::chrono::seconds(s) + std::chrono::microseconds(us)).microsecondsSinceEpoch());
         };
         QTest::newRow("no zone is UTC") << "2026-03-14T10:00:00" << true << at(10, 0);
         QTest::newRow("Z") << "2026-03-14T10:00:00Z" << true << at(10, 0);
@@ -41,12 +45,42 @@ private slots:
         QTest::newRow("day after offset crosses midnight") << "2026-03-14T23:30:00-01:00" << true
                                                            << qint64(utc(2026, 3, 15, 0, 30).microsecondsSinceEpoch());
         QTest::newRow("leap day") << "2028-02-29T00:00:00Z" << true << qint64(utc(2028, 2, 29, 0, 0).microsecondsSinceEpoch());
+        QTest::newRow("leap day of a 400th year") << "2000-02-29T12:00:00Z" << true
+                                                  << qint64(utc(2000, 2, 29, 12, 0).microsecondsSinceEpoch());
         QTest::newRow("no leap day") << "2026-02-29T00:00:00Z" << false << qint64(0);
+        QTest::newRow("no leap day in a century") << "2100-02-29T00:00:00Z" << false << qint64(0);
+        QTest::newRow("no leap day in 1900") << "1900-02-29" << false << qint64(0);
+        QTest::newRow("April 31") << "2026-04-31" << false << qint64(0);
         QTest::newRow("two designators") << "2026-03-14T10:00:00ZZ" << false << qint64(0);
-        QTest::newRow("hour 24") << "2026-03-14T24:00:00" << false << qint64(0);
         QTest::newRow("month 13") << "2026-13-01T00:00:00" << false << qint64(0);
         QTest::newRow("not a date") << "yesterday" << false << qint64(0);
         QTest::newRow("trailing text") << "2026-03-14T10:00:00 UTC" << false << qint64(0);
+
+        // What RFC 3339 and ISO 8601 allow beyond the everyday form.
+        const auto y2100 = qint64(utc(2100, 1, 1, 0, 0).microsecondsSinceEpoch());
+        QTest::newRow("leap second reads as the next second") << "2099-12-31T23:59:60Z" << true << y2100;
+        QTest::newRow("leap second with a fraction") << "2099-12-31T23:59:60.5Z" << true << y2100 + 500000;
+        QTest::newRow("leap second at an offset") << "2100-01-01T01:59:60+02:00" << true << y2100;
+        QTest::newRow("leap second mid-day") << "2099-12-31T12:59:60Z" << false << qint64(0);
+        QTest::newRow("second 61") << "2099-12-31T23:59:61Z" << false << qint64(0);
+        QTest::newRow("24:00 is the next day") << "2099-12-31T24:00:00Z" << true << y2100;
+        QTest::newRow("24:00 without seconds") << "2099-12-31T24:00" << true << y2100;
+        QTest::newRow("24:00 with a zero fraction") << "2099-12-31T24:00:00.000Z" << true << y2100;
+        QTest::newRow("24:00:01") << "2026-03-14T24:00:01" << false << qint64(0);
+        QTest::newRow("24:30") << "2026-03-14T24:30" << false << qint64(0);
+        QTest::newRow("24:00:00.5") << "2026-03-14T24:00:00.5" << false << qint64(0);
+        QTest::newRow("hour 25") << "2026-03-14T25:00:00" << false << qint64(0);
+        QTest::newRow("date with Z") << "2099-12-31Z" << true << qint64(utc(2099, 12, 31, 0, 0).microsecondsSinceEpoch());
+        QTest::newRow("date with an offset") << "2099-12-31+02:00" << true
+                                             << qint64(utc(2099, 12, 30, 22, 0).microsecondsSinceEpoch());
+        QTest::newRow("date with a negative offset") << "2099-12-31-05:00" << true
+                                                     << qint64(utc(2099, 12, 31, 5, 0).microsecondsSinceEpoch());
+        // Offsets stay within a day.
+        QTest::newRow("offset +24:00") << "2026-03-14T10:00:00+24:00" << false << qint64(0);
+        QTest::newRow("offset -24:00") << "2026-03-14T10:00:00-24:00" << false << qint64(0);
+        QTest::newRow("offset +23:60") << "2026-03-14T10:00:00+23:60" << false << qint64(0);
+        QTest::newRow("offset +23:59") << "2026-03-14T10:00:00+23:59" << true << at(-13, -59);
+        QTest::newRow("date with offset +24") << "2026-03-14+24" << false << qint64(0);
     }
     void serverTimes()
     {
@@ -86,8 +120,29 @@ private slots:
         QVERIFY(!isExpiredAt(QStringLiteral("2026-05-01T11:00:01+02:00")));
         QVERIFY(isExpiredAt(QStringLiteral("2026-05-01T10:59:59+02:00")));
         QVERIFY(isExpiredAt(QStringLiteral("garbage"))); // unreadable counts as expired
+        // Valid forms that once failed to parse and so read as expired.
+        for (const char *later : {"2099-12-31T23:59:60Z", "2099-12-31T24:00:00Z", "2099-12-31Z", "2099-12-31+02:00"})
+            QVERIFY2(!isExpiredAt(QString::fromLatin1(later)), later);
         clock.advance(1ms);
         QVERIFY(isExpiredAt(QStringLiteral("2026-05-01T09:00:00.000500Z")));
+    }
+
+    // An unreadable text is logged once, however often it is checked.
+    void unreadableExpiryIsLoggedOnce()
+    {
+        FakeClock clock;
+        LogCapture log;
+        for (int i = 0; i < 3; ++i) {
+            QVERIFY(isExpiredAt(QStringLiteral("2026-02-30T00:00:00Z")));
+            QVERIFY(isExpiredAt(QStringLiteral("soon")));
+        }
+        const QStringList lines = log.lines(QStringLiteral("DateHelpers"));
+        QCOMPARE(lines.size(), 2);
+        QVERIFY(lines.at(0).contains(QLatin1String("\"2026-02-30T00:00:00Z\"")));
+        QVERIFY(lines.at(0).contains(QLatin1String("expired")));
+        QVERIFY(lines.at(1).contains(QLatin1String("\"soon\"")));
+        QVERIFY(isExpiredAt(QString())); // empty is expired without a word
+        QCOMPARE(log.lines(QStringLiteral("DateHelpers")).size(), 2);
     }
 
     void timeSinceIsSigned()
@@ -105,6 +160,34 @@ private slots:
         const QDateTime offset(QDate(2026, 3, 14), QTime(10, 0), Qt::OffsetFromUTC, 7200);
         QCOMPARE(parseAsUtc(offset).value(), utc(2026, 3, 14, 8, 0));
         QVERIFY(!parseAsUtc(QDateTime()));
+    }
+
+    // A zone-less time the local zone skips (the hour clocks jump over in
+    // spring) still names fields read as UTC.
+    void parseAsUtcInADaylightSavingGap()
+    {
+        const QByteArray oldTz = qgetenv("TZ");
+        qputenv("TZ", "Europe/Berlin");
+        tzset();
+        const QDateTime gap(QDate(2026, 3, 29), QTime(2, 30), Qt::LocalTime);
+        const auto read = parseAsUtc(gap);
+        if (oldTz.isNull())
+            qunsetenv("TZ");
+        else
+            qputenv("TZ", oldTz);
+        tzset();
+        QCOMPARE(read.value(), utc(2026, 3, 29, 2, 30));
+    }
+
+    // Values beyond the years a time stamp can hold are absent, never wrapped.
+    void parseAsUtcRange()
+    {
+        QVERIFY(!parseAsUtc(QDateTime(QDate(300000, 1, 1), QTime(0, 0), Qt::UTC)));
+        QVERIFY(!parseAsUtc(QDateTime(QDate(300000, 1, 1), QTime(0, 0), Qt::LocalTime)));
+        QVERIFY(!parseAsUtc(QDateTime(QDate(-300000, 1, 1), QTime(0, 0), Qt::OffsetFromUTC, 3600)));
+        QCOMPARE(parseAsUtc(QDateTime(QDate(9999, 12, 31), QTime(23, 59, 59, 999), Qt::UTC)).value(),
+                 utc(9999, 12, 31, 23, 59, 59, 999000));
+        QCOMPARE(parseAsUtc(QDateTime(QDate(1, 1, 1), QTime(0, 0), Qt::UTC)).value(), utc(1, 1, 1, 0, 0));
     }
 
     void isoText()

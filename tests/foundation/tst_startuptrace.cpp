@@ -32,10 +32,12 @@ private slots:
     }
 
     // A mark before begin() starts the stopwatch itself; begin() then clears
-    // everything and marks "main()".
+    // everything and marks "main()". This must stay the first test that
+    // marks: nothing before it may have started the stopwatch.
     void markBeforeBeginAndBegin()
     {
         FakeClock clock;
+        clock.advance(std::chrono::milliseconds(700)); // the stopwatch starts at the mark, not at zero
         LogCapture log;
         StartupTrace::mark(QStringLiteral("early"));
         QCOMPARE(StartupTrace::elapsedOf(QStringLiteral("early")).value(), 0);
@@ -46,6 +48,19 @@ private slots:
         const QStringList lines = log.lines(QStringLiteral("StartupTrace"));
         QCOMPARE(lines.size(), 2);
         QCOMPARE(lines, (QStringList{QStringLiteral("+0 ms  early"), QStringLiteral("+0 ms  main()")}));
+    }
+
+    // begin() forgets the details of earlier marks along with their times.
+    void beginClearsDetails()
+    {
+        FakeClock clock;
+        StartupTrace::begin();
+        StartupTrace::mark(QStringLiteral("first request sent"), QStringLiteral("GET api.test/v1/user"));
+        StartupTrace::begin();
+        LogCapture log;
+        StartupTrace::mark(QStringLiteral("first request sent"));
+        QVERIFY(!StartupTrace::detailOf(QStringLiteral("first request sent")));
+        QCOMPARE(log.lines(QStringLiteral("StartupTrace")), QStringList{QStringLiteral("+0 ms  first request sent")});
     }
 
     void firstMarkWins()

@@ -375,6 +375,59 @@ private slots:
                                << servers(" pelayan tersedia") << "appTitle" << QStringLiteral("Lumvaren");
         QTest::addRow("vi-VN") << "vi-VN" << "vi" << QStringLiteral("Đã áp dụng SAVE20 (giảm 20%)")
                                << servers(" máy chủ khả dụng") << "appTitle" << QStringLiteral("Lumvaren");
+
+        // Bengali, Burmese, Khmer, Hindi, Tamil, Telugu and Thai
+        const auto serversAround = [](const char *beforeCount, const char *afterCount) {
+            QStringList texts;
+            for (const int n : {1, 2, 5, 21})
+                texts << QString::fromUtf8(beforeCount) + QString::number(n) + QString::fromUtf8(afterCount);
+            return texts;
+        };
+        QTest::addRow("bn-BD") << "bn-BD" << "bn" << QStringLiteral("SAVE20 প্রয়োগ করা হয়েছে (20% ছাড়)")
+                               << serversAround("", "টি সার্ভার উপলব্ধ") << "yourReferralLink"
+                               << QStringLiteral("Your Referral Link");
+        QTest::addRow("my-MM") << "my-MM" << "my" << QStringLiteral("SAVE20 ကို အသုံးပြုပြီး (20% လျှော့)")
+                               << serversAround("ဆာဗာ ", " ခု ရနိုင်သည်") << "iban" << QStringLiteral("IBAN");
+        // Khmer marks its word boundaries with U+200B, where lines may wrap.
+        QTest::addRow("km-KH") << "km-KH" << "km" << QStringLiteral(u"បាន\u200bប្រើ SAVE20 (បញ្ចុះ 20%)")
+                               << serversAround("មាន\u200bម៉ាស៊ីនមេ ", " អាច\u200bប្រើ\u200bបាន") << "linkCopied"
+                               << QStringLiteral("Link copied!");
+        QTest::addRow("hi-IN") << "hi-IN" << "hi" << QStringLiteral("SAVE20 लागू किया गया (20% की छूट)")
+                               << serversAround("", " सर्वर उपलब्ध") << "iAcceptThe"
+                               << QStringLiteral("मैं स्वीकार करता/करती हूं");
+        QTest::addRow("ta-LK") << "ta-LK" << "ta" << QStringLiteral("SAVE20 பயன்படுத்தப்பட்டது (20% தள்ளுபடி)")
+                               << QStringList{QStringLiteral("1 சர்வர் கிடைக்கிறது"),
+                                              QStringLiteral("2 சர்வர்கள் கிடைக்கின்றன"),
+                                              QStringLiteral("5 சர்வர்கள் கிடைக்கின்றன"),
+                                              QStringLiteral("21 சர்வர்கள் கிடைக்கின்றன")}
+                               << "systemLabel" << QStringLiteral("கணினி அமைப்பு");
+        QTest::addRow("te-IN") << "te-IN" << "te" << QStringLiteral("SAVE20 వర్తింపజేయబడింది (20% తగ్గింపు)")
+                               << QStringList{QStringLiteral("1 సర్వర్ అందుబాటులో ఉంది"),
+                                              QStringLiteral("2 సర్వర్‌లు అందుబాటులో ఉన్నాయి"),
+                                              QStringLiteral("5 సర్వర్‌లు అందుబాటులో ఉన్నాయి"),
+                                              QStringLiteral("21 సర్వర్‌లు అందుబాటులో ఉన్నాయి")}
+                               << "appTitle" << QStringLiteral("Lumvaren");
+        QTest::addRow("th-TH") << "th-TH" << "th" << QStringLiteral("ใช้ SAVE20 แล้ว (ลด 20%)")
+                               << serversAround("มี ", " เซิร์ฟเวอร์ให้ใช้") << "support"
+                               << QStringLiteral("ฝ่ายสนับสนุน");
+
+        // Arabic, Persian, Urdu and Russian
+        QTest::addRow("ar-EG") << "ar-EG" << "ar" << QStringLiteral("تم تطبيق SAVE20 (خصم 20%)")
+                               << QStringList{QStringLiteral("خادم واحد متاح"), QStringLiteral("خادمان متاحان"),
+                                              QStringLiteral("5 خوادم متاحة"), QStringLiteral("21 خادماً متاحاً")}
+                               << "appTitle" << QStringLiteral("لومفارين");
+        QTest::addRow("fa-IR") << "fa-IR" << "fa" << QStringLiteral("کد SAVE20 اعمال شد (20% تخفیف)")
+                               << QStringList{QStringLiteral("1 سرور در دسترس"), QStringLiteral("2 سرور در دسترس"),
+                                              QStringLiteral("5 سرور در دسترس"), QStringLiteral("21 سرور در دسترس")}
+                               << "linkCopied" << QStringLiteral("Link copied!");
+        QTest::addRow("ur-PK") << "ur-PK" << "ur" << QStringLiteral("کوڈ SAVE20 لاگو ہو گیا (20% رعایت)")
+                               << QStringList{QStringLiteral("1 سرور دستیاب ہے"), QStringLiteral("2 سرور دستیاب ہیں"),
+                                              QStringLiteral("5 سرور دستیاب ہیں"), QStringLiteral("21 سرور دستیاب ہیں")}
+                               << "appTitle" << QStringLiteral("Lumvaren");
+        QTest::addRow("ru-RU") << "ru-RU" << "ru" << QStringLiteral("Применен SAVE20 (скидка 20%)")
+                               << QStringList{QStringLiteral("Доступен 1 сервер"), QStringLiteral("Доступно 2 сервера"),
+                                              QStringLiteral("Доступно 5 серверов"), QStringLiteral("Доступен 21 сервер")}
+                               << "statusClosed" << QStringLiteral("ЗАКРЫТА");
     }
     void readsEachLanguageAfterASwitch()
     {
@@ -407,6 +460,10 @@ private slots:
         QTest::addRow("zh_SG") << "zh_SG" << QStringLiteral("：help@example.test");
         QTest::addRow("ja") << "ja" << QStringLiteral("：help@example.test");
         QTest::addRow("ko") << "ko" << QStringLiteral(": help@example.test");
+        QTest::addRow("ar") << "ar" << QStringLiteral(": help@example.test");
+        QTest::addRow("fa") << "fa" << QStringLiteral(": help@example.test");
+        QTest::addRow("ur") << "ur" << QStringLiteral(": help@example.test");
+        QTest::addRow("ru") << "ru" << QStringLiteral(": help@example.test");
     }
     void contactTextsEndInTheLanguagesWay()
     {
@@ -427,6 +484,68 @@ private slots:
             // Only the address follows the colon.
             QCOMPARE(text.count(ending.at(0)), 1);
         }
+    }
+
+    // An Arabic, Persian or Urdu text is laid out right to left only when its
+    // first strong character is: a text that starts with a Latin name or
+    // argument needs a right-to-left mark. A web address or figure that can
+    // end in a neutral mark ("/") sits in an isolate, or the mark moves to
+    // the other end of it. Texts shown in English in every language, and the
+    // Latin product name, are left as they are.
+    void rightToLeftTextsStartRightToLeft_data()
+    {
+        QTest::addColumn<QString>("variant");
+        QTest::addRow("ar") << "ar";
+        QTest::addRow("fa") << "fa";
+        QTest::addRow("ur") << "ur";
+    }
+    void rightToLeftTextsStartRightToLeft()
+    {
+        QFETCH(QString, variant);
+        AppLocalizations &l10n = *AppLocalizations::instance();
+        const auto textsIn = [&](const QString &language) {
+            QStringList texts;
+            if (!l10n.setVariant(language))
+                return texts;
+            for (const MessageDecl &decl : messageDecls()) {
+                const QString key = QString::fromLatin1(decl.key);
+                if (decl.kind == MessageKind::Plural) {
+                    for (const int n : {0, 1, 2, 5, 11, 100})
+                        texts << key + u'\t' + l10n.textOf(key, {{QStringLiteral("count"), n}});
+                    continue;
+                }
+                QVariantMap args;
+                for (const ParamDecl &p : decl.params) {
+                    // Digits are weak: the words around an argument decide.
+                    const bool name = qstrcmp(p.name, "appName") == 0;
+                    args.insert(QString::fromLatin1(p.name), name ? QVariant(l10n.appTitle()) : QVariant(7));
+                }
+                texts << key + u'\t' + l10n.textOf(key, args);
+            }
+            return texts;
+        };
+        const QStringList english = textsIn(QStringLiteral("en"));
+        const QStringList own = textsIn(variant);
+        QCOMPARE(l10n.localeName(), variant);
+        QCOMPARE(own.size(), english.size());
+        int checked = 0;
+        for (qsizetype i = 0; i < own.size(); ++i) {
+            const QString text = own[i].section(u'\t', 1);
+            if (own[i] == english[i] || text == l10n.appTitle())
+                continue;
+            ++checked;
+            QVERIFY2(text.isRightToLeft(), qPrintable(own[i]));
+        }
+        QVERIFY(checked > 450);
+
+        const QString share = l10n.shareMessageDownload(QStringLiteral("AB12CD34"), QStringLiteral("https://d.test/app/"),
+                                                         QStringLiteral("https://w.test/"));
+        QVERIFY2(share.contains(QStringLiteral(u"\u2068https://d.test/app/\u2069"))
+                     && share.contains(QStringLiteral(u"\u2068https://w.test/\u2069")),
+                 qPrintable(share));
+        QVERIFY(l10n.shareMessageWebsite(QStringLiteral("AB12CD34"), QStringLiteral("https://w.test/"))
+                    .contains(QStringLiteral(u"\u2068https://w.test/\u2069")));
+        QVERIFY(l10n.monthlyUsageLimitValue(12, 100).contains(QStringLiteral(u"\u206812G/100G\u2069")));
     }
 
     // QML's singleton is the catalogue C++ reads: the language main() picks

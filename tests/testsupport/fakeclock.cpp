@@ -9,6 +9,11 @@ FakeClock::FakeClock(UtcTime wallStart) : m_wall(wallStart)
 
 FakeClock::~FakeClock()
 {
+    // Timers still running on this clock stop with it; they must not call
+    // back into it later.
+    for (const Entry &e : std::as_const(m_timers))
+        detachTimer(e.timer);
+    m_timers.clear();
     if (&Clock::instance() == this)
         Clock::setInstance(nullptr);
 }

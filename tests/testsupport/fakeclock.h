@@ -10,6 +10,7 @@
 
 // A clock that only moves when a test says so. Installed as the process clock
 // for its lifetime; Timers started while it is installed fire from advance().
+// Timers still running when it goes are stopped.
 class FakeClock final : public FakeClockBase
 {
 public:

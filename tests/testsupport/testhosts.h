@@ -1,7 +1,10 @@
 #pragma once
 
+#include "appsettings.h"
+
 #include <QString>
 #include <QStringList>
+#include <QVariantMap>
 
 // Host names the test certificate covers beyond the backend's own
 // (api.lumvaren.test, and any name directly under lumvaren.test for hosts a
@@ -39,6 +42,49 @@ inline QStringList mirrorHosts()
     return {QStringLiteral("mirror-one.sources.test"), QStringLiteral("mirror-two.sources.test"),
             QStringLiteral("a.mirror-two.sources.test"), QStringLiteral("b.mirror-two.sources.test"),
             QStringLiteral("c.mirror-two.sources.test")};
+}
+
+// The seed of a label: base64 of its UTF-8 bytes.
+inline QString seedOf(const QString &label) { return QString::fromLatin1(label.toUtf8().toBase64()); }
+
+// Where the seed list lives on the stand-in raw host, and the URLs discovery
+// builds from it.
+inline QString repoOrg() { return QStringLiteral("lumvaren"); }
+inline QString repoName() { return QStringLiteral("seeds"); }
+inline QString repoBranch() { return QStringLiteral("main"); }
+inline QString repoFile() { return QStringLiteral("list/seeds.txt"); }
+inline QString rawPath() { return QStringLiteral("/lumvaren/seeds/main/list/seeds.txt"); }
+inline QString rawUrl() { return QStringLiteral("https://") + rawContentHost() + rawPath(); }
+inline QString cdnPath() { return QStringLiteral("/gh/lumvaren/seeds@main/list/seeds.txt"); }
+// A mirror is asked for the whole raw URL under its own host.
+inline QString mirrorPath() { return QLatin1Char('/') + rawUrl(); }
+
+// Installation settings that lead every address discovery uses to the
+// stand-ins: sources, seed TLD, fallbacks and the initial endpoint. The DNS
+// probe host resolves without a network.
+inline QVariantMap discoverySettings()
+{
+    QStringList mirrors;
+    for (const QString &host : mirrorHosts())
+        mirrors << QStringLiteral("https://") + host;
+    QStringList fallbacks;
+    for (const QString &label : fallbackLabels())
+        fallbacks << seedOf(label);
+    return {
+        {QString::fromLatin1(AppSettings::InitialEndpoint), QStringLiteral("https://api.lumvaren.test/v1")},
+        {QString::fromLatin1(AppSettings::SeedTld), seedTld()},
+        {QString::fromLatin1(AppSettings::FallbackSeeds), fallbacks},
+        {QString::fromLatin1(AppSettings::TracePageUrl), QStringLiteral("https://") + traceHost() + QStringLiteral("/cdn-cgi/trace")},
+        {QString::fromLatin1(AppSettings::SignpostUrl), QStringLiteral("https://") + signpostHost() + QStringLiteral("/seeds")},
+        {QString::fromLatin1(AppSettings::RawContentBase), QStringLiteral("https://") + rawContentHost()},
+        {QString::fromLatin1(AppSettings::CdnBase), QStringLiteral("https://") + cdnHost()},
+        {QString::fromLatin1(AppSettings::SourceMirrors), mirrors},
+        {QString::fromLatin1(AppSettings::RepoOrg), repoOrg()},
+        {QString::fromLatin1(AppSettings::RepoName), repoName()},
+        {QString::fromLatin1(AppSettings::RepoBranch), repoBranch()},
+        {QString::fromLatin1(AppSettings::RepoFile), repoFile()},
+        {QString::fromLatin1(AppSettings::DnsProbeHost), QStringLiteral("localhost")},
+    };
 }
 
 } // namespace TestHosts

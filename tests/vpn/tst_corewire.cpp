@@ -116,6 +116,8 @@ private slots:
         QTest::newRow("empty body") << frameOf("") << QStringLiteral("not JSON");
         QTest::newRow("broken JSON") << frameOf(R"({"kind":"result","id":1)") << QStringLiteral("not JSON");
         QTest::newRow("trailing garbage") << frameOf(R"({"kind":"result","id":1} x)") << QStringLiteral("not JSON");
+        QTest::newRow("NUL then garbage") << frameOf(QByteArray(R"({"kind":"result","id":1})") + '\0' + "junk")
+                                          << QStringLiteral("not JSON");
         QTest::newRow("invalid UTF-8") << frameOf("{\"kind\":\"result\",\"id\":1,\"value\":\"\xff\xfe\"}") << QStringLiteral("not JSON");
         QTest::newRow("array") << frameOf("[1,2]") << QStringLiteral("not a JSON object");
         QTest::newRow("text") << frameOf("\"call\"") << QStringLiteral("not a JSON object");

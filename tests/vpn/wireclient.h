@@ -1,5 +1,6 @@
 #pragma once
 
+#include "coresocket.h"
 #include "corewire.h"
 
 #include <QHash>
@@ -34,10 +35,11 @@ public:
         });
     }
 
+    // Connects as the client does: the server must run as this user.
     bool connectTo(const QString &path)
     {
         m_socket.connectToServer(path);
-        return m_socket.waitForConnected(kIoWaitMs);
+        return m_socket.waitForConnected(kIoWaitMs) && CoreSocket::acceptServer(m_socket);
     }
 
     quint64 call(const QString &method, Json args = Json::object(),

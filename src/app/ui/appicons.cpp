@@ -1,7 +1,9 @@
 #include "appicons.h"
 #include "uilog.h"
 
+#include <QCoreApplication>
 #include <QFont>
+#include <QGuiApplication>
 #include <QFontDatabase>
 #include <QQmlEngine>
 
@@ -186,9 +188,34 @@ bool AppIcons::loadFonts()
             }
         }
         g_fontsRegistered = true;
+        preferTextFonts();
         return ok;
     }();
     return loaded;
+}
+
+void AppIcons::preferTextFonts()
+{
+    // Arabic script falls back to a font that has the letters but cannot
+    // join Urdu's (ہ, ے show their isolated shapes): name the families that
+    // shape every script of the catalogue first, when the system has them.
+    if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        return;
+    const QStringList installed = QFontDatabase::families();
+    QStringList families;
+    for (const char *family : {"Noto Sans", "Noto Sans Arabic"}) {
+        if (installed.contains(QLatin1String(family)))
+            families.append(QLatin1String(family));
+    }
+    if (families.isEmpty())
+        return;
+    QFont font = QGuiApplication::font();
+    for (const QString &f : font.families()) {
+        if (!families.contains(f))
+            families.append(f);
+    }
+    font.setFamilies(families);
+    QGuiApplication::setFont(font);
 }
 
 IconGlyph AppIcons::success() const { return find("success"); }

@@ -162,6 +162,9 @@ public:
     // False when a font could not be loaded. Call it before the first QML
     // view loads: an icon drawn earlier logs a warning.
     static bool loadFonts();
+    // Puts the text families that shape every script of the catalogue
+    // (Noto Sans, Noto Sans Arabic) first in the application font.
+    static void preferTextFonts();
 
 #define LUMVAREN_ICON_GETTER(name) IconGlyph name() const;
     LUMVAREN_ICON_GETTER(success) LUMVAREN_ICON_GETTER(error) LUMVAREN_ICON_GETTER(warning)

@@ -1,4 +1,4 @@
-// Every C++ singleton of the UI kit's QML modules is the one process-wide
+// Every C++ singleton of the app's QML modules is the one process-wide
 // object, in C++ and in every QML engine. Qt 6.4 builds a singleton through
 // its default constructor when it has one, before it looks at create(): a
 // second object would then hold its own state (a sheet cache, tap times, the
@@ -7,6 +7,9 @@
 // The singletons are read from the modules' generated type descriptions, so
 // a new singleton fails here until it is listed below.
 #include "appicons.h"
+#include "applocalizations.h"
+#include "countrynames.h"
+#include "networkmanager.h"
 #include "apptheme.h"
 #include "haptics.h"
 #include "korrinmessenger.h"
@@ -31,7 +34,7 @@ namespace {
 template <typename... T>
 constexpr bool kNoneDefaultConstructible = (!std::is_default_constructible_v<T> && ...);
 static_assert(kNoneDefaultConstructible<AppIcons, AppTheme, Haptics, KorrinMessenger, PageLayout, ResponsiveMath,
-                                        Sheets, TapGuard, UiHelpers>,
+                                        Sheets, TapGuard, UiHelpers, AppLocalizations, CountryNames, NetworkManager>,
               "a QML singleton with a default constructor gets a second instance in QML");
 
 struct KnownSingleton
@@ -50,6 +53,9 @@ const KnownSingleton kKnownSingletons[] = {
     {"Sheets", [] { return static_cast<QObject *>(Sheets::instance()); }},
     {"TapGuard", [] { return static_cast<QObject *>(TapGuard::instance()); }},
     {"UiHelpers", [] { return static_cast<QObject *>(UiHelpers::instance()); }},
+    {"AppLocalizations", [] { return static_cast<QObject *>(AppLocalizations::instance()); }},
+    {"CountryNames", [] { return static_cast<QObject *>(CountryNames::instance()); }},
+    {"NetworkManager", [] { return static_cast<QObject *>(&NetworkManager::instance()); }},
 };
 
 // Names of the C++ singletons a module's type description lists.
@@ -82,6 +88,8 @@ private slots:
         QTest::addColumn<QString>("qmltypes");
         QTest::newRow("Lumvaren.Ui") << "Lumvaren.Ui" << LUMVAREN_UI_QMLTYPES;
         QTest::newRow("Lumvaren.Ui.Metrics") << "Lumvaren.Ui.Metrics" << LUMVAREN_UI_METRICS_QMLTYPES;
+        QTest::newRow("Lumvaren.L10n") << "Lumvaren.L10n" << LUMVAREN_L10N_QMLTYPES;
+        QTest::newRow("Lumvaren.Backend") << "Lumvaren.Backend" << LUMVAREN_BACKEND_QMLTYPES;
     }
     void everySingletonIsTheProcessWideObject()
     {

@@ -50,8 +50,7 @@ TestCase {
         compare(p.unit.text, "минут")
         compare(p.farewell.text, "Пакет на 30 дней")
         compare(p.keyed.text, "Осталось 3 дня")
-        // Untranslated so far: Russian falls back to English for it.
-        compare(p.status.text, AppLocalizations.sessionExpired)
+        compare(p.status.text, "Сеанс истек")
 
         AppLocalizations.useLanguage("zh-Hans-CN")
         compare(AppLocalizations.localeName, "zh_SG")
@@ -135,6 +134,45 @@ TestCase {
             { tag: "vi-VN", language: "vi-VN", variant: "vi", formatted: "Đã áp dụng SAVE20 (giảm 20%)",
               servers: ["1 máy chủ khả dụng", "2 máy chủ khả dụng", "5 máy chủ khả dụng", "21 máy chủ khả dụng"],
               fixed: "Lumvaren" },
+
+            // Bengali, Burmese, Khmer, Hindi, Tamil, Telugu and Thai
+            { tag: "bn-IN", language: "bn-IN", variant: "bn", formatted: "SAVE20 প্রয়োগ করা হয়েছে (20% ছাড়)",
+              servers: ["1টি সার্ভার উপলব্ধ", "2টি সার্ভার উপলব্ধ", "5টি সার্ভার উপলব্ধ", "21টি সার্ভার উপলব্ধ"],
+              fixedKey: "blockResistantShortLink", fixed: "Your Blocking-Resistant Referral Short Link" },
+            { tag: "my, the old country BU", language: "my-BU", variant: "my",
+              formatted: "SAVE20 ကို အသုံးပြုပြီး (20% လျှော့)",
+              servers: ["ဆာဗာ 1 ခု ရနိုင်သည်", "ဆာဗာ 2 ခု ရနိုင်သည်", "ဆာဗာ 5 ခု ရနိုင်သည်", "ဆာဗာ 21 ခု ရနိုင်သည်"],
+              fixedKey: "swiftBic", fixed: "SWIFT/BIC" },
+            // Khmer marks its word boundaries with U+200B, where lines may wrap.
+            { tag: "km", language: "km", variant: "km", formatted: "បាន\u200bប្រើ SAVE20 (បញ្ចុះ 20%)",
+              servers: [1, 2, 5, 21].map(n => "មាន\u200bម៉ាស៊ីនមេ " + n + " អាច\u200bប្រើ\u200bបាន"),
+              fixedKey: "clabe", fixed: "CLABE" },
+            { tag: "hi-IN", language: "hi-IN", variant: "hi", formatted: "SAVE20 लागू किया गया (20% की छूट)",
+              servers: ["1 सर्वर उपलब्ध", "2 सर्वर उपलब्ध", "5 सर्वर उपलब्ध", "21 सर्वर उपलब्ध"],
+              fixedKey: "iAcceptThe", fixed: "मैं स्वीकार करता/करती हूं" },
+            { tag: "ta-IN", language: "ta-IN", variant: "ta", formatted: "SAVE20 பயன்படுத்தப்பட்டது (20% தள்ளுபடி)",
+              servers: ["1 சர்வர் கிடைக்கிறது", "2 சர்வர்கள் கிடைக்கின்றன", "5 சர்வர்கள் கிடைக்கின்றன",
+                        "21 சர்வர்கள் கிடைக்கின்றன"], fixedKey: "systemLabel", fixed: "கணினி அமைப்பு" },
+            { tag: "te", language: "te", variant: "te", formatted: "SAVE20 వర్తింపజేయబడింది (20% తగ్గింపు)",
+              servers: ["1 సర్వర్ అందుబాటులో ఉంది", "2 సర్వర్‌లు అందుబాటులో ఉన్నాయి", "5 సర్వర్‌లు అందుబాటులో ఉన్నాయి",
+                        "21 సర్వర్‌లు అందుబాటులో ఉన్నాయి"], fixed: "Lumvaren" },
+            { tag: "th-TH", language: "th-TH", variant: "th", formatted: "ใช้ SAVE20 แล้ว (ลด 20%)",
+              servers: ["มี 1 เซิร์ฟเวอร์ให้ใช้", "มี 2 เซิร์ฟเวอร์ให้ใช้", "มี 5 เซิร์ฟเวอร์ให้ใช้", "มี 21 เซิร์ฟเวอร์ให้ใช้"],
+              fixedKey: "support", fixed: "ฝ่ายสนับสนุน" },
+
+            // Arabic, Persian, Urdu and Russian
+            { tag: "ar", language: "ar", variant: "ar", formatted: "تم تطبيق SAVE20 (خصم 20%)",
+              servers: ["خادم واحد متاح", "خادمان متاحان", "5 خوادم متاحة", "21 خادماً متاحاً"],
+              fixed: "لومفارين" },
+            { tag: "fa-AF", language: "fa-AF", variant: "fa", formatted: "کد SAVE20 اعمال شد (20% تخفیف)",
+              servers: ["1 سرور در دسترس", "2 سرور در دسترس", "5 سرور در دسترس", "21 سرور در دسترس"],
+              fixedKey: "ibanExample", fixed: "e.g. DE89370400440532013000" },
+            { tag: "ur-IN", language: "ur-IN", variant: "ur", formatted: "کوڈ SAVE20 لاگو ہو گیا (20% رعایت)",
+              servers: ["1 سرور دستیاب ہے", "2 سرور دستیاب ہیں", "5 سرور دستیاب ہیں", "21 سرور دستیاب ہیں"],
+              fixed: "Lumvaren" },
+            { tag: "ru-UA", language: "ru-UA", variant: "ru", formatted: "Применен SAVE20 (скидка 20%)",
+              servers: ["Доступен 1 сервер", "Доступно 2 сервера", "Доступно 5 серверов", "Доступен 21 сервер"],
+              fixedKey: "statusPending", fixed: "В ОЖИДАНИИ" },
         ]
     }
 

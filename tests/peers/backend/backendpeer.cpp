@@ -1,5 +1,7 @@
 #include "backendpeer.h"
 
+#include "bootstraproute.h"
+
 #include "clock.h"
 #include "datehelpers.h"
 #include "redaction.h"
@@ -447,6 +449,7 @@ void BackendPeer::installDefaultRoutes()
             data["json"] = *body;
         return PeerResponse::envelope(0, QStringLiteral("ok"), data);
     });
+    installBootstrapRoutes(*this);
 }
 
 bool BackendPeer::startForTests()

@@ -179,6 +179,10 @@ public:
     // A fixed answer: an empty 200 with the fault's fields applied.
     void route(const QString &host, const QString &method, const QString &path, const PeerFault &answer);
 
+    // What the routes answer to `request`, before any fault: none when no
+    // route matches.
+    std::optional<PeerResponse> answerAsRouted(const PeerRequest &request) { return answerFor(request); }
+
     // Keys are "METHOD /route" (every host) or "host METHOD /route"; the host's
     // own key wins. A leading "/v1" in the route may be left out.
     void setFault(const QString &key, const PeerFault &fault);

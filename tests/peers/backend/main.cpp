@@ -1,4 +1,5 @@
 // The local backend as a program, for ./scripts/run.
+#include "backenddata.h"
 #include "backendpeer.h"
 
 #include <QCommandLineParser>
@@ -28,6 +29,7 @@ int main(int argc, char *argv[])
     cli.process(app);
 
     BackendPeer peer;
+    new BackendData(&peer); // owned by the peer
     BackendPeer::Options options;
     options.certFile = cli.value(cert);
     options.keyFile = cli.value(key);

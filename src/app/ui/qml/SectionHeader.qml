@@ -10,7 +10,9 @@ Item {
 
     property string title
 
-    implicitWidth: row.implicitWidth
+    // Whole pixels: a layout that rounds a fractional text width down would
+    // elide the title's last letters.
+    implicitWidth: Math.ceil(row.implicitWidth)
     implicitHeight: row.implicitHeight
 
     RowLayout {
@@ -38,7 +40,8 @@ Item {
             font.weight: Font.ExtraBold
             font.letterSpacing: -0.1
             Layout.fillWidth: true
-            Layout.maximumWidth: implicitWidth
+            Layout.preferredWidth: Math.ceil(implicitWidth)
+            Layout.maximumWidth: Math.ceil(implicitWidth)
         }
     }
 }

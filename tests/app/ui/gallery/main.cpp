@@ -20,7 +20,8 @@ namespace {
 
 const QStringList kScenes = {"Components",         "Icons",      "Messages",           "MessageOverSheet",
                              "InfoSheet",          "ActionSheet", "DialogTwoButtons",  "DialogThreeButtons",
-                             "Layouts",            "Pull",       "LocalizedComponents", "LocalizedInfoSheet"};
+                             "Layouts",            "Pull",       "LocalizedComponents", "LocalizedInfoSheet",
+                             "LocalizedMixedText"};
 
 // A frame that never comes means the window cannot draw: give up then.
 constexpr int kFrameTimeoutMs = 10000;

@@ -93,5 +93,21 @@ Item {
             fuzzyCompare(gap, ResponsiveLayout.scaled(8), 0.01)
             compare(accent.mapToItem(header, 0, 0).x, 0)
         }
+
+        // At its natural width the whole title shows, whatever its length.
+        function test_sectionHeaderTitleIsNotCut_data() {
+            return [
+                { tag: "short", title: "Account" },
+                { tag: "long", title: "Account Information" },
+                { tag: "odd widths", title: "Minimum withdrawal balance" },
+                { tag: "Cyrillic", title: "Данные аккаунта" },
+                { tag: "Arabic", title: "معلومات الحساب" }
+            ]
+        }
+        function test_sectionHeaderTitleIsNotCut(data) {
+            const header = createTemporaryObject(headerComponent, stage, { title: data.title })
+            laidOut(header)
+            verify(!findChild(header, "section-header-title").truncated, data.title)
+        }
     }
 }

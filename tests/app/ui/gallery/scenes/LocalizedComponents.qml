@@ -29,7 +29,7 @@ BrandedScaffold {
             }
         }
 
-        SectionHeader { title: AppLocalizations.accountInformation }
+        SectionHeader { width: parent.width; title: AppLocalizations.accountInformation }
         SectionCard {
             width: parent.width
             title: AppLocalizations.membershipStatus

@@ -1,0 +1,68 @@
+#include "deviceidentity.h"
+
+#include "platformdeviceinfo.h"
+
+#include <QLoggingCategory>
+#include <QRegularExpression>
+
+Q_LOGGING_CATEGORY(lcDeviceIdentity, "lumvaren.session")
+
+namespace {
+
+// Windows 11 still reports a product name of "Windows 10 ..."; its builds
+// start at 22000.
+constexpr int kFirstWindows11Build = 22000;
+
+const DeviceInfoSource *g_source = nullptr;
+
+} // namespace
+
+const DeviceInfoSource &DeviceInfoSource::instance()
+{
+    if (g_source)
+        return *g_source;
+    static const PlatformDeviceInfoSource platform;
+    return platform;
+}
+
+void DeviceInfoSource::setInstance(const DeviceInfoSource *source)
+{
+    g_source = source;
+}
+
+QVariantMap DeviceIdentity::toMap() const
+{
+    return {{QStringLiteral("name"), name}, {QStringLiteral("serial"), serial}, {QStringLiteral("system"), system}};
+}
+
+DeviceIdentity DeviceIdentity::fallback()
+{
+    return {QStringLiteral("Unknown Device"), QStringLiteral("unknown"), QStringLiteral("unknown")};
+}
+
+DeviceIdentity deviceIdentityFrom(const DeviceInfoSource &source)
+{
+    std::optional<PlatformDeviceInfo> info;
+    try {
+        info = source.read();
+    } catch (const std::exception &e) {
+        qCWarning(lcDeviceIdentity).noquote() << "Device information unreadable:" << e.what();
+    } catch (...) {
+        qCWarning(lcDeviceIdentity).noquote() << "Device information unreadable";
+    }
+    if (!info)
+        return DeviceIdentity::fallback();
+    DeviceIdentity id;
+    id.name = info->productName;
+    if (info->buildNumber >= kFirstWindows11Build)
+        id.name.replace(QLatin1String("10"), QLatin1String("11"));
+    static const QRegularExpression braces(QStringLiteral("[{}]"));
+    id.serial = QString(info->machineId).remove(braces);
+    id.system = info->systemName + QLatin1Char(' ') + info->displayVersion;
+    return id;
+}
+
+QCoro::Task<DeviceIdentity> getDeviceIdentity()
+{
+    co_return deviceIdentityFrom(DeviceInfoSource::instance());
+}

@@ -1,0 +1,118 @@
+#pragma once
+
+#include "backendpeer.h"
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <optional>
+
+// The local backend's in-memory data and the routes that serve it: accounts
+// with sign-in, registration (by user name, by e-mail with a code, as a
+// guest), password reset and account deletion; the signed-in user's profile,
+// membership, VPN configuration and bonuses; the public bonuses, rule, legal
+// documents, products and servers; and the server key. Codes that a real
+// backend would e-mail are kept in an outbox that tests read.
+class BackendData : public QObject
+{
+    Q_OBJECT
+public:
+    struct Account
+    {
+        QString id;
+        std::optional<QString> email;
+        std::optional<QString> username;
+        QString password;
+        bool guest = false;
+        QString role = QStringLiteral("user");
+        qint64 balance = 0;
+        QString referralCode;
+        std::optional<QString> referrer;
+        QString createdAt;
+        Json membership;
+        Json bonuses = Json::array();
+    };
+
+    // Installs the routes on `peer`, which owns the data from then on. Two
+    // accounts exist from the start: kEmail / kPassword and kUsername /
+    // kPassword.
+    explicit BackendData(BackendPeer *peer);
+
+    static constexpr const char *kEmail = "ann@mail.lumvaren.test";
+    static constexpr const char *kUsername = "bob";
+    static constexpr const char *kPassword = "SECRET-password-1";
+
+    // Adds an account and gives its id.
+    QString addAccount(const std::optional<QString> &email, const std::optional<QString> &username,
+                       const QString &password);
+    // A session token for an account, as a sign-in would give.
+    QString issueToken(const QString &accountId);
+    const Account *account(const QString &id) const;
+    const Account *accountByEmail(const QString &email) const;
+    int accountCount() const { return static_cast<int>(m_accounts.size()); }
+
+    // The last code "e-mailed" to an address.
+    std::optional<QString> codeSentTo(const QString &email) const;
+
+    // The data the public routes answer with, as the envelope's "data".
+    void setRuleData(const Json &data) { m_ruleData = data; }
+    void setLegalData(const Json &data) { m_legalData = data; }
+    void setProductData(const Json &data) { m_productData = data; }
+    void setServerData(const Json &data) { m_serverData = data; }
+    void setPublicBonuses(const Json &data) { m_publicBonuses = data; }
+    void setMembership(const QString &accountId, const Json &membership);
+    // The VPN configuration that POST "/member" hands out (base64 of it).
+    void setConfig(const Json &config) { m_config = config; }
+    const Json &config() const { return m_config; }
+    QString serverKey() const { return m_serverKey; }
+
+private:
+    struct Session
+    {
+        QString accountId;
+        Json device; // the device the session signed in from
+    };
+    struct Verification
+    {
+        QString code;
+        QString password;
+    };
+
+    void installRoutes(BackendPeer *peer);
+    Account *findAccount(const QString &id);
+    Account *findByEmail(const QString &email);
+    Account *findByUsername(const QString &username);
+    // The account of the request's bearer token, or none.
+    Account *signedIn(const PeerRequest &request, Session **session = nullptr);
+    QString newSession(const Account &account, const Json &body, const PeerRequest &request);
+    QString sendCode(QHash<QString, Verification> &pending, const QString &email, const QString &password);
+    void removeAccount(const QString &id);
+    Json profileOf(const Account &account, const Session &session) const;
+    static Json defaultMembership();
+    static Json defaultBonuses();
+
+    PeerResponse login(const PeerRequest &request);
+    PeerResponse registerAccount(const PeerRequest &request);
+    PeerResponse resetPassword(const PeerRequest &request);
+    PeerResponse deleteAccount(const PeerRequest &request);
+    PeerResponse claimBonus(const PeerRequest &request);
+
+    QList<Account> m_accounts;
+    QHash<QString, Session> m_sessions; // by token
+    QHash<QString, Verification> m_registrations; // by e-mail
+    QHash<QString, Verification> m_resets;
+    QHash<QString, Verification> m_deletions;
+    QHash<QString, QString> m_outbox; // e-mail -> last code
+    int m_nextAccount = 1;
+    int m_nextToken = 1;
+    int m_nextCode = 0;
+    Json m_ruleData;
+    Json m_legalData;
+    Json m_productData;
+    Json m_serverData;
+    Json m_publicBonuses;
+    Json m_config;
+    QString m_serverKey;
+};
