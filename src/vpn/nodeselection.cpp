@@ -1,12 +1,12 @@
 #include "nodeselection.h"
 
 #include "configvalidator.h"
+#include "connectivitywatcher.h"
 #include "nodeprober.h"
 #include "preferences.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
-#include <QNetworkInterface>
 #include <QPointer>
 #include <QTimeZone>
 
@@ -26,47 +26,71 @@ bool isStopLike(const QString &status)
     return status == kStopped || status == kInvalid;
 }
 
-// The kinds of the machine's connections, read from its interfaces: wifi,
-// ethernet, and vpn for tunnels (point-to-point links and virtual
-// interfaces named like one).
-QStringList interfaceKinds()
+QString kindName(ConnectivityKind kind)
 {
-    QStringList kinds;
-    const auto interfaces = QNetworkInterface::allInterfaces();
-    for (const QNetworkInterface &i : interfaces) {
-        const auto flags = i.flags();
-        if (!(flags & QNetworkInterface::IsUp) || !(flags & QNetworkInterface::IsRunning)
-            || (flags & QNetworkInterface::IsLoopBack))
-            continue;
-        QString kind;
-        const QString name = i.name().toLower();
-        const bool tunnelName = name.startsWith(u"tun") || name.startsWith(u"wg") || name.startsWith(u"ppp")
-                                || name.startsWith(u"utun") || name.startsWith(u"tap");
-        switch (i.type()) {
-        case QNetworkInterface::Wifi:
-            kind = QStringLiteral("wifi");
-            break;
-        case QNetworkInterface::Ethernet:
-            kind = tunnelName ? QStringLiteral("vpn") : QStringLiteral("ethernet");
-            break;
-        case QNetworkInterface::Ppp:
-            kind = QStringLiteral("vpn");
-            break;
-        case QNetworkInterface::Virtual:
-        case QNetworkInterface::Unknown:
-            if (tunnelName)
-                kind = QStringLiteral("vpn");
-            break;
-        default:
-            break;
-        }
-        if (!kind.isEmpty() && !kinds.contains(kind))
-            kinds << kind;
+    switch (kind) {
+    case ConnectivityKind::none:
+        return QStringLiteral("none");
+    case ConnectivityKind::bluetooth:
+        return QStringLiteral("bluetooth");
+    case ConnectivityKind::wifi:
+        return QStringLiteral("wifi");
+    case ConnectivityKind::ethernet:
+        return QStringLiteral("ethernet");
+    case ConnectivityKind::mobile:
+        return QStringLiteral("mobile");
+    case ConnectivityKind::vpn:
+        return QStringLiteral("vpn");
+    case ConnectivityKind::satellite:
+        return QStringLiteral("satellite");
+    case ConnectivityKind::other:
+        return QStringLiteral("other");
     }
-    if (kinds.isEmpty())
-        kinds << QStringLiteral("none");
-    return kinds;
+    return QStringLiteral("other");
 }
+
+// The connection kinds of the process's connectivity monitor, or absent
+// when the system cannot tell.
+QCoro::Task<std::optional<QStringList>> monitorKinds()
+{
+    QList<ConnectivityKind> kinds;
+    try {
+        kinds = co_await ConnectivityWatcher::instance().checkConnectivity();
+    } catch (...) {
+        co_return std::nullopt;
+    }
+    QStringList names;
+    for (const ConnectivityKind k : kinds)
+        names << kindName(k);
+    co_return names;
+}
+
+// Delivers the monitor's lists of kinds as they change; a list equal to the
+// one delivered before is held back.
+class ConnectivityRelay : public QObject
+{
+public:
+    explicit ConnectivityRelay(std::function<void(const QStringList &)> deliver) : m_deliver(std::move(deliver))
+    {
+        connect(&ConnectivityWatcher::instance(), &ConnectivityMonitor::connectivityChanged, this,
+                [this] { check(); });
+        check();
+    }
+
+private:
+    QCoro::Task<> check()
+    {
+        QPointer<ConnectivityRelay> self(this);
+        const std::optional<QStringList> kinds = co_await monitorKinds();
+        if (!self || !kinds || kinds == m_last)
+            co_return;
+        m_last = kinds;
+        m_deliver(*kinds);
+    }
+
+    std::function<void(const QStringList &)> m_deliver;
+    std::optional<QStringList> m_last;
+};
 
 NodeSelection::AppState appStateOf(Qt::ApplicationState state)
 {
@@ -100,11 +124,6 @@ private:
     std::function<void(NodeSelection::AppState)> m_callback;
 };
 
-QCoro::Task<std::optional<QStringList>> readInterfaceKinds()
-{
-    co_return interfaceKinds();
-}
-
 QCoro::Task<ProbeResult> abortedProbe()
 {
     co_return ProbeResult::aborted();
@@ -123,7 +142,11 @@ NodeSelection::Hooks NodeSelection::Hooks::production()
     h.taskPool = []() -> KeyedTaskPool & { return NodeProber::pool(); };
     h.probe = probeWithProber;
     h.clock = [] { return Clock::instance().wallNow(); };
-    h.checkConnectivity = readInterfaceKinds;
+    h.checkConnectivity = monitorKinds;
+    h.connectivityChanges = [](std::function<void(const QStringList &)> deliver) -> std::function<void()> {
+        QPointer<ConnectivityRelay> relay(new ConnectivityRelay(std::move(deliver)));
+        return [relay] { delete relay.data(); };
+    };
     h.observeLifecycle = [](std::function<void(AppState)> callback) -> std::function<void()> {
         QCoreApplication *app = QCoreApplication::instance();
         if (!app || app->metaObject()->indexOfSignal("applicationStateChanged(Qt::ApplicationState)") < 0)

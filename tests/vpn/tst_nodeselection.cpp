@@ -2,6 +2,7 @@
 // 24 h breaker (also across a restart), levels, the start preparation's
 // reasons and log line, selection triggers, network generations, another
 // VPN in the path, the pre-start wait and the timed probe.
+#include "connectivitywatcher.h"
 #include "nodeselectionenv.h"
 
 #include <QTest>
@@ -11,6 +12,25 @@ using namespace std::chrono_literals;
 namespace {
 
 constexpr std::chrono::milliseconds kPastRetryBlock = 121s;
+
+class ScriptedConnectivity final : public ConnectivityMonitor
+{
+public:
+    QList<ConnectivityKind> kinds{ConnectivityKind::wifi};
+    bool fails = false;
+    QCoro::Task<QList<ConnectivityKind>> checkConnectivity() override
+    {
+        if (fails)
+            throw std::runtime_error("cannot tell");
+        QList<ConnectivityKind> current = kinds;
+        co_return current;
+    }
+    void change(QList<ConnectivityKind> k)
+    {
+        kinds = std::move(k);
+        emit connectivityChanged();
+    }
+};
 
 // One start of the tunnel after a preparation, as the core reports it:
 // H fails after STARTING (hard), S fails before it (soft), R comes up
@@ -459,6 +479,36 @@ private slots:
         TaskWatch<> wait(env.selection->probeBeforeStart(env.settings.config, candidates));
         QVERIFY(driveFakeClock(env.clock, [&] { return wait.done(); }, {2s}));
         QCOMPARE(env.clock.monotonicNow(), start);
+    }
+
+    void theProductionHooksReadTheSharedMonitor()
+    {
+        ScriptedConnectivity monitor;
+        ConnectivityWatcher::setInstance(&monitor);
+        const NodeSelection::Hooks hooks = NodeSelection::Hooks::production();
+        monitor.kinds = {ConnectivityKind::vpn, ConnectivityKind::ethernet};
+        TaskWatch<std::optional<QStringList>> check(hooks.checkConnectivity());
+        drainEvents();
+        QCOMPARE(check.value()->value_or(QStringList{"failed"}), (QStringList{"vpn", "ethernet"}));
+        monitor.fails = true;
+        TaskWatch<std::optional<QStringList>> failed(hooks.checkConnectivity());
+        drainEvents();
+        QVERIFY(!failed.value()->has_value());
+        monitor.fails = false;
+
+        QList<QStringList> delivered;
+        const auto unsubscribe = hooks.connectivityChanges([&](const QStringList &k) { delivered << k; });
+        drainEvents();
+        monitor.change({ConnectivityKind::vpn, ConnectivityKind::ethernet}); // the same list again
+        drainEvents();
+        monitor.change({ConnectivityKind::wifi});
+        drainEvents();
+        QCOMPARE(delivered, (QList<QStringList>{{"vpn", "ethernet"}, {"wifi"}}));
+        unsubscribe();
+        monitor.change({ConnectivityKind::none});
+        drainEvents();
+        QCOMPARE(delivered.size(), 2);
+        ConnectivityWatcher::setInstance(nullptr);
     }
 
     void aProbeOverTwelveSecondsCountsAsAborted_data()
