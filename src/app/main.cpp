@@ -1,7 +1,11 @@
-#include "apiclient.h"
+#include "apiservice.h"
 #include "appicons.h"
 #include "applocalizations.h"
 #include "appsettings.h"
+#include "guardedcall.h"
+#include "korrinchannel.h"
+#include "korrinmessenger.h"
+#include "korrinprovider.h"
 #include "networkmanager.h"
 #include "startuptrace.h"
 
@@ -11,27 +15,20 @@
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
 #include <QQuickWindow>
-#include <QTimer>
 
-// Finds the backend once the window is up, prefetching the start-up answers
-// on the way, and says where it settled. (The session's start-up sequence
-// will run this as its first stage.)
-static QCoro::Task<> settleEndpoint()
+#include <QCoro/QCoroTask>
+
+// The start-up sequence (discovery with the bootstrap prefetch, then the
+// session check), in the background; says where the backend settled.
+static QCoro::Task<> runStartup()
 {
-    ApiClient &client = ApiClient::instance();
-    if (const QString access = AppSettings::instance().string(AppSettings::AccessValue); !access.isEmpty())
-        client.setRoomId(access);
-    client.beginBootstrapWindow();
-    co_await client.awaitNetworkManagerInit();
-    co_await client.discoverWithBootstrap();
+    co_await ApiService::instance().ensureStartup();
     const NetworkManager &network = NetworkManager::instance();
     const QString endpoint = network.endpointText();
-    StartupTrace::mark(QStringLiteral("endpoint settled"), endpoint);
     if (endpoint.isEmpty())
         qInfo().noquote() << "[App] endpoint settled: none -" << network.lastFailureText();
     else
         qInfo().noquote() << "[App] endpoint settled:" << endpoint;
-    client.endBootstrapWindow();
 }
 
 int main(int argc, char *argv[])
@@ -50,12 +47,31 @@ int main(int argc, char *argv[])
     if (const QString endpoint = settings.string(AppSettings::EndpointOverride); !endpoint.isEmpty())
         qInfo().noquote() << "[App] backend endpoint" << AppSettings::addressForLog(QUrl(endpoint));
 
+    // The preferences, the session token from the credential store, the
+    // backend's address and the stored session; then the start-up sequence
+    // runs in the background while the window comes up.
+    QCoro::waitFor(ApiService::instance().initStorage());
+    StartupTrace::mark(QStringLiteral("storage ready"));
+    runStartup();
+    Guarded::setErrorPresenter(
+        [](QObject *page, const QString &message) { KorrinMessenger::instance()->showError(message, page); });
+
     // Texts follow the system's preferred languages until a stored choice is
     // read; amounts use the currency codes the catalogue names.
     AppLocalizations *texts = AppLocalizations::instance();
     texts->useLanguage(QString());
     AppIcons::instance()->setCurrencyCodes(texts->australianDollar(), texts->usDollar());
     qInfo().noquote() << "[App] language" << texts->localeName();
+
+    // The one road to the Korrin core, made before anything asks the core,
+    // and the tunnel state every screen reads (QML's KorrinProvider).
+    KorrinChannel *core = KorrinChannel::instance();
+    if (core->socketPath().isEmpty())
+        qWarning().noquote() << "[App] no place for the core channel's socket: set core/socket or XDG_RUNTIME_DIR";
+    else
+        qInfo().noquote() << "[App] core channel at" << core->socketPath();
+    auto *tunnel = new KorrinProvider(core, &app);
+    KorrinProvider::setAppInstance(tunnel);
 
     // The icon fonts are registered before any view exists: text laid out in
     // an unknown family first sends fontconfig through every system font.
@@ -79,6 +95,7 @@ int main(int argc, char *argv[])
             qInfo().noquote() << "[App] first frame";
         });
     }
-    QTimer::singleShot(0, &app, [] { settleEndpoint(); });
-    return QGuiApplication::exec();
+    const int code = QGuiApplication::exec();
+    tunnel->dispose();
+    return code;
 }

@@ -1,5 +1,8 @@
 #include "preferences.h"
 
+#include "storagekeys.h"
+
+#include <QDebug>
 #include <QSettings>
 
 namespace {
@@ -24,6 +27,16 @@ std::optional<qint64> intOf(const QVariant &v)
     bool ok = false;
     const qint64 n = v.toLongLong(&ok);
     return ok ? std::optional<qint64>(n) : std::nullopt;
+}
+
+// Secrets belong in the credential store. A write of one here is a fault of
+// the caller: it is refused and named (by key, never by value).
+bool refusedAsSecret(const QString &key)
+{
+    if (!StorageKeys::isSecret(key))
+        return false;
+    qWarning().noquote() << "[Preferences] Refused to keep a credential in the preferences:" << key;
+    return true;
 }
 
 } // namespace
@@ -66,12 +79,16 @@ std::optional<qint64> SettingsPreferences::getInt(const QString &key) const
 
 void SettingsPreferences::setString(const QString &key, const QString &value)
 {
+    if (refusedAsSecret(key))
+        return;
     m_settings->setValue(key, value);
     m_settings->sync();
 }
 
 void SettingsPreferences::setInt(const QString &key, qint64 value)
 {
+    if (refusedAsSecret(key))
+        return;
     m_settings->setValue(key, value);
     m_settings->sync();
 }

@@ -33,6 +33,8 @@ public:
 };
 
 // Preferences over QSettings (the registry on Windows, an INI file elsewhere).
+// Writes of a secret key (the session token) are refused: secrets live in the
+// credential store.
 class SettingsPreferences final : public Preferences
 {
 public:

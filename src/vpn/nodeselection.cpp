@@ -16,14 +16,14 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const QString kStopped = QStringLiteral("STOPPED");
-const QString kInvalid = QStringLiteral("INVALID");
-const QString kStarting = QStringLiteral("STARTING");
-const QString kStarted = QStringLiteral("STARTED");
+const QString kTunnelStopped = QStringLiteral("STOPPED");
+const QString kTunnelInvalid = QStringLiteral("INVALID");
+const QString kTunnelStarting = QStringLiteral("STARTING");
+const QString kTunnelStarted = QStringLiteral("STARTED");
 
 bool isStopLike(const QString &status)
 {
-    return status == kStopped || status == kInvalid;
+    return status == kTunnelStopped || status == kTunnelInvalid;
 }
 
 QString kindName(ConnectivityKind kind)
@@ -358,9 +358,9 @@ void NodeSelection::onTunnelChanged()
         }
         m_silentDownAt.reset();
     }
-    if (reorderWindowOpen() && status == kStarting)
+    if (reorderWindowOpen() && status == kTunnelStarting)
         m_windowStartingSeen = true;
-    if (status == kStarted)
+    if (status == kTunnelStarted)
         onStarted();
     if (!m_wasDown && down) {
         m_downSince = now();
@@ -542,7 +542,7 @@ QCoro::Task<> NodeSelection::runSelection(SelectionArgs args)
     if (!m_statusSeen) {
         if (!m_coreConfirmedDown) {
             m_coreConfirmedDown = false;
-            QString answer = kStopped;
+            QString answer = kTunnelStopped;
             if (m_bindings->queryCoreStatus) {
                 const auto query = m_bindings->queryCoreStatus;
                 answer = co_await query();

@@ -95,6 +95,43 @@ private slots:
         QVERIFY(QFileInfo(peers.coreSocket()).exists());
     }
 
+    // Without a reachable credential store the app says so once, and starts
+    // all the same.
+    void saysOnceWhenNoCredentialStoreIsReachable()
+    {
+        QTemporaryDir dir;
+        PeerProcesses peers(dir.path());
+        QString why;
+        QVERIFY2(peers.start({}, &why), qPrintable(why));
+
+        QProcess app;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("LUMVAREN_SETTINGS"), peers.settingsFile());
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.path());
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
+        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=/nonexistent/lumvaren-no-bus"));
+        env.insert(QStringLiteral("QTKEYCHAIN_BACKEND"), QStringLiteral("libsecret"));
+        app.setProcessEnvironment(env);
+        app.setProcessChannelMode(QProcess::MergedChannels);
+        app.start(QStringLiteral(LUMVAREN_APP_BINARY), {});
+        QVERIFY(app.waitForStarted());
+        QByteArray out;
+        while (!out.contains("[App] first frame") && app.state() == QProcess::Running) {
+            if (!app.waitForReadyRead(30000))
+                break;
+            out += app.readAll();
+        }
+        app.kill();
+        app.waitForFinished();
+        out += app.readAll();
+        const QString text = QString::fromUtf8(out);
+        QVERIFY2(text.contains(QLatin1String("[App] first frame")), qPrintable(text));
+        QVERIFY2(text.contains(QLatin1String("ms  storage ready")), qPrintable(text));
+        QCOMPARE(text.count(QLatin1String("No credential store is reachable")), 1);
+        QVERIFY(text.contains(QLatin1String("kept in memory for this run only")));
+    }
+
     void startsAndDrawsItsWindow()
     {
         QTemporaryDir dir;

@@ -1,0 +1,17 @@
+#pragma once
+
+#include "apiclient.h"
+
+// The account's devices.
+class DeviceApi
+{
+public:
+    explicit DeviceApi(ApiClient &client) : m_client(client) {}
+
+    // DELETE "/device/<id>", the id as one path segment. The answer's data is
+    // ignored.
+    QCoro::Task<ApiResponse<Json>> removeDevice(const QString &id);
+
+private:
+    ApiClient &m_client;
+};

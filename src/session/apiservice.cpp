@@ -1,0 +1,933 @@
+#include "apiservice.h"
+
+#include "apiclient.h"
+#include "appsettings.h"
+#include "clock.h"
+#include "credentialstore.h"
+#include "deviceapi.h"
+#include "memberapi.h"
+#include "preferences.h"
+#include "sessionlog.h"
+#include "sessionmessages.h"
+#include "startuptrace.h"
+#include "storagekeys.h"
+
+using namespace SessionText;
+
+namespace {
+
+QString text(const char *s)
+{
+    return QString::fromLatin1(s);
+}
+
+// A JSON value written as text: a string as it is, anything else as JSON.
+QString jsonText(const Json &value)
+{
+    if (value.is_string())
+        return QString::fromStdString(value.get<std::string>());
+    if (value.is_null())
+        return QString();
+    return JsonText::toQString(value);
+}
+
+Json jsonOf(const std::optional<QString> &s)
+{
+    return s ? Json(s->toStdString()) : Json(nullptr);
+}
+
+Json jsonOf(const std::optional<Json> &value)
+{
+    return value ? *value : Json(nullptr);
+}
+
+QString messageOr(const QString &message, const char *fallback)
+{
+    return message.isEmpty() ? text(fallback) : message;
+}
+
+QString exceptionText(const std::exception &e)
+{
+    return QString::fromUtf8(e.what());
+}
+
+std::optional<QString> nonEmpty(std::optional<QString> s)
+{
+    if (s && s->isEmpty())
+        return std::nullopt;
+    return s;
+}
+
+// A decoded document that is an object, or none.
+std::optional<Json> objectFromText(const std::optional<QString> &text)
+{
+    if (!text)
+        return std::nullopt;
+    std::optional<Json> parsed = JsonText::parse(text->toUtf8());
+    if (!parsed || !parsed->is_object())
+        return std::nullopt;
+    return parsed;
+}
+
+} // namespace
+
+// Types that live in coroutine frames stay out of the anonymous namespace.
+namespace ApiServiceDetail {
+
+// Resets a busy flag on every way out of a scope.
+class FlagReset
+{
+public:
+    explicit FlagReset(bool &flag) : m_flag(flag) { m_flag = true; }
+    ~FlagReset() { m_flag = false; }
+    FlagReset(const FlagReset &) = delete;
+    FlagReset &operator=(const FlagReset &) = delete;
+
+private:
+    bool &m_flag;
+};
+
+// What the remote revoke came to: the answer's code and message, or nothing
+// when the call raised.
+struct RevokeAnswer
+{
+    bool raised = false;
+    qint64 code = 0;
+    QString message;
+};
+
+} // namespace ApiServiceDetail
+
+using ApiServiceDetail::FlagReset;
+using ApiServiceDetail::RevokeAnswer;
+
+// ---- instance ---------------------------------------------------------------
+
+ApiService &ApiService::instance()
+{
+    static ApiService *service = new ApiService(ApiClient::instance());
+    return *service;
+}
+
+ApiService::ApiService(ApiClient &client, QObject *parent) : QObject(parent), m_client(client) {}
+
+ApiService::~ApiService()
+{
+    m_client.setOnUnauthorized({});
+}
+
+UtcTime ApiService::now() const
+{
+    return Clock::instance().wallNow();
+}
+
+// ---- storage and session housekeeping -----------------------------------
+
+QCoro::Task<> ApiService::initStorage()
+{
+    m_preferences = co_await PreferencesStore::open(Preferences::instance(), CredentialStore::instance());
+    co_await m_client.awaitNetworkManagerInit();
+    m_client.setRoomId(nonEmpty(AppSettings::instance().string(QString::fromLatin1(AppSettings::AccessValue))));
+    m_client.setOnUnauthorized([this] { onUnauthorized(); });
+    restoreSession();
+
+    if (const auto devices = m_preferences->getString(StorageKeys::userDevices())) {
+        std::optional<Json> parsed = JsonText::parse(devices->toUtf8());
+        if (parsed && parsed->is_array()) {
+            Json list = Json::array();
+            for (const Json &entry : *parsed) {
+                if (entry.is_object())
+                    list.push_back(entry);
+            }
+            setDevices(std::move(list));
+        }
+    }
+    if (auto status = objectFromText(m_preferences->getString(StorageKeys::userBonusStatus())))
+        m_bonusStatus = std::move(status);
+}
+
+void ApiService::restoreSession()
+{
+    if (!m_preferences || m_currentUser)
+        return;
+    const std::optional<QString> storedToken = m_preferences->getString(StorageKeys::authToken());
+    const std::optional<QString> userText = m_preferences->getString(StorageKeys::currentUser());
+    if (!storedToken || storedToken->isEmpty() || !userText)
+        return;
+    std::optional<Json> user = objectFromText(userText);
+    if (!user)
+        return;
+    if (!m_token)
+        m_token = storedToken;
+    if (m_token != storedToken)
+        return;
+    if (!m_currentDeviceId)
+        m_currentDeviceId = nonEmpty(m_preferences->getString(StorageKeys::currentDeviceId()));
+    m_currentUser = user;
+    m_restoredUser = user;
+    m_userIsRestored = true;
+    m_restoredFromStorage = true;
+    pushToken();
+}
+
+void ApiService::ensureInitialized()
+{
+    if (m_preferences) {
+        if (!m_token)
+            m_token = nonEmpty(m_preferences->getString(StorageKeys::authToken()));
+        if (!m_currentDeviceId)
+            m_currentDeviceId = nonEmpty(m_preferences->getString(StorageKeys::currentDeviceId()));
+    }
+    markCurrentDevice();
+}
+
+void ApiService::pushToken()
+{
+    m_client.setToken(m_token);
+}
+
+void ApiService::markCurrentDevice()
+{
+    Json marked = Json::array();
+    for (const Json &entry : m_devices) {
+        Json copy = entry;
+        const auto id = entry.find("id");
+        copy["is_current"] = m_currentDeviceId.has_value() && id != entry.end() && jsonText(*id) == *m_currentDeviceId;
+        marked.push_back(std::move(copy));
+    }
+    m_devices = std::move(marked);
+}
+
+QCoro::Task<> ApiService::persistSession()
+{
+    if (!m_preferences)
+        co_return;
+    if (m_currentUser)
+        co_await m_preferences->setString(StorageKeys::currentUser(), JsonText::toQString(*m_currentUser));
+    if (m_token) {
+        const QString token = *m_token;
+        co_await m_preferences->setString(StorageKeys::authToken(), token);
+        co_await m_preferences->setInt(StorageKeys::authTokenTimestamp(), now().millisecondsSinceEpoch());
+    }
+    if (m_currentDeviceId) {
+        const QString id = *m_currentDeviceId;
+        co_await m_preferences->setString(StorageKeys::currentDeviceId(), id);
+    }
+}
+
+QCoro::Task<> ApiService::clearStoredSession()
+{
+    if (m_preferences) {
+        co_await m_preferences->remove(StorageKeys::currentUser());
+        co_await m_preferences->remove(StorageKeys::authToken());
+        co_await m_preferences->remove(StorageKeys::currentDeviceId());
+        co_await m_preferences->remove(StorageKeys::userDevices());
+        co_await m_preferences->remove(StorageKeys::userBonusStatus());
+        co_await m_preferences->remove(StorageKeys::authTokenTimestamp());
+    }
+    m_bonusStatus.reset();
+}
+
+void ApiService::clearUserCaches()
+{
+    m_affiliateResult.reset();
+    m_downlineResult.reset();
+    m_commissionStatsResult.reset();
+    m_commissionHistoryResult.reset();
+    m_membershipResult.reset();
+    m_bonusStatus.reset();
+    m_authDataFetchedAt.reset();
+    m_authDataLoaded = false;
+}
+
+void ApiService::closeStreams()
+{
+    m_streamsOpen = false;
+}
+
+void ApiService::onUnauthorized()
+{
+    if (m_sessionExpiredHandler)
+        m_sessionExpiredHandler();
+}
+
+void ApiService::setCurrentUser(std::optional<Json> user)
+{
+    m_currentUser = std::move(user);
+    m_userIsRestored = false;
+}
+
+void ApiService::setDevices(Json devices)
+{
+    m_devices = std::move(devices);
+    announceDevices();
+}
+
+void ApiService::announceUser()
+{
+    if (m_streamsOpen)
+        emit userEvent(jsonOf(m_currentUser));
+}
+
+void ApiService::announceDevices()
+{
+    if (m_streamsOpen)
+        emit deviceEvent(m_devices);
+}
+
+void ApiService::announceOrders()
+{
+    if (m_streamsOpen)
+        emit orderEvent(m_orders);
+}
+
+std::optional<Json> ApiService::storedUser() const
+{
+    if (!m_preferences)
+        return std::nullopt;
+    return objectFromText(m_preferences->getString(StorageKeys::currentUser()));
+}
+
+bool ApiService::isAuthDataFresh() const
+{
+    if (!m_authDataFetchedAt)
+        return false;
+    // A clock that went backwards makes the data stale, as it makes the
+    // start-up sequence run again.
+    const auto age = now() - *m_authDataFetchedAt;
+    return age >= UtcTime::Duration::zero() && age < kAuthDataFresh;
+}
+
+void ApiService::markAuthDataFetched()
+{
+    m_authDataFetchedAt = now();
+}
+
+// ---- start-up ---------------------------------------------------------------
+
+QCoro::Task<> ApiService::ensureStartup(bool force)
+{
+    if (std::shared_ptr<Latch> running = m_startupRun) {
+        co_await running->wait();
+        co_return;
+    }
+    if (!force && m_lastStartupAt) {
+        const auto age = now() - *m_lastStartupAt;
+        if (age >= UtcTime::Duration::zero() && age < kStartupRest && !m_client.isEndpointUnavailable())
+            co_return;
+    }
+    auto run = std::make_shared<Latch>();
+    m_startupRun = run;
+    co_await runStartupSequence();
+    if (m_startupRun == run)
+        m_startupRun.reset();
+    run->open();
+}
+
+QCoro::Task<bool> ApiService::bootstrapDuringDiscovery()
+{
+    BootstrapResult result;
+    try {
+        result = co_await m_client.bootstrap(true);
+    } catch (const std::exception &) {
+        result.verified = false; // a probe that fails has verified nothing
+    }
+    m_verifiedDuringDiscovery = result.verified;
+    co_return result.verified;
+}
+
+QCoro::Task<> ApiService::runStartupSequence()
+{
+    StartupTrace::mark(QStringLiteral("start-up sequence begin"));
+    std::optional<QString> failure;
+    try {
+        ensureInitialized();
+        pushToken();
+        m_client.beginBootstrapWindow();
+        m_verifiedDuringDiscovery = false;
+        EndpointProbe probe = [this](QString) { return bootstrapDuringDiscovery(); };
+        co_await m_client.discoverWithProbe(std::move(probe));
+        if (m_client.hasEndpoint() && !m_client.network().isUnavailable()) {
+            if (!m_verifiedDuringDiscovery)
+                co_await m_client.bootstrap(false);
+            StartupTrace::mark(QStringLiteral("endpoint settled"));
+            m_client.releaseBootstrapWaiters();
+            co_await refreshSession(true);
+            StartupTrace::mark(QStringLiteral("session refreshed"));
+            if (!m_client.isEndpointUnavailable())
+                m_lastStartupAt = now();
+        }
+    } catch (const std::exception &e) {
+        failure = exceptionText(e);
+    } catch (...) {
+        failure = QStringLiteral("unknown error");
+    }
+    if (failure)
+        logSessionWarning(QStringLiteral("[ApiService] Start-up sequence error: ") + *failure);
+    m_client.endBootstrapWindow();
+}
+
+QCoro::Task<ResultMap> ApiService::refreshSession(bool quick)
+{
+    return m_sessionRefresh.run(std::function<QCoro::Task<ResultMap>()>([this, quick] { return checkAuth(quick); }));
+}
+
+QCoro::Task<ResultMap> ApiService::getMembership()
+{
+    ensureInitialized();
+    pushToken();
+    std::optional<QString> failure;
+    try {
+        MemberApi api(m_client);
+        const ApiResponse<Membership> r = co_await api.getMembership(false);
+        if (r.code == 0 && r.data)
+            co_return ResultMap::of(0, text(kMembershipRetrieved), r.data->toJson());
+        // Nothing was loaded: never a success code.
+        co_return ResultMap::of(r.code != 0 ? r.code : 500,
+                                r.code != 0 ? messageOr(r.message, kMembershipFailed) : text(kMembershipFailed));
+    } catch (const std::exception &e) {
+        failure = exceptionText(e);
+    }
+    co_return ResultMap::of(500, text(kMembershipErrorPrefix) + failure.value_or(QString()));
+}
+
+// ---- the session check --------------------------------------------------
+
+Json ApiService::authState(bool authenticated, bool withUser) const
+{
+    Json d = Json::object();
+    d["authenticated"] = authenticated;
+    if (withUser)
+        d["user"] = jsonOf(m_currentUser);
+    return d;
+}
+
+ResultMap ApiService::notAuthenticatedResult() const
+{
+    return ResultMap::of(0, text(kNotAuthenticated), authState(false, false));
+}
+
+Json ApiService::sessionData() const
+{
+    Json d = Json::object();
+    d["token"] = jsonOf(m_token);
+    d["user"] = jsonOf(m_currentUser);
+    return d;
+}
+
+ResultMap ApiService::guardedResult(const char *message) const
+{
+    ResultMap r = ResultMap::of(0, text(message), sessionData());
+    r.guarded = true;
+    return r;
+}
+
+Json ApiService::cachedAuthData() const
+{
+    Json d = Json::object();
+    d["membership"] = m_membershipResult ? m_membershipResult->toJson() : Json(nullptr);
+    d["bonusStatus"] = jsonOf(m_bonusStatus);
+    return d;
+}
+
+QCoro::Task<ResultMap> ApiService::checkAuth(bool quick)
+{
+    if (m_authFlowCount > 0)
+        co_return ResultMap::of(0, text(kAuthFlowInProgress), authState(isAuthenticated()));
+
+    ensureInitialized();
+    pushToken();
+    const std::optional<QString> checkedToken = m_token;
+
+    if (!checkedToken) {
+        if (std::optional<Json> cached = storedUser()) {
+            setCurrentUser(std::move(cached));
+            announceUser();
+            co_return ResultMap::of(0, text(kUserCachedNotAuthenticated), authState(false));
+        }
+        if (m_preferences && m_preferences->getString(StorageKeys::currentUser()))
+            co_await m_preferences->remove(StorageKeys::currentUser());
+        co_return notAuthenticatedResult();
+    }
+
+    // A check that raises (no endpoint, say) leaves `answer` empty.
+    std::optional<ApiResponse<UserProfile>> answer;
+    try {
+        UserApi api(m_client);
+        answer = co_await api.getProfile(quick);
+    } catch (const std::exception &) {
+    }
+
+    if (m_token != checkedToken || m_authFlowCount > 0)
+        co_return ResultMap::of(0, text(kSessionChangedDuringCheck), authState(isAuthenticated()));
+
+    if (answer) {
+        if (answer->code == 0 && answer->data) {
+            setCurrentUser(answer->data->toJson());
+            m_currentDeviceId = answer->data->device ? std::optional<QString>(answer->data->device->id)
+                                                     : std::nullopt;
+            markCurrentDevice();
+            co_await persistSession();
+            announceUser();
+            co_return ResultMap::of(0, text(kAuthenticationValid), authState(true));
+        }
+        const bool restored = m_restoredUser.has_value() && m_userIsRestored;
+        if (answer->code == 401) {
+            // The server rejected the token: the session ends here, token and
+            // all, whether it came from storage or from a sign-in.
+            co_await dropSession(true);
+            announceUser();
+            if (restored)
+                co_return notAuthenticatedResult();
+            co_return ResultMap::of(401, text(kAuthenticationExpired), authState(false, false));
+        }
+        if (restored) {
+            Json d = authState(true);
+            d["cached"] = true;
+            co_return ResultMap::of(0, text(kUsingCachedAuthentication), d);
+        }
+        co_return notAuthenticatedResult();
+    }
+
+    // The check itself failed: the server said nothing about the session, so
+    // it stays as stored.
+    if (m_token) {
+        if (std::optional<Json> cached = storedUser()) {
+            if (!(m_userIsRestored && m_currentUser == cached))
+                setCurrentUser(std::move(cached));
+            announceUser();
+            Json d = authState(true);
+            d["cached"] = true;
+            co_return ResultMap::of(0, text(kUsingCachedAuthentication), d);
+        }
+        if (m_preferences && m_preferences->getString(StorageKeys::currentUser()))
+            co_await m_preferences->remove(StorageKeys::currentUser());
+        setCurrentUser(std::nullopt);
+    }
+    co_return notAuthenticatedResult();
+}
+
+QCoro::Task<> ApiService::dropSession(bool clearStorage)
+{
+    setCurrentUser(std::nullopt);
+    m_token.reset();
+    m_currentDeviceId.reset();
+    m_restoredUser.reset();
+    m_restoredFromStorage = false;
+    pushToken();
+    if (clearStorage)
+        co_await clearStoredSession();
+}
+
+// ---- sign-in ----------------------------------------------------------------
+
+QCoro::Task<ApiService::ProfileStep> ApiService::adoptSignIn(QString token, QString failedText, bool guest)
+{
+    ProfileStep step;
+    m_token = token;
+    pushToken();
+
+    std::optional<ApiResponse<UserProfile>> profile;
+    std::optional<QString> failure;
+    try {
+        UserApi api(m_client);
+        profile = co_await api.getProfile(false);
+    } catch (const std::exception &e) {
+        failure = exceptionText(e);
+    }
+
+    // A guest account stands aside for a session that came meanwhile.
+    if (guest && (m_token != token || m_authFlowCount > 0)) {
+        step.replaced = true;
+        co_return step;
+    }
+    if (profile && profile->code == 0 && profile->data) {
+        setCurrentUser(profile->data->toJson());
+        m_currentDeviceId = profile->data->device ? std::optional<QString>(profile->data->device->id) : std::nullopt;
+        co_await persistSession();
+        announceUser();
+        co_return step;
+    }
+
+    // Without a profile there is no session: the new token goes, and so does
+    // what was held or stored for an earlier one (its token was replaced).
+    if (m_token == token) {
+        const bool hadUser = m_currentUser.has_value();
+        co_await dropSession(true);
+        if (hadUser)
+            announceUser();
+    }
+    if (profile) {
+        step.failure = ResultMap::of(profile->code != 0 ? profile->code : 500,
+                                     profile->code != 0 ? messageOr(profile->message, kFailedToRetrieveProfile)
+                                                        : text(kFailedToRetrieveProfile));
+    } else {
+        step.failure = ResultMap::of(500, failedText);
+    }
+    step.error = failure ? *failure : step.failure->message;
+    co_return step;
+}
+
+QCoro::Task<ResultMap> ApiService::login(QString identifier, QString password)
+{
+    AuthFlowGuard counting(m_authFlowCount);
+    std::optional<QString> failure;
+    try {
+        const QString id = identifier.trimmed();
+        // (Built apart: GCC 12 destroys temporaries of a conditional
+        // expression twice when they sit in a co_await expression.)
+        std::optional<QString> email;
+        std::optional<QString> username;
+        if (id.contains(QLatin1Char('@')))
+            email = id;
+        else
+            username = id;
+        AuthApi api(m_client);
+        const ApiResponse<AuthResponse> r = co_await api.login(m_deviceInfo, password, email, username);
+        if (r.code == 0 && r.data && !r.data->token.isEmpty()) {
+            const ProfileStep step = co_await adoptSignIn(r.data->token, text(kProfileAfterLoginFailed), false);
+            if (step.failure)
+                co_return *step.failure;
+            co_return ResultMap::of(0, text(kLoginSuccessful), sessionData());
+        }
+        if (r.code == 0) // an answer without a token signs nobody in
+            co_return ResultMap::of(500, text(kLoginFailed));
+        co_return ResultMap::of(r.code, messageOr(r.message, kLoginFailed));
+    } catch (const std::exception &e) {
+        failure = exceptionText(e);
+    }
+    co_return ResultMap::of(500, text(kLoginErrorPrefix) + failure.value_or(QString()));
+}
+
+QCoro::Task<ResultMap> ApiService::registerAccount(std::optional<QString> email, QString password, RegistrationDetails more)
+{
+    AuthFlowGuard counting(m_authFlowCount);
+    std::optional<QString> failure;
+    try {
+        const std::optional<QString> username = nonEmpty(more.username);
+        if (username)
+            email.reset();
+        const std::optional<QString> code = nonEmpty(more.verificationCode);
+        AuthApi api(m_client);
+        const ApiResponse<AuthResponse> r = co_await api.registerAccount(m_deviceInfo, email, username, password,
+                                                                         code, nonEmpty(more.referrerCode));
+        if (r.code == 401 && !code && r.message.toLower().contains(QLatin1String("verification required")))
+            co_return ResultMap::of(0, text(kVerificationCodeSent));
+        if (r.code == 0 && r.data && !r.data->token.isEmpty()) {
+            const ProfileStep step = co_await adoptSignIn(r.data->token, text(kProfileAfterRegistrationFailed), false);
+            if (step.failure)
+                co_return *step.failure;
+            co_return ResultMap::of(0, text(kRegistrationSuccessful), sessionData());
+        }
+        if (r.code == 0)
+            co_return ResultMap::of(500, text(kRegistrationFailed));
+        co_return ResultMap::of(r.code, messageOr(r.message, kRegistrationFailed));
+    } catch (const std::exception &e) {
+        failure = exceptionText(e);
+    }
+    co_return ResultMap::of(500, text(kRegistrationErrorPrefix) + failure.value_or(QString()));
+}
+
+QCoro::Task<ResultMap> ApiService::registerGuest()
+{
+    if (m_token || m_authFlowCount > 0)
+        co_return guardedResult(kSessionExistsOrEstablishing);
+
+    std::optional<QString> failure;
+    try {
+        AuthApi api(m_client);
+        const DeviceMap device = m_deviceInfo.value_or(DeviceMap());
+        const ApiResponse<AuthResponse> r = co_await api.registerGuest(device);
+        if (isAuthenticated() || m_authFlowCount > 0 || m_token)
+            co_return guardedResult(kSessionEstablishedDuringGuest);
+        if (r.code == 0 && r.data && !r.data->token.isEmpty()) {
+            const QString guestToken = r.data->token;
+            const ProfileStep step = co_await adoptSignIn(guestToken, text(kProfileAfterGuestFailed), true);
+            if (step.replaced)
+                co_return guardedResult(kSessionReplacedDuringGuest);
+            if (step.failure) {
+                logSessionWarning(QStringLiteral("[ApiService] Failed to get profile after guest registration: ")
+                                  + step.error);
+                co_return *step.failure;
+            }
+            logSessionInfo(QStringLiteral("[ApiService] Guest account created successfully"));
+            co_return ResultMap::of(0, text(kGuestCreated), sessionData());
+        }
+        if (r.code == 0)
+            co_return ResultMap::of(500, text(kGuestFailed));
+        co_return ResultMap::of(r.code, messageOr(r.message, kGuestFailed));
+    } catch (const std::exception &e) {
+        failure = exceptionText(e);
+    }
+    logSessionWarning(QStringLiteral("[ApiService] Guest registration error: ") + failure.value_or(QString()));
+    co_return ResultMap::of(500, text(kGuestErrorPrefix) + failure.value_or(QString()));
+}
+
+// ---- password reset and account deletion -------------------------------
+
+namespace {
+
+bool asksForVerification(qint64 code, const QString &message)
+{
+    return code == 401 && message.toLower().contains(QLatin1String("verification"));
+}
+
+Json verificationRequired()
+{
+    Json d = Json::object();
+    d["verification_required"] = true;
+    return d;
+}
+
+} // namespace
+
+QCoro::Task<ResultMap> ApiService::sendPasswordResetCode(DeviceMap device, QString email, QString newPassword)
+{
+    std::optional<QString> failure;
+    try {
+        AuthApi api(m_client);
+        const ApiResponse<Json> r = co_await api.sendResetCode(device, email, newPassword);
+        // A plain success sends the code as well.
+        if (asksForVerification(r.code, r.message) || r.code == 0)
+            co_return ResultMap::of(0, text(kVerificationCodeSentToEmail), verificationRequired());
+        co_return ResultMap::of(r.code, messageOr(r.message, kFailedToSendVerificationCode));
+    } catch (const std::exception &e) {
+        failure = exceptionText(e);
+    }
+    co_return ResultMap::of(500, text(kFailedToSendVerificationCodePrefix) + failure.value_or(QString()));
+}
+
+QCoro::Task<ResultMap> ApiService::resetPassword(DeviceMap device, QString email, QString newPassword, QString code)
+{
+    AuthFlowGuard counting(m_authFlowCount);
+    std::optional<QString> failure;
+    try {
+        AuthApi api(m_client);
+        const ApiResponse<Json> r = co_await api.resetPassword(device, email, newPassword, code);
+        if (r.code != 0)
+            co_return ResultMap::of(r.code, messageOr(r.message, kPasswordResetFailed));
+        if (!r.data) // the password is set; there is no session to take over
+            co_return ResultMap::of(0, text(kPasswordResetSuccessful));
+
+        const Json &data = *r.data;
+        const auto tokenIt = data.find("token");
+        const std::optional<QString> token =
+            tokenIt != data.end() && tokenIt->is_string() ? nonEmpty(jsonText(*tokenIt)) : std::nullopt;
+        const auto idIt = data.find("id");
+        const std::optional<QString> id =
+            idIt != data.end() && !idIt->is_null() ? std::optional<QString>(jsonText(*idIt)) : std::nullopt;
+        if (token) {
+            m_token = token;
+            pushToken();
+            if (m_preferences)
+                co_await m_preferences->setString(StorageKeys::authToken(), *token);
+        }
+        if (id) {
+            m_currentDeviceId = id;
+            if (m_preferences)
+                co_await m_preferences->setString(StorageKeys::currentDeviceId(), *id);
+        }
+        std::optional<ApiResponse<UserProfile>> profile;
+        try {
+            UserApi users(m_client);
+            profile = co_await users.getProfile(false);
+        } catch (const std::exception &) {
+            // The reset itself succeeded; the profile comes with the next check.
+        }
+        if (profile && profile->code == 0 && profile->data) {
+            setCurrentUser(profile->data->toJson());
+            m_currentDeviceId = profile->data->device ? std::optional<QString>(profile->data->device->id)
+                                                      : std::nullopt;
+            co_await persistSession();
+            announceUser();
+        }
+        co_return ResultMap::of(0, text(kPasswordResetSuccessful), data);
+    } catch (const std::exception &e) {
+        failure = exceptionText(e);
+    }
+    co_return ResultMap::of(500, text(kPasswordResetErrorPrefix) + failure.value_or(QString()));
+}
+
+QCoro::Task<ResultMap> ApiService::requestAccountDeletionCode(DeviceMap device, QString email, QString password)
+{
+    std::optional<QString> failure;
+    try {
+        AuthApi api(m_client);
+        const ApiResponse<Json> r = co_await api.deleteAccount(device, password, email, std::nullopt);
+        if (asksForVerification(r.code, r.message))
+            co_return ResultMap::of(0, text(kVerificationCodeSentToEmail), verificationRequired());
+        if (r.code != 0)
+            co_return ResultMap::of(r.code, messageOr(r.message, kFailedToSendVerificationCode));
+        co_return ResultMap::of(0, messageOr(r.message, kVerificationCodeSent), verificationRequired());
+    } catch (const std::exception &e) {
+        failure = exceptionText(e);
+    }
+    co_return ResultMap::of(500, text(kFailedToSendVerificationCodePrefix) + failure.value_or(QString()));
+}
+
+QCoro::Task<ResultMap> ApiService::deleteAccount(DeviceMap device, QString email, QString password, QString code)
+{
+    std::optional<QString> failure;
+    try {
+        AuthApi api(m_client);
+        const ApiResponse<Json> r = co_await api.confirmDeleteAccount(device, email, password, code);
+        if (r.code != 0)
+            co_return ResultMap::of(r.code, messageOr(r.message, kAccountDeletionFailed));
+        co_await logout(true);
+        co_return ResultMap::of(0, text(kAccountDeleted), r.data);
+    } catch (const std::exception &e) {
+        failure = exceptionText(e);
+    }
+    co_return ResultMap::of(500, text(kAccountDeletionErrorPrefix) + failure.value_or(QString()));
+}
+
+QCoro::Task<ResultMap> ApiService::deleteUsernameAccount(DeviceMap device, QString password, QString username)
+{
+    std::optional<QString> failure;
+    try {
+        AuthApi api(m_client);
+        const ApiResponse<Json> r = co_await api.deleteAccount(device, password, std::nullopt, username);
+        if (r.code != 0)
+            co_return ResultMap::of(r.code, messageOr(r.message, kAccountDeletionFailed));
+        co_await logout(true);
+        co_return ResultMap::of(0, text(kAccountDeleted), r.data);
+    } catch (const std::exception &e) {
+        failure = exceptionText(e);
+    }
+    co_return ResultMap::of(500, text(kAccountDeletionErrorPrefix) + failure.value_or(QString()));
+}
+
+// ---- sign-out ---------------------------------------------------------------
+
+namespace {
+
+QCoro::Task<RevokeAnswer> revokeDevice(ApiClient &client, QString serial)
+{
+    RevokeAnswer out;
+    try {
+        DeviceApi api(client);
+        const ApiResponse<Json> r = co_await api.removeDevice(serial);
+        out.code = r.code;
+        out.message = r.message;
+    } catch (const std::exception &) {
+        out.raised = true;
+    }
+    co_return out;
+}
+
+} // namespace
+
+QCoro::Task<ResultMap> ApiService::logout(bool localOnly)
+{
+    if (!localOnly) {
+        ensureInitialized();
+        pushToken();
+    }
+    // The server knows this device by its serial; without one there is
+    // nothing to revoke by.
+    QString serial;
+    if (m_deviceInfo) {
+        const QVariant v = m_deviceInfo->value(QStringLiteral("serial"));
+        if (v.isValid() && !v.isNull())
+            serial = v.toString().trimmed();
+    }
+
+    bool revoked = true;
+    std::optional<QString> reason;
+    if (!localOnly && !serial.isEmpty() && m_token) {
+        const std::optional<RevokeAnswer> answer =
+            co_await Async::withTimeLimit(revokeDevice(m_client, serial),
+                                          std::chrono::duration_cast<std::chrono::milliseconds>(kRevokeLimit));
+        if (!answer || answer->raised) {
+            logSessionWarning(QStringLiteral("[ApiService] Remote logout cleanup failed"));
+            revoked = false;
+            reason = text(kServerSessionNotRevokedReason);
+        } else if (answer->code != 0) {
+            revoked = false;
+            if (!answer->message.trimmed().isEmpty())
+                reason = answer->message;
+        }
+    }
+
+    setCurrentUser(std::nullopt);
+    m_token.reset();
+    m_currentDeviceId.reset();
+    m_restoredUser.reset();
+    m_restoredFromStorage = false;
+    pushToken();
+    m_devices = Json::array();
+    m_orders = Json::array();
+    clearUserCaches();
+    co_await clearStoredSession();
+    announceUser();
+    announceDevices();
+    announceOrders();
+
+    if (revoked)
+        co_return ResultMap::of(0, text(kLogoutSuccessful));
+    co_return ResultMap::of(0, text(kLoggedOutLocallyPrefix) + reason.value_or(text(kServerSessionNotRevoked)));
+}
+
+// ---- the signed-in user's membership and bonuses -----------------------
+
+QCoro::Task<ResultMap> ApiService::loadAuthenticatedData(bool quick)
+{
+    Q_UNUSED(quick)
+    if (m_authDataLoading) {
+        while (m_authDataLoading)
+            co_await Async::delay(kBusyPoll);
+        co_return ResultMap::of(0, text(kAlreadyLoading));
+    }
+    if (m_authDataLoaded && isAuthDataFresh())
+        co_return ResultMap::of(0, text(kUsingCachedAuthData));
+    ensureInitialized();
+    pushToken();
+    if (!m_token)
+        co_return ResultMap::of(401, text(kNotAuthenticated));
+
+    FlagReset loading(m_authDataLoading);
+    std::optional<QString> failure;
+    try {
+        MemberApi members(m_client);
+        BonusApi bonuses(m_client);
+        // Both go out together.
+        QCoro::Task<ApiResponse<Membership>> memberCall = members.getMembership(true);
+        QCoro::Task<ApiResponse<QList<Bonus>>> bonusCall = bonuses.getBonuses(true);
+        const ApiResponse<Membership> m = co_await std::move(memberCall);
+        const ApiResponse<QList<Bonus>> b = co_await std::move(bonusCall);
+
+        if ((m.isRateLimited() || b.isRateLimited()) && (m_membershipResult || m_bonusStatus))
+            co_return ResultMap::of(429, text(kRateLimitedCached), cachedAuthData());
+        if (m.code == 0)
+            m_membershipResult = ResultMap::of(0, m.message, m.data ? m.data->toJson() : Json(nullptr));
+        if (b.code == 0) {
+            Json list = Json::array();
+            if (b.data) {
+                for (const Bonus &bonus : *b.data)
+                    list.push_back(bonus.toJson());
+            }
+            Json status = Json::object();
+            status["code"] = 0;
+            status["message"] = b.message.toStdString();
+            status["data"] = Json{{"bonuses", list}};
+            m_bonusStatus = status;
+            if (m_preferences)
+                co_await m_preferences->setString(StorageKeys::userBonusStatus(), JsonText::toQString(status));
+            m_bonusStatusFetchedAt = now();
+        }
+        if (m.code == 0 && b.code == 0) {
+            m_authDataLoaded = true;
+            markAuthDataFetched();
+        }
+        // Nothing loaded: the failure, not a success code.
+        if (m.code != 0 && b.code != 0)
+            co_return ResultMap::of(m.code, messageOr(m.message, kMembershipFailed));
+        co_return ResultMap::of(0, text(kAuthDataLoaded));
+    } catch (const std::exception &e) {
+        failure = exceptionText(e);
+    }
+    const QString message = text(kAuthDataErrorPrefix) + failure.value_or(QString());
+    if (!m_membershipResult && !m_bonusStatus)
+        co_return ResultMap::of(500, message);
+    co_return ResultMap::of(500, message + text(kUsingCachedDataSuffix), cachedAuthData());
+}

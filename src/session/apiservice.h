@@ -1,0 +1,201 @@
+#pragma once
+
+#include "async.h"
+#include "authapi.h"
+#include "json.h"
+#include "preferencesstore.h"
+#include "resultmap.h"
+#include "utctime.h"
+
+#include <QObject>
+#include <QString>
+
+#include <QCoro/QCoroTask>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class ApiClient;
+class CredentialStore;
+class Preferences;
+
+// The optional parts of a registration.
+struct RegistrationDetails
+{
+    std::optional<QString> referrerCode = std::nullopt;
+    std::optional<QString> verificationCode = std::nullopt; // the e-mailed code, on the second step
+    std::optional<QString> username = std::nullopt;         // an account by user name: no e-mail is sent
+};
+
+// The process-wide holder of the user's sign-in session (the bearer token,
+// this device's id, the user map): it restores the session from the
+// preferences and the credential store at start-up and writes it back, runs
+// the start-up sequence (endpoint discovery, the bootstrap prefetch, the
+// session check), runs the sign-in flows, and answers every backend operation
+// with a ResultMap. Nothing thrown leaves it.
+class ApiService : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr std::chrono::seconds kStartupRest{30};
+    static constexpr std::chrono::seconds kRevokeLimit{5};
+    static constexpr std::chrono::minutes kAuthDataFresh{5};
+    static constexpr std::chrono::milliseconds kBusyPoll{50};
+
+    // The one instance of the program, over ApiClient::instance().
+    static ApiService &instance();
+    // A service of its own over `client` (tests).
+    explicit ApiService(ApiClient &client, QObject *parent = nullptr);
+    ~ApiService() override;
+
+    // ---- storage and session housekeeping ---------------------------------
+    // Opens the preferences (Preferences::instance(), with the token in
+    // CredentialStore::instance()), initialises the client's NetworkManager,
+    // gives the client the access value and the expired-session handler, and
+    // restores the session, the devices and the bonus status.
+    QCoro::Task<> initStorage();
+    void restoreSession();
+    void ensureInitialized();
+    void pushToken();
+    void markCurrentDevice();
+    QCoro::Task<> persistSession();
+    QCoro::Task<> clearStoredSession();
+    void clearUserCaches();
+    void closeStreams();
+    // Called by the client when the backend rejects the session; runs the
+    // handler the application root registered, when there is one.
+    void onUnauthorized();
+    void setSessionExpiredHandler(std::function<void()> handler) { m_sessionExpiredHandler = std::move(handler); }
+
+    // ---- start-up ----------------------------------------------------------
+    // Runs the start-up sequence unless one runs (then joins it) or one that
+    // found a usable endpoint ended less than 30 s ago (unless `force`).
+    QCoro::Task<> ensureStartup(bool force = false);
+    QCoro::Task<> runStartupSequence();
+    // The session check, one at a time: a caller joins the running one.
+    QCoro::Task<ResultMap> refreshSession(bool quick);
+    QCoro::Task<ResultMap> getMembership();
+
+    // ---- sign-in flows -----------------------------------------------------
+    QCoro::Task<ResultMap> checkAuth(bool quick);
+    QCoro::Task<ResultMap> login(QString identifier, QString password);
+    QCoro::Task<ResultMap> registerAccount(std::optional<QString> email, QString password,
+                                           RegistrationDetails more = {});
+    QCoro::Task<ResultMap> registerGuest();
+    QCoro::Task<ResultMap> sendPasswordResetCode(DeviceMap device, QString email, QString newPassword);
+    QCoro::Task<ResultMap> resetPassword(DeviceMap device, QString email, QString newPassword, QString code);
+    QCoro::Task<ResultMap> requestAccountDeletionCode(DeviceMap device, QString email, QString password);
+    QCoro::Task<ResultMap> deleteAccount(DeviceMap device, QString email, QString password, QString code);
+    QCoro::Task<ResultMap> deleteUsernameAccount(DeviceMap device, QString password, QString username);
+    QCoro::Task<ResultMap> logout(bool localOnly = false);
+    QCoro::Task<ResultMap> loadAuthenticatedData(bool quick = false);
+
+    // ---- state -------------------------------------------------------------
+    bool isAuthenticated() const { return m_token.has_value() && m_currentUser.has_value(); }
+    const std::optional<QString> &token() const { return m_token; }
+    const std::optional<Json> &currentUser() const { return m_currentUser; }
+    const std::optional<QString> &currentDeviceId() const { return m_currentDeviceId; }
+    const std::optional<DeviceMap> &deviceInfo() const { return m_deviceInfo; }
+    void setDeviceInfo(const std::optional<DeviceMap> &info) { m_deviceInfo = info; }
+    const Json &devices() const { return m_devices; }
+    void setDevices(Json devices); // sends them on deviceEvent
+    const std::optional<int> &deviceLimit() const { return m_deviceLimit; }
+    void setDeviceLimit(std::optional<int> limit) { m_deviceLimit = limit; }
+    const Json &orders() const { return m_orders; }
+    const std::optional<ResultMap> &membershipResult() const { return m_membershipResult; }
+    const std::optional<Json> &bonusStatus() const { return m_bonusStatus; }
+    const std::optional<UtcTime> &bonusStatusFetchedAt() const { return m_bonusStatusFetchedAt; }
+    const std::optional<Json> &restoredUser() const { return m_restoredUser; }
+    bool restoredFromStorage() const { return m_restoredFromStorage; }
+    int authFlowCount() const { return m_authFlowCount; }
+    bool authDataLoading() const { return m_authDataLoading; }
+    bool authDataLoaded() const { return m_authDataLoaded; }
+    bool isAuthDataFresh() const;
+    void markAuthDataFetched();
+    const std::optional<UtcTime> &lastStartupAt() const { return m_lastStartupAt; }
+    bool isStartupRunning() const { return static_cast<bool>(m_startupRun); }
+    PreferencesStore *preferences() const { return m_preferences.get(); }
+    ApiClient &client() const { return m_client; }
+
+signals:
+    // A change of the current user that a flow announces (null: none).
+    void userEvent(const Json &user);
+    // A new device list, or a new order list (JSON arrays of objects).
+    void deviceEvent(const Json &devices);
+    void orderEvent(const Json &orders);
+
+private:
+    // Counts a running login, registration or password reset for as long as
+    // it lives.
+    class AuthFlowGuard
+    {
+    public:
+        explicit AuthFlowGuard(int &count) : m_count(count) { ++m_count; }
+        ~AuthFlowGuard() { --m_count; }
+        AuthFlowGuard(const AuthFlowGuard &) = delete;
+        AuthFlowGuard &operator=(const AuthFlowGuard &) = delete;
+
+    private:
+        int &m_count;
+    };
+
+    void setCurrentUser(std::optional<Json> user);
+    void announceUser();
+    void announceDevices();
+    void announceOrders();
+    std::optional<Json> storedUser() const;
+    UtcTime now() const;
+    // The session after a sign-in answer: the token, then the profile.
+    struct ProfileStep
+    {
+        std::optional<ResultMap> failure; // set when the profile step failed
+        QString error;                    // why, for the log (never a secret)
+        bool replaced = false;            // the token changed while the profile was fetched
+    };
+    // `failedText` is the result when the profile request raises; a `guest`
+    // sign-in stands aside for a session that appeared meanwhile.
+    QCoro::Task<ProfileStep> adoptSignIn(QString token, QString failedText, bool guest);
+    Json authState(bool authenticated, bool withUser = true) const;
+    ResultMap notAuthenticatedResult() const;
+    Json sessionData() const; // {token, user}
+    ResultMap guardedResult(const char *message) const;
+    Json cachedAuthData() const; // {membership, bonusStatus}
+    QCoro::Task<> dropSession(bool clearStorage);
+    QCoro::Task<ResultMap> revokeThisDevice();
+    // Start-up steps that talk to discovery and the bootstrap.
+    QCoro::Task<bool> bootstrapDuringDiscovery();
+
+    ApiClient &m_client;
+    std::unique_ptr<PreferencesStore> m_preferences;
+    std::optional<QString> m_token;
+    int m_authFlowCount = 0;
+    std::optional<QString> m_currentDeviceId;
+    std::optional<DeviceMap> m_deviceInfo;
+    std::optional<Json> m_currentUser;
+    bool m_streamsOpen = true;
+    Json m_devices = Json::array();
+    std::optional<int> m_deviceLimit;
+    Json m_orders = Json::array();
+    std::optional<ResultMap> m_affiliateResult;
+    std::optional<ResultMap> m_downlineResult;
+    std::optional<ResultMap> m_commissionStatsResult;
+    std::optional<ResultMap> m_commissionHistoryResult;
+    std::optional<ResultMap> m_membershipResult;
+    std::optional<Json> m_bonusStatus;
+    std::optional<ResultMap> m_publicRuleResult;
+    bool m_authDataLoading = false;
+    bool m_authDataLoaded = false;
+    std::optional<UtcTime> m_authDataFetchedAt;
+    std::optional<UtcTime> m_bonusStatusFetchedAt;
+    std::optional<Json> m_restoredUser;
+    // The user map held now is the one restored from storage (not replaced).
+    bool m_userIsRestored = false;
+    bool m_restoredFromStorage = false;
+    std::shared_ptr<Latch> m_startupRun;
+    std::optional<UtcTime> m_lastStartupAt;
+    Async::SingleFlight<ResultMap> m_sessionRefresh;
+    bool m_verifiedDuringDiscovery = false;
+    std::function<void()> m_sessionExpiredHandler;
+};

@@ -1,0 +1,982 @@
+// ApiService against the local backend over verified TLS: the session kept
+// across a restart (settings file and credential store, never the token in
+// the file), every sign-in flow with its codes and messages, the sign-in
+// counter against the session check and the guest account, the sign-out
+// revoke and its 5 s limit on the fake clock, and no secret in any log line.
+#include "apiclient.h"
+#include "apiservice.h"
+#include "appsettings.h"
+#include "backenddata.h"
+#include "backendpeer.h"
+#include "credentialstore.h"
+#include "guardedcall.h"
+#include "logcapture.h"
+#include "networkmanager.h"
+#include "pooledhttpclient.h"
+#include "startuptrace.h"
+#include "preferences.h"
+#include "storagekeys.h"
+#include "taskrunner.h"
+#include "testpaths.h"
+
+#include <QFile>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace std::chrono_literals;
+
+// JSON values are compared by their text.
+#define COMPARE_JSON(actual, expected) QCOMPARE(JsonText::toQString(actual), JsonText::toQString(Json(expected)))
+
+Q_DECLARE_METATYPE(PeerFault)
+Q_DECLARE_METATYPE(PeerResponse)
+
+namespace {
+
+const DeviceMap kDevice{{QStringLiteral("name"), QStringLiteral("Windows 11 Pro")},
+                        {QStringLiteral("serial"), QStringLiteral(" 4C4C4544-0042 ")},
+                        {QStringLiteral("system"), QStringLiteral("windows 24H2")}};
+constexpr const char *kSerial = "4C4C4544-0042";
+
+QString email()
+{
+    return QString::fromLatin1(BackendData::kEmail);
+}
+
+QString password()
+{
+    return QString::fromLatin1(BackendData::kPassword);
+}
+
+// Runs a task on the real clock until it ends (socket I/O with the peer).
+template<typename T>
+T run(QCoro::Task<T> task)
+{
+    TaskWatch<T> watch(std::move(task));
+    if (!settle([&] { return watch.done(); }))
+        qFatal("the task did not end");
+    if (watch.failed())
+        qFatal("the task threw: %s", qPrintable(watch.error()));
+    return *watch.value();
+}
+
+void run(QCoro::Task<> task)
+{
+    TaskWatch<> watch(std::move(task));
+    if (!settle([&] { return watch.done(); }))
+        qFatal("the task did not end");
+}
+
+const DriveOptions kWithPeer{.realQuiet = 100ms};
+
+// A fake clock that, before it goes, lets every timer started on it run out
+// (background calls still in flight), so that none outlives it.
+struct DrainedClock
+{
+    explicit DrainedClock(UtcTime wallStart = UtcTime::fromUtcFields(2026, 1, 1, 12, 0, 0)) : clock(wallStart) {}
+    ~DrainedClock()
+    {
+        if (!driveFakeClock(clock, [this] { return clock.pendingTimers() == 0; }, kWithPeer))
+            qWarning("timers still pending on a fake clock that ends");
+    }
+    FakeClock clock;
+};
+
+PeerFault answer(std::optional<qint64> code, std::optional<QString> message = std::nullopt, int times = -1)
+{
+    PeerFault f;
+    f.code = code;
+    f.message = message;
+    f.times = times;
+    return f;
+}
+
+PeerFault late(int ms, int times = 1)
+{
+    PeerFault f;
+    f.delayMs = ms;
+    f.times = times;
+    return f;
+}
+
+QByteArray fileText(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
+class TestApiService : public QObject
+{
+    Q_OBJECT
+
+    BackendPeer *peer = nullptr;
+    BackendData *data = nullptr;
+    std::unique_ptr<QTemporaryDir> dir;
+    QString iniPath;
+    std::unique_ptr<SettingsPreferences> prefs;
+    std::unique_ptr<MemoryCredentialStore> creds;
+    std::unique_ptr<ApiClient> client;
+    std::unique_ptr<ApiService> service;
+    std::unique_ptr<LogCapture> log;
+    // The device route's answer: a code and message, or a hang.
+    PeerResponse deviceAnswer = PeerResponse::envelope(0, QStringLiteral("ok"));
+
+    // A new process over the same settings file and credential store.
+    void startService()
+    {
+        service.reset();
+        client.reset();
+        prefs.reset();
+        NetworkManager::instance().resetForTests();
+        PooledHttpClient::resetShared();
+        prefs = std::make_unique<SettingsPreferences>(iniPath);
+        Preferences::setInstance(prefs.get());
+        client = std::make_unique<ApiClient>(NetworkManager::instance());
+        service = std::make_unique<ApiService>(*client);
+        run(service->initStorage());
+        service->setDeviceInfo(kDevice);
+    }
+
+    int sent(const QString &routeKey) const { return peer->count(routeKey); }
+    int revokes() const
+    {
+        int n = 0;
+        for (const PeerRequest &r : peer->requests())
+            n += r.method == QLatin1String("DELETE") ? 1 : 0;
+        return n;
+    }
+
+    void signInAnn()
+    {
+        const ResultMap r = run(service->login(email(), password()));
+        QVERIFY2(r.code == 0, qPrintable(r.message));
+    }
+
+    bool storedInFile(const QString &key) const { return QSettings(iniPath, QSettings::IniFormat).contains(key); }
+
+private slots:
+    void initTestCase()
+    {
+        peer = new BackendPeer(this);
+        QVERIFY2(peer->startForTests(), qPrintable(peer->errorString()));
+        AppSettings settings;
+        settings.set(AppSettings::ExtraCaFile, TestPaths::caFile());
+        settings.set(AppSettings::Proxy, QStringLiteral("127.0.0.1:%1").arg(peer->proxyPort()));
+        settings.set(AppSettings::EndpointOverride, QStringLiteral("https://api.lumvaren.test/v1"));
+        settings.set(AppSettings::AccessValue, QStringLiteral("room-value"));
+        AppSettings::setInstance(settings);
+        peer->route(QStringLiteral("DELETE"), QStringLiteral("/device/{id}"),
+                    [this](const PeerRequest &) { return deviceAnswer; });
+    }
+
+    void cleanupTestCase()
+    {
+        Preferences::setInstance(nullptr);
+        CredentialStore::setInstance(nullptr);
+    }
+
+    void init()
+    {
+        log = std::make_unique<LogCapture>();
+        delete data;
+        data = new BackendData(peer); // fresh accounts for every test
+        peer->route(QStringLiteral("DELETE"), QStringLiteral("/device/{id}"),
+                    [this](const PeerRequest &) { return deviceAnswer; });
+        deviceAnswer = PeerResponse::envelope(0, QStringLiteral("ok"));
+        peer->clearFaults();
+        peer->clearRecord();
+        dir = std::make_unique<QTemporaryDir>();
+        iniPath = dir->filePath(QStringLiteral("prefs.ini"));
+        creds = std::make_unique<MemoryCredentialStore>();
+        CredentialStore::setInstance(creds.get());
+        startService();
+    }
+
+    void cleanup()
+    {
+        service.reset();
+        client.reset();
+        // No line of any flow holds a password, a token or a code: every
+        // fixture secret starts with "SECRET-".
+        for (const QString &line : log->all()) {
+            if (!line.startsWith(QLatin1String("BackendPeer: ")))
+                QVERIFY2(!line.contains(QLatin1String("SECRET-")), qPrintable(line));
+        }
+        log.reset();
+    }
+
+    // ---- the session across a restart -------------------------------------
+
+    void sessionSurvivesARestart()
+    {
+        const ResultMap r = run(service->login(email(), password()));
+        QCOMPARE(r.code, 0);
+        QCOMPARE(r.message, QStringLiteral("Login successful"));
+        const QString token = QString::fromStdString(r.dataValue("token").get<std::string>());
+        QVERIFY(token.startsWith(QLatin1String("SECRET-token-")));
+        COMPARE_JSON(r.dataValue("user")["email"], BackendData::kEmail);
+        QCOMPARE(client->token(), token);
+        const QString deviceId = service->currentDeviceId().value();
+
+        startService();
+        QVERIFY(service->isAuthenticated());
+        QVERIFY(service->restoredFromStorage());
+        QCOMPARE(service->token(), token);
+        QCOMPARE(client->token(), token);
+        QCOMPARE(service->currentDeviceId(), deviceId);
+        COMPARE_JSON((*service->currentUser())["role"], "user"); // every member the server sent
+        QVERIFY(storedInFile(StorageKeys::currentUser()));
+        QVERIFY(storedInFile(StorageKeys::authTokenTimestamp()));
+        QVERIFY(!storedInFile(StorageKeys::authToken()));
+        QVERIFY(!fileText(iniPath).contains(token.toUtf8()));
+        QVERIFY(!fileText(iniPath).contains("SECRET-"));
+        QCOMPARE(creds->peek(StorageKeys::authToken()), token);
+
+        const ResultMap check = run(service->refreshSession(true));
+        QCOMPARE(check.message, QStringLiteral("Authentication valid"));
+        COMPARE_JSON(check.dataValue("authenticated"), true);
+    }
+
+    void corruptStoredUserRestoresNothing_data()
+    {
+        QTest::addColumn<QString>("token");
+        QTest::addColumn<QString>("user");
+        QTest::newRow("empty token") << "" << R"({"id":"1"})";
+        QTest::newRow("user is a list") << "SECRET-token-9" << "[]";
+        QTest::newRow("user is no JSON") << "SECRET-token-9" << "{";
+    }
+
+    void corruptStoredUserRestoresNothing()
+    {
+        QFETCH(QString, token);
+        QFETCH(QString, user);
+        creds->put(StorageKeys::authToken(), token);
+        prefs->setString(StorageKeys::currentUser(), user);
+        startService();
+        QVERIFY(!service->currentUser());
+        QVERIFY(!service->restoredFromStorage());
+        QVERIFY(storedInFile(StorageKeys::currentUser())); // left until a sign-in or sign-out
+    }
+
+    // ---- the start-up sequence ----------------------------------------------
+
+    void startupSequence()
+    {
+        signInAnn();
+        startService();
+        StartupTrace::begin();
+        peer->clearRecord();
+        DrainedClock drained;
+        FakeClock &clock = drained.clock;
+        TaskWatch<> run(service->ensureStartup());
+        QVERIFY(runToCompletion(clock, run, kWithPeer));
+
+        // The marks, in order, after the one of the process start.
+        QStringList marks;
+        for (const QString &line : log->lines(QStringLiteral("StartupTrace"))) {
+            for (const char *label : {"start-up sequence begin", "endpoint settled", "session refreshed"}) {
+                if (line.endsWith(QLatin1String("ms  ") + QLatin1String(label)))
+                    marks << QString::fromLatin1(label);
+            }
+        }
+        QCOMPARE(marks, (QStringList{QStringLiteral("start-up sequence begin"), QStringLiteral("endpoint settled"),
+                                     QStringLiteral("session refreshed")}));
+        // One exchange: the bootstrap carried the session check's answer.
+        QCOMPARE(sent(QStringLiteral("POST /bootstrap")), 1);
+        QCOMPARE(sent(QStringLiteral("POST /user")), 0);
+        QVERIFY(service->isAuthenticated());
+        QVERIFY(!client->isBootstrapWindowOpen());
+        QVERIFY(service->lastStartupAt());
+    }
+
+    void startupRunsOnceAndRests()
+    {
+        DrainedClock drained;
+        FakeClock &clock = drained.clock;
+        TaskWatch<> first(service->ensureStartup());
+        TaskWatch<> second(service->ensureStartup());
+        QVERIFY(service->isStartupRunning());
+        QVERIFY(driveFakeClock(clock, [&] { return first.done() && second.done(); }, kWithPeer));
+        QCOMPARE(sent(QStringLiteral("POST /bootstrap")), 1);
+
+        // 10 s later: done at once, nothing sent; forced: a run.
+        clock.advance(10s);
+        TaskWatch<> rested(service->ensureStartup());
+        QVERIFY(rested.done());
+        QVERIFY(!service->isStartupRunning());
+        QCOMPARE(sent(QStringLiteral("POST /bootstrap")), 1);
+        TaskWatch<> forced(service->ensureStartup(true));
+        QVERIFY(runToCompletion(clock, forced, kWithPeer));
+        QCOMPARE(sent(QStringLiteral("POST /bootstrap")), 2);
+
+        // After the rest: a run again.
+        clock.advance(31s);
+        TaskWatch<> later(service->ensureStartup());
+        QVERIFY(runToCompletion(clock, later, kWithPeer));
+        QCOMPARE(sent(QStringLiteral("POST /bootstrap")), 3);
+    }
+
+    void startupThatFindsNoBackend()
+    {
+        peer->setHostRule(QStringLiteral("api.lumvaren.test"), PeerHostRule::Refuse);
+        StartupTrace::begin();
+        DrainedClock drained;
+        FakeClock &clock = drained.clock;
+        TaskWatch<> run(service->ensureStartup());
+        QVERIFY(runToCompletion(clock, run, kWithPeer));
+        peer->setHostRule(QStringLiteral("api.lumvaren.test"), PeerHostRule::Serve);
+        QVERIFY(StartupTrace::elapsedOf(QStringLiteral("start-up sequence begin")));
+        QVERIFY(!StartupTrace::elapsedOf(QStringLiteral("endpoint settled")));
+        QVERIFY(!StartupTrace::elapsedOf(QStringLiteral("session refreshed")));
+        QVERIFY(!service->lastStartupAt());
+        QVERIFY(!client->isBootstrapWindowOpen());
+        QCOMPARE(sent(QStringLiteral("POST /user")), 0);
+        // The next call runs the whole sequence again.
+        TaskWatch<> again(service->ensureStartup());
+        QVERIFY(service->isStartupRunning());
+        QVERIFY(runToCompletion(clock, again, kWithPeer));
+    }
+
+    // ---- the session check ------------------------------------------------
+
+    void restoredSessionCheckedByTheServer_data()
+    {
+        QTest::addColumn<int>("userCode");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("signedIn");
+        QTest::newRow("valid") << 0 << "Authentication valid" << true;
+        QTest::newRow("server error keeps it") << 500 << "Using cached authentication" << true;
+        QTest::newRow("rejected drops token and user") << 401 << "Not authenticated" << false;
+    }
+
+    void restoredSessionCheckedByTheServer()
+    {
+        QFETCH(int, userCode);
+        QFETCH(QString, message);
+        QFETCH(bool, signedIn);
+        signInAnn();
+        startService();
+        QVERIFY(service->restoredFromStorage());
+        if (userCode != 0)
+            peer->setFault(QStringLiteral("POST /user"), answer(userCode, QStringLiteral("nope")));
+        QStringList announced;
+        connect(service.get(), &ApiService::userEvent, this, [&](const Json &u) { announced.append(JsonText::toQString(u)); });
+
+        const ResultMap r = run(service->checkAuth(true));
+        QCOMPARE(r.code, 0);
+        QCOMPARE(r.message, message);
+        COMPARE_JSON(r.dataValue("authenticated"), signedIn);
+        QCOMPARE(service->isAuthenticated(), signedIn);
+        QCOMPARE(service->token().has_value(), signedIn);
+        QCOMPARE(client->token().has_value(), signedIn);
+        QCOMPARE(creds->peek(StorageKeys::authToken()).has_value(), signedIn);
+        QCOMPARE(storedInFile(StorageKeys::currentUser()), signedIn);
+        QCOMPARE(service->restoredFromStorage(), signedIn);
+        if (userCode == 500)
+            COMPARE_JSON(r.dataValue("cached"), true);
+        if (userCode == 401) {
+            QCOMPARE(announced, QStringList{QStringLiteral("null")});
+            peer->clearFaults();
+            // Nothing is left that blocks the guest account.
+            QCOMPARE(run(service->registerGuest()).message, QStringLiteral("Guest account created"));
+        }
+    }
+
+    void checkThatRaisesKeepsTheSession_data()
+    {
+        QTest::addColumn<QString>("endpoint");
+        QTest::newRow("no endpoint") << QString();
+        QTest::newRow("malformed endpoint (\"Invalid URL\")") << "https://bad host/v1";
+    }
+
+    void checkThatRaisesKeepsTheSession()
+    {
+        // Only the server's 401 ends a session, never words in an error.
+        QFETCH(QString, endpoint);
+        signInAnn();
+        startService();
+        NetworkManager::instance().setEndpoint(endpoint.isEmpty() ? std::nullopt : std::optional<QString>(endpoint));
+        const ResultMap r = run(service->checkAuth(true));
+        QCOMPARE(r.code, 0);
+        QCOMPARE(r.message, QStringLiteral("Using cached authentication"));
+        COMPARE_JSON(r.dataValue("cached"), true);
+        QVERIFY(service->isAuthenticated());
+        QVERIFY(service->restoredFromStorage());
+        QVERIFY(creds->peek(StorageKeys::authToken()));
+    }
+
+    void checkWithoutTokenUsesTheCachedUser()
+    {
+        prefs->setString(StorageKeys::currentUser(), QStringLiteral(R"({"id":"7","email":"x@y.test"})"));
+        ResultMap r = run(service->checkAuth(true));
+        QCOMPARE(r.message, QStringLiteral("User data cached but not authenticated"));
+        COMPARE_JSON(r.dataValue("authenticated"), false);
+        COMPARE_JSON(r.dataValue("user")["id"], "7");
+
+        prefs->setString(StorageKeys::currentUser(), QStringLiteral("not json"));
+        r = run(service->checkAuth(true));
+        QCOMPARE(r.message, QStringLiteral("Not authenticated"));
+        QVERIFY(!storedInFile(StorageKeys::currentUser()));
+        QCOMPARE(sent(QStringLiteral("POST /user")), 0);
+    }
+
+    void checkDuringSignInGivesWay()
+    {
+        // The sign-in answer comes late: a check meanwhile sends nothing.
+        DrainedClock drained;
+        FakeClock &clock = drained.clock;
+        peer->setFault(QStringLiteral("POST /auth/login"), late(300));
+        TaskWatch<ResultMap> login(service->login(email(), password()));
+        QCOMPARE(service->authFlowCount(), 1);
+        QVERIFY(settle([&] { return sent(QStringLiteral("POST /auth/login")) == 1; }));
+        const ResultMap check = run(service->checkAuth(true));
+        QCOMPARE(check.message, QStringLiteral("Auth flow in progress"));
+        COMPARE_JSON(check.dataValue("authenticated"), false);
+        clock.advance(300ms);
+        QVERIFY(settle([&] { return login.done(); }));
+        QCOMPARE(login.value()->message, QStringLiteral("Login successful"));
+        QCOMPARE(service->authFlowCount(), 0);
+        QCOMPARE(sent(QStringLiteral("POST /user")), 1); // the sign-in's own
+    }
+
+    void signInDuringCheckWins()
+    {
+        signInAnn();
+        startService();
+        const QString restored = service->token().value();
+        // The check's profile answer comes late; a sign-in as another user
+        // completes meanwhile.
+        DrainedClock drained;
+        FakeClock &clock = drained.clock;
+        peer->setFault(QStringLiteral("POST /user"), late(400));
+        TaskWatch<ResultMap> check(service->checkAuth(true));
+        QVERIFY(settle([&] { return sent(QStringLiteral("POST /user")) == 1; }));
+        const ResultMap login = run(service->login(QStringLiteral("  bob "), password()));
+        QCOMPARE(login.message, QStringLiteral("Login successful"));
+        QVERIFY(!check.done());
+        clock.advance(400ms);
+        QVERIFY(settle([&] { return check.done(); }));
+        QCOMPARE(check.value()->message, QStringLiteral("Session changed during auth check"));
+        COMPARE_JSON(check.value()->dataValue("authenticated"), true);
+        QVERIFY(service->token() != restored);
+        COMPARE_JSON((*service->currentUser())["username"], "bob");
+        QCOMPARE(creds->peek(StorageKeys::authToken()), service->token());
+    }
+
+    // ---- sign-in ------------------------------------------------------------
+
+    void signIn_data()
+    {
+        QTest::addColumn<QString>("identifier");
+        QTest::addColumn<QString>("secret");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("sentAs");
+        QTest::newRow("e-mail") << email() << password() << 0 << "Login successful" << "email";
+        QTest::newRow("user name, trimmed") << " bob " << password() << 0 << "Login successful" << "username";
+        QTest::newRow("wrong password") << "bob" << "SECRET-wrong" << 401 << "Invalid credentials" << "username";
+    }
+
+    void signIn()
+    {
+        QFETCH(QString, identifier);
+        QFETCH(QString, secret);
+        QFETCH(int, code);
+        QFETCH(QString, message);
+        QFETCH(QString, sentAs);
+        const ResultMap r = run(service->login(identifier, secret));
+        QCOMPARE(r.code, code);
+        QCOMPARE(r.message, message);
+        QCOMPARE(service->isAuthenticated(), code == 0);
+        QCOMPARE(service->authFlowCount(), 0);
+        const Json body = *JsonText::parse(peer->requests().first().body);
+        QVERIFY(body.contains(sentAs.toStdString()));
+        QCOMPARE(body.size(), 5u); // the identifier, the password and the three device members
+        COMPARE_JSON(body["serial"], " 4C4C4544-0042 ");
+        if (code == 0)
+            QCOMPARE(service->currentDeviceId(), QString::fromStdString((*service->currentUser())["device"]["id"].get<std::string>()));
+        else
+            QVERIFY(!r.data);
+    }
+
+    void signInFailures_data()
+    {
+        QTest::addColumn<QString>("route");
+        QTest::addColumn<PeerFault>("fault");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("refused without message") << "POST /auth/login" << answer(403, QString()) << 403 << "Login failed";
+        PeerFault noToken;
+        noToken.data = Json{{"id", 1}};
+        QTest::newRow("answer without token") << "POST /auth/login" << noToken << 500 << "Login failed";
+        QTest::newRow("profile refused") << "POST /user" << answer(503, QString()) << 503
+                                         << "Failed to retrieve user profile";
+        QTest::newRow("profile with message") << "POST /user" << answer(409, QStringLiteral("Profile locked")) << 409
+                                              << "Profile locked";
+        PeerFault noProfile;
+        noProfile.rawBody = R"({"code":0,"message":"ok","data":null})";
+        QTest::newRow("profile empty") << "POST /user" << noProfile << 500 << "Failed to retrieve user profile";
+    }
+
+    void signInFailures()
+    {
+        QFETCH(QString, route);
+        QFETCH(PeerFault, fault);
+        QFETCH(int, code);
+        QFETCH(QString, message);
+        peer->setFault(route, fault);
+        const ResultMap r = run(service->login(email(), password()));
+        QCOMPARE(r.code, code);
+        QCOMPARE(r.message, message);
+        // No half session: neither a token in memory, in the client or in the
+        // store, nor a user.
+        QVERIFY(!service->token());
+        QVERIFY(!client->token());
+        QVERIFY(!creds->peek(StorageKeys::authToken()));
+        QVERIFY(!service->isAuthenticated());
+        QCOMPARE(service->authFlowCount(), 0);
+    }
+
+    void failedSignInLeavesNoHalfSession()
+    {
+        QCOMPARE(run(service->registerGuest()).code, 0);
+        QStringList announced;
+        connect(service.get(), &ApiService::userEvent, this,
+                [&](const Json &u) { announced.append(JsonText::toQString(u)); });
+        peer->setFault(QStringLiteral("POST /user"), answer(503, QString()));
+        QCOMPARE(run(service->login(email(), password())).code, 503);
+        QVERIFY(!service->currentUser());
+        QVERIFY(!service->token());
+        QVERIFY(!creds->peek(StorageKeys::authToken()));
+        QVERIFY(!storedInFile(StorageKeys::currentUser()));
+        QCOMPARE(announced, QStringList{QStringLiteral("null")});
+    }
+
+    // ---- registration -------------------------------------------------------
+
+    void registrationByEmailWithItsCode()
+    {
+        const QString address = QStringLiteral("new@mail.lumvaren.test");
+        const QString secret = QStringLiteral("SECRET-pw-2");
+        ResultMap r = run(service->registerAccount(address, secret, {.referrerCode = QStringLiteral("REF1")}));
+        QCOMPARE(r.code, 0);
+        QCOMPARE(r.message, QStringLiteral("Verification code sent"));
+        QVERIFY(!r.data);
+        QVERIFY(!service->token());
+
+        // A wrong code, then the code that was sent.
+        r = run(service->registerAccount(address, secret, {.verificationCode = QStringLiteral("SECRET-code-0")}));
+        QCOMPARE(r.code, 400);
+        QCOMPARE(r.message, QStringLiteral("Invalid verification code"));
+        r = run(service->registerAccount(address, secret, {.verificationCode = data->codeSentTo(address)}));
+        QCOMPARE(r.code, 0);
+        QCOMPARE(r.message, QStringLiteral("Registration successful"));
+        COMPARE_JSON(r.dataValue("user")["email"], address.toStdString());
+        QVERIFY(service->isAuthenticated());
+        QCOMPARE(creds->peek(StorageKeys::authToken()), service->token());
+        QCOMPARE(service->authFlowCount(), 0);
+    }
+
+    void verificationAnswerToACallWithACode()
+    {
+        peer->setFault(QStringLiteral("POST /auth/register"),
+                       answer(401, QStringLiteral("Email VERIFICATION REQUIRED again")));
+        ResultMap r = run(service->registerAccount(QStringLiteral("a@b.test"), QStringLiteral("SECRET-pw-3")));
+        QCOMPARE(r.code, 0);
+        QCOMPARE(r.message, QStringLiteral("Verification code sent"));
+        r = run(service->registerAccount(QStringLiteral("a@b.test"), QStringLiteral("SECRET-pw-3"),
+                                         {.verificationCode = QStringLiteral("SECRET-code-5")}));
+        QCOMPARE(r.code, 401);
+        QCOMPARE(r.message, QStringLiteral("Email VERIFICATION REQUIRED again"));
+    }
+
+    void registrationByUserName()
+    {
+        const ResultMap r = run(service->registerAccount(QStringLiteral("ignored@b.test"), QStringLiteral("SECRET-pw-4"),
+                                                         {.username = QStringLiteral("carol")}));
+        QCOMPARE(r.message, QStringLiteral("Registration successful"));
+        const Json body = *JsonText::parse(peer->requests().first().body);
+        QVERIFY(!body.contains("email"));
+        COMPARE_JSON(body["username"], "carol");
+        COMPARE_JSON((*service->currentUser())["username"], "carol");
+    }
+
+    void registrationWhoseProfileFails()
+    {
+        peer->setFault(QStringLiteral("POST /user"), answer(502, QString()));
+        const ResultMap r = run(service->registerAccount(std::nullopt, QStringLiteral("SECRET-pw-5"),
+                                                         {.username = QStringLiteral("dave")}));
+        QCOMPARE(r.code, 502);
+        QCOMPARE(r.message, QStringLiteral("Failed to retrieve user profile"));
+        QVERIFY(!service->token());
+        QVERIFY(!creds->peek(StorageKeys::authToken()));
+    }
+
+    // ---- the silent guest account -------------------------------------------
+
+    void guestAccount()
+    {
+        ResultMap r = run(service->registerGuest());
+        QCOMPARE(r.code, 0);
+        QCOMPARE(r.message, QStringLiteral("Guest account created"));
+        QVERIFY(!r.guarded);
+        QVERIFY(service->isAuthenticated());
+        QVERIFY(log->contains(QStringLiteral("[ApiService] Guest account created successfully")));
+        const Json body = *JsonText::parse(peer->requests().first().body);
+        QCOMPARE(body.size(), 3u); // the device members only
+
+        peer->clearRecord();
+        r = run(service->registerGuest());
+        QCOMPARE(r.message, QStringLiteral("Session already exists or is being established"));
+        QCOMPARE(r.guarded, true);
+        QVERIFY(peer->requests().isEmpty());
+    }
+
+    void guestStandsAsideForASignIn_data()
+    {
+        QTest::addColumn<QString>("slowRoute");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("sign-in while registering") << "POST /auth/register"
+                                                   << "Session established during guest registration";
+        QTest::newRow("sign-in while fetching the profile") << "POST /user" << "Session replaced during guest bootstrap";
+    }
+
+    void guestStandsAsideForASignIn()
+    {
+        QFETCH(QString, slowRoute);
+        QFETCH(QString, message);
+        DrainedClock drained;
+        FakeClock &clock = drained.clock;
+        peer->setFault(slowRoute, late(400));
+        TaskWatch<ResultMap> guest(service->registerGuest());
+        QVERIFY(settle([&] { return sent(slowRoute) == 1; }));
+        const ResultMap login = run(service->login(email(), password()));
+        QCOMPARE(login.message, QStringLiteral("Login successful"));
+        QVERIFY(!guest.done());
+        clock.advance(400ms);
+        QVERIFY(settle([&] { return guest.done(); }));
+        QCOMPARE(guest.value()->message, message);
+        QCOMPARE(guest.value()->guarded, true);
+        COMPARE_JSON((*service->currentUser())["email"], BackendData::kEmail);
+        QCOMPARE(creds->peek(StorageKeys::authToken()), service->token());
+    }
+
+    void guestWhoseProfileFails()
+    {
+        peer->setFault(QStringLiteral("POST /user"), answer(503, QString()));
+        const ResultMap r = run(service->registerGuest());
+        QCOMPARE(r.code, 503);
+        QCOMPARE(r.message, QStringLiteral("Failed to retrieve user profile"));
+        QVERIFY(!service->token());
+        QVERIFY(log->contains(QStringLiteral("[ApiService] Failed to get profile after guest registration: ")));
+    }
+
+    // ---- password reset -------------------------------------------------------
+
+    void passwordReset()
+    {
+        const QString fresh = QStringLiteral("SECRET-new-pw");
+        ResultMap r = run(service->sendPasswordResetCode(kDevice, email(), fresh));
+        QCOMPARE(r.code, 0);
+        QCOMPARE(r.message, QStringLiteral("Verification code sent to your email"));
+        COMPARE_JSON(r.dataValue("verification_required"), true);
+
+        r = run(service->resetPassword(kDevice, email(), fresh, QStringLiteral("SECRET-code-0")));
+        QCOMPARE(r.code, 400);
+        QCOMPARE(r.message, QStringLiteral("Invalid verification code"));
+        QCOMPARE(service->authFlowCount(), 0);
+
+        r = run(service->resetPassword(kDevice, email(), fresh, *data->codeSentTo(email())));
+        QCOMPARE(r.code, 0);
+        QCOMPARE(r.message, QStringLiteral("Password reset successful"));
+        QVERIFY(service->isAuthenticated());
+        QCOMPARE(creds->peek(StorageKeys::authToken()), service->token());
+        QCOMPARE(service->currentDeviceId(), QString::fromStdString((*service->currentUser())["device"]["id"].get<std::string>()));
+        QCOMPARE(run(service->login(email(), fresh)).code, 0);
+    }
+
+    void resetCodeAnswers_data()
+    {
+        QTest::addColumn<PeerFault>("fault");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("plain success also sends it") << answer(0, QString()) << 0
+                                                     << "Verification code sent to your email";
+        QTest::newRow("refused, no message") << answer(404, QString()) << 404 << "Failed to send verification code";
+        QTest::newRow("refused") << answer(429, QStringLiteral("Too many codes")) << 429 << "Too many codes";
+    }
+
+    void resetCodeAnswers()
+    {
+        QFETCH(PeerFault, fault);
+        QFETCH(int, code);
+        QFETCH(QString, message);
+        peer->setFault(QStringLiteral("POST /auth/reset"), fault);
+        const ResultMap r = run(service->sendPasswordResetCode(kDevice, email(), QStringLiteral("SECRET-new-pw")));
+        QCOMPARE(r.code, code);
+        QCOMPARE(r.message, message);
+    }
+
+    // ---- account deletion ---------------------------------------------------
+
+    void deletionByEmailWithItsCode()
+    {
+        signInAnn();
+        ResultMap r = run(service->requestAccountDeletionCode(kDevice, email(), QStringLiteral("SECRET-wrong")));
+        QCOMPARE(r.code, 401);
+        QCOMPARE(r.message, QStringLiteral("Invalid credentials"));
+        r = run(service->requestAccountDeletionCode(kDevice, email(), password()));
+        QCOMPARE(r.code, 0);
+        QCOMPARE(r.message, QStringLiteral("Verification code sent to your email"));
+        COMPARE_JSON(r.dataValue("verification_required"), true);
+
+        peer->clearRecord();
+        r = run(service->deleteAccount(kDevice, email(), password(), *data->codeSentTo(email())));
+        QCOMPARE(r.code, 0);
+        QCOMPARE(r.message, QStringLiteral("Account deleted successfully"));
+        QVERIFY(!data->accountByEmail(email()));
+        QVERIFY(!service->isAuthenticated());
+        QVERIFY(!creds->peek(StorageKeys::authToken()));
+        QCOMPARE(revokes(), 0); // a local sign-out
+    }
+
+    void deletionCodeAnsweredPlainly()
+    {
+        peer->setFault(QStringLiteral("POST /auth/delete"), answer(0, QString()));
+        const ResultMap r = run(service->requestAccountDeletionCode(kDevice, email(), password()));
+        QCOMPARE(r.code, 0);
+        QCOMPARE(r.message, QStringLiteral("Verification code sent"));
+        COMPARE_JSON(r.dataValue("verification_required"), true);
+    }
+
+    void deletionByUserName()
+    {
+        run(service->login(QStringLiteral("bob"), password()));
+        ResultMap r = run(service->deleteUsernameAccount(kDevice, QStringLiteral("SECRET-wrong"), QStringLiteral("bob")));
+        QCOMPARE(r.code, 401);
+        QVERIFY(service->isAuthenticated());
+        peer->setFault(QStringLiteral("POST /auth/delete"), answer(500, QString(), 1));
+        r = run(service->deleteUsernameAccount(kDevice, password(), QStringLiteral("nobody")));
+        QCOMPARE(r.code, 500);
+        QCOMPARE(r.message, QStringLiteral("Account deletion failed"));
+        r = run(service->deleteUsernameAccount(kDevice, password(), QStringLiteral("bob")));
+        QCOMPARE(r.message, QStringLiteral("Account deleted successfully"));
+        QVERIFY(!service->isAuthenticated());
+    }
+
+    // ---- sign-out -------------------------------------------------------------
+
+    void signOut_data()
+    {
+        QTest::addColumn<PeerResponse>("revoke");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("revoked") << PeerResponse::envelope(0, QStringLiteral("ok")) << "Logout successful";
+        QTest::newRow("refused with a message")
+            << PeerResponse::envelope(3, QStringLiteral("Device is busy")) << "Logged out locally; Device is busy";
+        QTest::newRow("refused without a message")
+            << PeerResponse::envelope(3, QStringLiteral("  ")) << "Logged out locally; server session could not be revoked";
+        QTest::newRow("no answer within 5 s")
+            << PeerResponse::hang() << "Logged out locally; Server session could not be revoked";
+    }
+
+    void signOut()
+    {
+        QFETCH(PeerResponse, revoke);
+        QFETCH(QString, message);
+        signInAnn();
+        const QString token = service->token().value();
+        deviceAnswer = revoke;
+        QStringList users, devices, orders;
+        connect(service.get(), &ApiService::userEvent, this, [&](const Json &u) { users.append(JsonText::toQString(u)); });
+        connect(service.get(), &ApiService::deviceEvent, this, [&](const Json &d) { devices.append(JsonText::toQString(d)); });
+        connect(service.get(), &ApiService::orderEvent, this, [&](const Json &o) { orders.append(JsonText::toQString(o)); });
+
+        DrainedClock drained;
+        FakeClock &clock = drained.clock;
+        TaskWatch<ResultMap> out(service->logout());
+        QVERIFY(runToCompletion(clock, out, kWithPeer));
+        QCOMPARE(out.value()->code, 0);
+        QCOMPARE(out.value()->message, message);
+        QVERIFY(!out.value()->data);
+        const bool hung = revoke.action == PeerResponse::Action::Hang;
+        QCOMPARE(clock.monotonicNow() >= 5s, hung);
+        QCOMPARE(clock.monotonicNow() < 6s, true);
+        QCOMPARE(log->contains(QStringLiteral("[ApiService] Remote logout cleanup failed")), hung);
+
+        // The device is revoked by its serial, with the session's token.
+        const QList<PeerRequest> seen = peer->requests();
+        const auto revokeCall = std::find_if(seen.begin(), seen.end(),
+                                             [](const PeerRequest &p) { return p.method == QLatin1String("DELETE"); });
+        QVERIFY(revokeCall != seen.end());
+        QCOMPARE(revokeCall->path, QStringLiteral("/v1/device/") + QLatin1String(kSerial));
+        QCOMPARE(revokeCall->header(QStringLiteral("Authorization")), QStringLiteral("Bearer ") + token);
+
+        // Signed out locally in every case.
+        QVERIFY(!service->token() && !service->currentUser() && !service->currentDeviceId());
+        QVERIFY(!client->token());
+        QVERIFY(!creds->peek(StorageKeys::authToken()));
+        for (const QString &key : {StorageKeys::currentUser(), StorageKeys::currentDeviceId(),
+                                   StorageKeys::authTokenTimestamp()})
+            QVERIFY2(!storedInFile(key), qPrintable(key));
+        QCOMPARE(users, QStringList{QStringLiteral("null")});
+        QCOMPARE(devices, QStringList{QStringLiteral("[]")});
+        QCOMPARE(orders, QStringList{QStringLiteral("[]")});
+    }
+
+    void signOutWithoutSerialRevokesNothing()
+    {
+        signInAnn();
+        service->setDeviceInfo(DeviceMap{{QStringLiteral("name"), QStringLiteral("Windows 11 Pro")}});
+        const ResultMap r = run(service->logout());
+        QCOMPARE(r.message, QStringLiteral("Logout successful"));
+        QCOMPARE(revokes(), 0);
+        QVERIFY(!service->isAuthenticated());
+    }
+
+    // ---- membership and bonuses -------------------------------------------
+
+    void membership()
+    {
+        ResultMap r = run(service->getMembership());
+        QCOMPARE(r.code, 401);
+        QCOMPARE(r.message, QStringLiteral("Authentication required"));
+        signInAnn();
+        r = run(service->getMembership());
+        QCOMPARE(r.code, 0);
+        QCOMPARE(r.message, QStringLiteral("Membership info retrieved"));
+        QVERIFY(r.dataValue("status").is_string());
+
+        PeerFault empty;
+        empty.rawBody = R"({"code":0,"message":"ok"})";
+        peer->setFault(QStringLiteral("GET /member"), empty);
+        r = run(service->getMembership());
+        QCOMPARE(r.code, 500);
+        QCOMPARE(r.message, QStringLiteral("Failed to get membership info"));
+        QVERIFY(!r.data);
+    }
+
+    // A provider's call through the guard: the membership answer comes after
+    // 29 s (in time) or 31 s (too late; the loading flag is down at 30 s).
+    void guardedMembership_data()
+    {
+        QTest::addColumn<int>("answerAfterMs");
+        QTest::addColumn<bool>("success");
+        QTest::newRow("29 s") << 29000 << true;
+        QTest::newRow("31 s") << 31000 << false;
+    }
+
+    void guardedMembership()
+    {
+        QFETCH(int, answerAfterMs);
+        QFETCH(bool, success);
+        signInAnn();
+        DrainedClock drained;
+        FakeClock &clock = drained.clock;
+        peer->setFault(QStringLiteral("GET /member"), late(answerAfterMs));
+        QList<QPair<bool, qint64>> loading;
+        TaskWatch<ServiceResult<ResultMap>> watch(runGuardedWithLoading<ResultMap>(
+            [this] { return service->getMembership(); }, nullptr,
+            [&](bool on) { loading.append({on, qint64(clock.monotonicNow().count())}); }, false));
+        QVERIFY(runToCompletion(clock, watch, kWithPeer));
+        QCOMPARE(watch.value()->isSuccess(), success);
+        const qint64 lowered = success ? answerAfterMs : 30000;
+        QCOMPARE(loading, (QList<QPair<bool, qint64>>{{true, 0}, {false, lowered}}));
+        if (success) {
+            QCOMPARE(watch.value()->data()->message, QStringLiteral("Membership info retrieved"));
+        } else {
+            QCOMPARE(watch.value()->error(), QStringLiteral("Request timed out. Please try again."));
+            // The call runs on; when its answer comes nothing changes.
+            QVERIFY(driveFakeClock(clock, [&] { return clock.monotonicNow() >= 32s; }, kWithPeer));
+            QCOMPARE(loading.size(), 2);
+            QVERIFY(!watch.value()->isSuccess());
+        }
+    }
+
+    void authenticatedData()
+    {
+        QCOMPARE(run(service->loadAuthenticatedData()).code, 401);
+        signInAnn();
+        ResultMap r = run(service->loadAuthenticatedData());
+        QCOMPARE(r.message, QStringLiteral("Authenticated data loaded"));
+        QVERIFY(service->authDataLoaded());
+        QCOMPARE(service->membershipResult()->message.isEmpty(), false);
+        QVERIFY((*service->bonusStatus())["data"]["bonuses"].is_array());
+        QVERIFY(storedInFile(StorageKeys::userBonusStatus()));
+
+        peer->clearRecord();
+        r = run(service->loadAuthenticatedData());
+        QCOMPARE(r.message, QStringLiteral("Using cached auth data"));
+        QVERIFY(peer->requests().isEmpty());
+
+        // A new session loads again.
+        run(service->logout());
+        QVERIFY(!service->authDataLoaded());
+        signInAnn();
+        peer->clearRecord();
+        QCOMPARE(run(service->loadAuthenticatedData()).message, QStringLiteral("Authenticated data loaded"));
+        QCOMPARE(sent(QStringLiteral("GET /member")), 1);
+        QCOMPARE(sent(QStringLiteral("GET /bonus")), 1);
+    }
+
+    void secondLoadWaitsForTheFirst()
+    {
+        signInAnn();
+        DrainedClock drained;
+        FakeClock &clock = drained.clock;
+        peer->setFault(QStringLiteral("GET /member"), late(200));
+        TaskWatch<ResultMap> first(service->loadAuthenticatedData());
+        TaskWatch<ResultMap> second(service->loadAuthenticatedData());
+        QVERIFY(settle([&] { return sent(QStringLiteral("GET /member")) == 1; }));
+        QVERIFY(!second.done());
+        QVERIFY(driveFakeClock(clock, [&] { return first.done() && second.done(); }, kWithPeer));
+        QCOMPARE(first.value()->message, QStringLiteral("Authenticated data loaded"));
+        QCOMPARE(second.value()->message, QStringLiteral("Already loading"));
+        QVERIFY(!second.value()->data);
+        QCOMPARE(sent(QStringLiteral("GET /member")), 1);
+        QVERIFY(!service->authDataLoading());
+    }
+
+    void authenticatedDataThatLoadsNothing()
+    {
+        signInAnn();
+        peer->setFault(QStringLiteral("GET /member"), answer(503, QStringLiteral("Member service down")));
+        peer->setFault(QStringLiteral("GET /bonus"), answer(503, QStringLiteral("Bonus service down")));
+        ResultMap r = run(service->loadAuthenticatedData());
+        QCOMPARE(r.code, 503);
+        QCOMPARE(r.message, QStringLiteral("Member service down"));
+        QVERIFY(!service->authDataLoaded());
+
+        // Rate limited with something cached: the cache comes back.
+        peer->clearFaults();
+        QCOMPARE(run(service->loadAuthenticatedData()).code, 0);
+        DrainedClock drained(UtcTime::fromUtcFields(2030, 1, 1)); // well past the five minutes
+        FakeClock &clock = drained.clock;
+        peer->setFault(QStringLiteral("GET /bonus"), answer(429, QStringLiteral("Slow down")));
+        TaskWatch<ResultMap> watch(service->loadAuthenticatedData());
+        QVERIFY(runToCompletion(clock, watch, kWithPeer));
+        QCOMPARE(watch.value()->code, 429);
+        QCOMPARE(watch.value()->message, QStringLiteral("Rate limit exceeded. Using cached data."));
+        COMPARE_JSON(watch.value()->dataValue("membership")["code"], 0);
+    }
+
+    void storedDevicesAndBonusStatusAreRestored()
+    {
+        prefs->setString(StorageKeys::userDevices(),
+                         QStringLiteral(R"([{"id":42,"name":"pc"},{"id":"dev-2","name":"laptop"}])"));
+        prefs->setString(StorageKeys::currentDeviceId(), QStringLiteral("42"));
+        prefs->setString(StorageKeys::userBonusStatus(),
+                         QStringLiteral(R"({"code":0,"message":"ok","data":{"bonuses":[]}})"));
+        startService();
+        QCOMPARE(service->devices().size(), 2u);
+        service->ensureInitialized();
+        COMPARE_JSON(service->devices()[0]["is_current"], true);
+        COMPARE_JSON(service->devices()[1]["is_current"], false);
+        COMPARE_JSON((*service->bonusStatus())["message"], "ok");
+    }
+};
+
+QTEST_GUILESS_MAIN(TestApiService)
+#include "tst_apiservice.moc"

@@ -1,0 +1,133 @@
+// The platform's credential store through QtKeychain. ./scripts/test runs the
+// tests under a session bus with an unlocked keyring, so the token round-trips
+// there; the same program run against a bus that does not exist
+// (LUMVAREN_EXPECT_NO_STORE) shows the store unreachable: the token stays in
+// memory with one warning, and nothing waits for long.
+#include "credentialstore.h"
+#include "logcapture.h"
+#include "preferences.h"
+#include "preferencesstore.h"
+#include "storagekeys.h"
+#include "taskrunner.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+// A service name of the tests' own: never the app's entries.
+constexpr const char *kService = "com.tessary.lumvaren.tests";
+constexpr const char *kToken = "SECRET-keychain-token-1";
+
+std::unique_ptr<PreferencesStore> openStore(Preferences &prefs, CredentialStore &creds)
+{
+    std::unique_ptr<PreferencesStore> out;
+    bool done = false;
+    [](Preferences &p, CredentialStore &c, std::unique_ptr<PreferencesStore> &o, bool &d) -> QCoro::Task<> {
+        o = co_await PreferencesStore::open(p, c);
+        d = true;
+    }(prefs, creds, out, done);
+    if (!settle([&] { return done; }, std::chrono::seconds(20)))
+        qFatal("the store did not open");
+    return out;
+}
+
+template<typename T>
+T await(QCoro::Task<T> task)
+{
+    TaskWatch<T> watch(std::move(task));
+    if (!settle([&] { return watch.done(); }, std::chrono::seconds(20)))
+        qFatal("the credential store did not answer");
+    return *watch.value();
+}
+
+void await(QCoro::Task<> task)
+{
+    TaskWatch<> watch(std::move(task));
+    if (!settle([&] { return watch.done(); }, std::chrono::seconds(20)))
+        qFatal("the credential store did not answer");
+}
+
+bool expectNoStore()
+{
+    return qEnvironmentVariableIsSet("LUMVAREN_EXPECT_NO_STORE");
+}
+
+} // namespace
+
+class TestKeychainStore : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        if (!expectNoStore() && qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
+            QSKIP("no session bus: run through ./scripts/test, which starts one with a keyring");
+    }
+
+    void tokenRoundTrips()
+    {
+        if (expectNoStore())
+            QSKIP("this run has no store");
+        KeychainCredentialStore store(QString::fromLatin1(kService));
+        const QString key = StorageKeys::authToken();
+        const auto written = await(store.write(key, QString::fromLatin1(kToken)));
+        QVERIFY2(written.outcome == CredentialStore::Outcome::Done, qPrintable(written.detail));
+        const auto read = await(store.read(key));
+        QVERIFY(read.outcome == CredentialStore::Outcome::Done);
+        QCOMPARE(read.value, QString::fromLatin1(kToken));
+        QVERIFY(await(store.remove(key)).reachable());
+        QVERIFY(await(store.read(key)).outcome == CredentialStore::Outcome::NotFound);
+    }
+
+    void sessionTokenSurvivesAReopenOutsideTheSettingsFile()
+    {
+        if (expectNoStore())
+            QSKIP("this run has no store");
+        QTemporaryDir dir;
+        const QString ini = dir.filePath(QStringLiteral("prefs.ini"));
+        KeychainCredentialStore store(QString::fromLatin1(kService));
+        {
+            SettingsPreferences prefs(ini);
+            auto wrapper = openStore(prefs, store);
+            await(wrapper->setString(StorageKeys::authToken(), QString::fromLatin1(kToken)));
+            QVERIFY(wrapper->credentialStoreReachable());
+        }
+        SettingsPreferences prefs(ini);
+        auto wrapper = openStore(prefs, store);
+        QCOMPARE(wrapper->getString(StorageKeys::authToken()), QString::fromLatin1(kToken));
+        QFile file(ini);
+        QVERIFY(!file.open(QIODevice::ReadOnly) || !file.readAll().contains(kToken));
+        await(wrapper->remove(StorageKeys::authToken()));
+        QCOMPARE(await(store.read(StorageKeys::authToken())).outcome, CredentialStore::Outcome::NotFound);
+    }
+
+    void unreachableStoreKeepsTheTokenInMemory()
+    {
+        if (!expectNoStore())
+            QSKIP("this run has a store");
+        LogCapture log;
+        QTemporaryDir dir;
+        SettingsPreferences prefs(dir.filePath(QStringLiteral("prefs.ini")));
+        KeychainCredentialStore store(QString::fromLatin1(kService));
+        QElapsedTimer clock;
+        clock.start();
+        auto wrapper = openStore(prefs, store);
+        await(wrapper->setString(StorageKeys::authToken(), QString::fromLatin1(kToken)));
+        QVERIFY2(clock.elapsed() < 5000, "an unreachable store must not hold up start-up");
+        QVERIFY(!wrapper->credentialStoreReachable());
+        QCOMPARE(wrapper->getString(StorageKeys::authToken()), QString::fromLatin1(kToken));
+        QVERIFY(!prefs.contains(StorageKeys::authToken()));
+        int warnings = 0;
+        for (const QString &line : log.all())
+            warnings += line.contains(QStringLiteral("No credential store is reachable")) ? 1 : 0;
+        QCOMPARE(warnings, 1);
+        QVERIFY(!log.contains(QString::fromLatin1(kToken)));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestKeychainStore)
+#include "tst_keychainstore.moc"

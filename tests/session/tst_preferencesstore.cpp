@@ -1,0 +1,215 @@
+// The session's preferences wrapper over a real settings file: the token goes
+// to the credential store and never into the file, a token an earlier
+// installation left in the file moves out of it, and without a reachable
+// store the token lives in memory with one warning.
+#include "credentialstore.h"
+#include "logcapture.h"
+#include "preferences.h"
+#include "preferencesstore.h"
+#include "storagekeys.h"
+#include "taskrunner.h"
+#include "utctime.h"
+
+#include <QFile>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+constexpr const char *kToken = "SECRET-token-7";
+constexpr const char *kOldToken = "SECRET-token-legacy";
+
+std::unique_ptr<PreferencesStore> openStore(Preferences &prefs, CredentialStore &creds)
+{
+    std::unique_ptr<PreferencesStore> out;
+    bool done = false;
+    [](Preferences &p, CredentialStore &c, std::unique_ptr<PreferencesStore> &o, bool &d) -> QCoro::Task<> {
+        o = co_await PreferencesStore::open(p, c);
+        d = true;
+    }(prefs, creds, out, done);
+    if (!settle([&] { return done; }, kSettleBound))
+        qFatal("the store did not open");
+    return out;
+}
+
+template<typename T>
+T await(QCoro::Task<T> task)
+{
+    TaskWatch<T> watch(std::move(task));
+    if (!settle([&] { return watch.done(); }))
+        qFatal("the task did not end");
+    if (watch.failed())
+        qFatal("the task threw: %s", qPrintable(watch.error()));
+    return *watch.value();
+}
+
+void await(QCoro::Task<> task)
+{
+    TaskWatch<> watch(std::move(task));
+    if (!settle([&] { return watch.done(); }))
+        qFatal("the task did not end");
+}
+
+QByteArray fileText(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+int warningsAbout(const LogCapture &log, const QString &text)
+{
+    int n = 0;
+    for (const QString &line : log.all())
+        n += line.contains(text) ? 1 : 0;
+    return n;
+}
+
+} // namespace
+
+class TestPreferencesStore : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> dir;
+    QString iniPath;
+
+    std::unique_ptr<PreferencesStore> openOn(Preferences &prefs, CredentialStore &creds)
+    {
+        return openStore(prefs, creds);
+    }
+
+private slots:
+    void init()
+    {
+        dir = std::make_unique<QTemporaryDir>();
+        iniPath = dir->filePath(QStringLiteral("prefs.ini"));
+    }
+
+    void plainKeysGoToThePreferences()
+    {
+        SettingsPreferences prefs(iniPath);
+        MemoryCredentialStore creds;
+        auto store = openOn(prefs, creds);
+        const QString user = StorageKeys::currentUser();
+        QCOMPARE(store->getString(user), std::nullopt);
+        await(store->setString(user, QStringLiteral("{\"id\":\"u1\"}")));
+        await(store->setInt(StorageKeys::authTokenTimestamp(), 1700000000123));
+        QCOMPARE(store->getString(user), QStringLiteral("{\"id\":\"u1\"}"));
+        QCOMPARE(prefs.getInt(StorageKeys::authTokenTimestamp()), 1700000000123);
+        await(store->remove(user));
+        QCOMPARE(store->getString(user), std::nullopt);
+        QVERIFY(!prefs.contains(user));
+        QCOMPARE(creds.writeCount(), 0);
+    }
+
+    void tokenLivesInTheCredentialStoreOnly()
+    {
+        MemoryCredentialStore creds;
+        {
+            SettingsPreferences prefs(iniPath);
+            auto store = openOn(prefs, creds);
+            await(store->setString(StorageKeys::authToken(), QString::fromLatin1(kToken)));
+            QCOMPARE(store->getString(StorageKeys::authToken()), QString::fromLatin1(kToken));
+            QCOMPARE(creds.peek(StorageKeys::authToken()), QString::fromLatin1(kToken));
+            await(store->setString(StorageKeys::currentDeviceId(), QStringLiteral("d-1")));
+        }
+        QVERIFY(!fileText(iniPath).contains(kToken));
+        QVERIFY(fileText(iniPath).contains("d-1"));
+
+        // A new run over the same file and store reads it back.
+        SettingsPreferences again(iniPath);
+        auto store = openOn(again, creds);
+        QCOMPARE(store->getString(StorageKeys::authToken()), QString::fromLatin1(kToken));
+
+        await(store->remove(StorageKeys::authToken()));
+        QCOMPARE(store->getString(StorageKeys::authToken()), std::nullopt);
+        QCOMPARE(creds.peek(StorageKeys::authToken()), std::nullopt);
+    }
+
+    void tokenLeftInThePreferencesMovesOut_data()
+    {
+        QTest::addColumn<bool>("storeHoldsOne");
+        QTest::addColumn<bool>("reachable");
+        QTest::addColumn<QString>("answered");
+        QTest::addColumn<QString>("inStoreAfter");
+        const QString old = QString::fromLatin1(kOldToken);
+        const QString own = QString::fromLatin1(kToken);
+        QTest::newRow("moves to the store") << false << true << old << old;
+        QTest::newRow("the store's own wins") << true << true << own << own;
+        QTest::newRow("no store: memory only") << false << false << old << QString();
+    }
+
+    void tokenLeftInThePreferencesMovesOut()
+    {
+        QFETCH(bool, storeHoldsOne);
+        QFETCH(bool, reachable);
+        QFETCH(QString, answered);
+        QFETCH(QString, inStoreAfter);
+        {
+            // An earlier installation wrote it straight into the file.
+            QSettings raw(iniPath, QSettings::IniFormat);
+            raw.setValue(StorageKeys::authToken(), QString::fromLatin1(kOldToken));
+        }
+        QVERIFY(fileText(iniPath).contains(kOldToken));
+        MemoryCredentialStore creds;
+        if (storeHoldsOne)
+            creds.put(StorageKeys::authToken(), QString::fromLatin1(kToken));
+        creds.setReachable(reachable);
+
+        SettingsPreferences prefs(iniPath);
+        auto store = openOn(prefs, creds);
+        QCOMPARE(store->getString(StorageKeys::authToken()), answered);
+        creds.setReachable(true);
+        QCOMPARE(creds.peek(StorageKeys::authToken()).value_or(QString()), inStoreAfter);
+        QVERIFY(!prefs.contains(StorageKeys::authToken()));
+        QVERIFY(!fileText(iniPath).contains(kOldToken));
+    }
+
+    void withoutAStoreTheTokenStaysInMemoryWithOneWarning()
+    {
+        LogCapture log;
+        MemoryCredentialStore creds;
+        creds.setReachable(false);
+        SettingsPreferences prefs(iniPath);
+        auto store = openOn(prefs, creds);
+        QVERIFY(!store->credentialStoreReachable());
+        await(store->setString(StorageKeys::authToken(), QString::fromLatin1(kToken)));
+        await(store->setString(StorageKeys::authToken(), QStringLiteral("SECRET-token-8")));
+        QCOMPARE(store->getString(StorageKeys::authToken()), QStringLiteral("SECRET-token-8"));
+        QVERIFY(!fileText(iniPath).contains("SECRET-"));
+        QCOMPARE(warningsAbout(log, QStringLiteral("No credential store is reachable")), 1);
+        QVERIFY(log.contains(QStringLiteral("kept in memory for this run only")));
+        QVERIFY(!log.contains(QStringLiteral("SECRET-")));
+
+        await(store->remove(StorageKeys::authToken()));
+        QCOMPARE(store->getString(StorageKeys::authToken()), std::nullopt);
+    }
+
+    void platformPreferencesRefuseTheToken()
+    {
+        LogCapture log;
+        SettingsPreferences prefs(iniPath);
+        prefs.setString(StorageKeys::authToken(), QString::fromLatin1(kToken));
+        QVERIFY(!prefs.contains(StorageKeys::authToken()));
+        QVERIFY(!fileText(iniPath).contains(kToken));
+        QVERIFY(log.contains(QStringLiteral("Refused to keep a credential in the preferences")));
+        QVERIFY(!log.contains(QString::fromLatin1(kToken)));
+    }
+
+    void keyCatalogue()
+    {
+        QCOMPARE(StorageKeys::authToken(), QStringLiteral("tessary.lumvaren.v1.auth_token"));
+        QCOMPARE(StorageKeys::userBonusStatus(), QStringLiteral("tessary.lumvaren.v1.user_bonus_status"));
+        QCOMPARE(StorageKeys::routeModeGlobal(), QStringLiteral("route_mode_global"));
+        QCOMPARE(StorageKeys::ruleSetEtag(QStringLiteral("geoip-cn")), QStringLiteral("ruleset_etag_geoip-cn"));
+        QCOMPARE(StorageKeys::noticePopupSeenIds(), QStringLiteral("tessary.lumvaren.v1.notice_popup_seen_ids"));
+        QCOMPARE(StorageKeys::noticePopupSeenIds(QStringLiteral("7/a b")),
+                 QStringLiteral("tessary.lumvaren.v1.notice_popup_seen_ids.7%2Fa%20b"));
+        // Stamps are whole milliseconds, rounded down.
+        QCOMPARE(UtcTime::fromMicroseconds(1700000000123999).millisecondsSinceEpoch(), 1700000000123);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPreferencesStore)
+#include "tst_preferencesstore.moc"
