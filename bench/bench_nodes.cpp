@@ -1,6 +1,7 @@
 // Node selection on the UI thread and probing on loopback.
 // Goals: planning and reordering the 4,800-node document under 20 ms; a
 // latency sweep of 100 servers through the six-slot pool under 2 s.
+#include "configtext.h"
 #include "configvalidator.h"
 #include "nodefixture.h"
 #include "nodeprober.h"
@@ -77,14 +78,14 @@ BENCHMARK(BM_PlanAndReorder)->Unit(benchmark::kMillisecond);
 // The same from the carried text to the carried text.
 void BM_PrepareCarried(benchmark::State &state)
 {
-    const QString text = ConfigDocument::encode(document());
+    const QString text = ConfigText::encode(document());
     const auto verdicts = NodeFixture::verdicts(*buildProbeGraph(document()));
     for (auto _ : state) {
-        const auto doc = ConfigDocument::decode(text);
+        const auto doc = ConfigText::decode(text);
         const auto graph = buildProbeGraph(*doc);
         const auto plan = planReorder(QStringLiteral("auto"), locked, 0, *graph, verdicts);
         const auto result = reorderUrlTestMembers(*doc, plan, &*graph);
-        QString out = ConfigDocument::encode(result.document);
+        QString out = ConfigText::encode(result.document);
         benchmark::DoNotOptimize(out);
     }
     state.counters["json_bytes"] = double(JsonText::toBytes(document()).size());

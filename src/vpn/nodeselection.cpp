@@ -1,5 +1,6 @@
 #include "nodeselection.h"
 
+#include "configtext.h"
 #include "configvalidator.h"
 #include "connectivitywatcher.h"
 #include "nodeprober.h"
@@ -751,7 +752,7 @@ QCoro::Task<QString> NodeSelection::prepareConfigForStart(QString configText, st
         logConnectAttempt(false, isBreakerOpen() ? QStringLiteral("breaker-open") : QStringLiteral("not-attached"), 0, 0);
         co_return configText;
     }
-    const std::optional<Json> document = ConfigDocument::decode(configText);
+    const std::optional<Json> document = ConfigText::decode(configText);
     if (!document) {
         logConnectAttempt(false, QStringLiteral("unparseable"), 0, 0);
         co_return configText;
@@ -816,7 +817,7 @@ QCoro::Task<QString> NodeSelection::prepareConfigForStart(QString configText, st
     m_preparedReordered = true;
     logConnectAttempt(true, QStringLiteral("ok"), level, nodes, static_cast<int>(plan.promoted.size()),
                       static_cast<int>(plan.failedLast.size()));
-    co_return ConfigDocument::encode(reordered.document);
+    co_return ConfigText::encode(reordered.document);
 }
 
 QCoro::Task<> NodeSelection::probeBeforeStart(QString configText, std::vector<ProbeNode> candidates)

@@ -1,9 +1,9 @@
 #include "probegraph.h"
 
+#include "configtext.h"
 #include "jsonmember.h"
 
 #include <QSet>
-#include <QStringDecoder>
 
 #include <string_view>
 
@@ -214,7 +214,7 @@ std::optional<ProbeGraph> buildProbeGraph(const Json &config)
 
 std::optional<ProbeGraph> buildProbeGraphFromEncoded(const QString &configText)
 {
-    const std::optional<Json> document = ConfigDocument::decode(configText);
+    const std::optional<Json> document = ConfigText::decode(configText);
     if (!document)
         return std::nullopt;
     try {
@@ -278,63 +278,3 @@ std::optional<ProbeVerdict> ProbeVerdict::fromResult(const ProbeResult &result)
         return ProbeVerdict{true, *result.latencyMs};
     return failed();
 }
-
-namespace ConfigDocument {
-
-namespace {
-std::optional<QByteArray> strictBase64(const QString &text)
-{
-    if (text.isEmpty() || text.size() % 4 != 0)
-        return std::nullopt;
-    bool urlSafe = false;
-    bool standard = false;
-    qsizetype padding = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t c = text.at(i).unicode();
-        if (c == u'=') {
-            ++padding;
-            continue;
-        }
-        if (padding > 0)
-            return std::nullopt; // padding only at the end
-        if ((c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9'))
-            continue;
-        if (c == u'+' || c == u'/')
-            standard = true;
-        else if (c == u'-' || c == u'_')
-            urlSafe = true;
-        else
-            return std::nullopt;
-    }
-    if (padding > 2 || (standard && urlSafe))
-        return std::nullopt;
-    const auto options = (urlSafe ? QByteArray::Base64UrlEncoding : QByteArray::Base64Encoding)
-                         | QByteArray::AbortOnBase64DecodingErrors;
-    auto decoded = QByteArray::fromBase64Encoding(text.toLatin1(), options);
-    if (!decoded)
-        return std::nullopt;
-    return std::move(decoded.decoded);
-}
-} // namespace
-
-std::optional<Json> decode(const QString &configText)
-{
-    const std::optional<QByteArray> bytes = strictBase64(configText);
-    if (!bytes)
-        return std::nullopt;
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString checked = utf8(*bytes);
-    if (utf8.hasError())
-        return std::nullopt;
-    std::optional<Json> document = JsonText::parse(*bytes, 64);
-    if (!document || !document->is_object())
-        return std::nullopt;
-    return document;
-}
-
-QString encode(const Json &document)
-{
-    return QString::fromLatin1(JsonText::toBytes(document).toBase64());
-}
-
-} // namespace ConfigDocument

@@ -127,12 +127,3 @@ struct ProbeRecord
 };
 
 using ProbeVerdicts = QHash<QString, ProbeVerdict>;
-
-namespace ConfigDocument {
-// The document of a carried configuration: strict base64 (standard or
-// URL-safe alphabet, whole padded groups, nothing else), well-formed UTF-8,
-// JSON within the depth limit, an object at the top. Absent otherwise.
-std::optional<Json> decode(const QString &configText);
-// The carried form: compact JSON, UTF-8, base64 with padding.
-QString encode(const Json &document);
-} // namespace ConfigDocument

@@ -4,6 +4,7 @@
 // scripted probe, connectivity lists, the fake clock, a pool of its own and
 // preferences in memory.
 
+#include "configtext.h"
 #include "fakeclock.h"
 #include "logcapture.h"
 #include "nodeselection.h"
@@ -92,7 +93,7 @@ inline Json testConfig()
 inline QStringList membersIn(const QString &configText, const QString &group)
 {
     QStringList out;
-    const auto doc = ConfigDocument::decode(configText);
+    const auto doc = ConfigText::decode(configText);
     if (!doc)
         return out;
     for (const Json &o : (*doc)["outbounds"]) {
@@ -123,7 +124,7 @@ struct SelectionEnv
     explicit SelectionEnv(bool settingsLoaded = true)
     {
         Preferences::setInstance(&prefs);
-        settings.config = ConfigDocument::encode(testConfig());
+        settings.config = ConfigText::encode(testConfig());
         if (settingsLoaded)
             settings.loaded.open();
         probes->results.insert(QStringLiteral("n1.example"), refused());

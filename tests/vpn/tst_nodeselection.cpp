@@ -272,14 +272,14 @@ private slots:
         // The core says it is up: nothing is probed, and it is asked only once.
         QCOMPARE(env.coreQueries, 1);
         QVERIFY(env.probes->calls.isEmpty());
-        env.settings.setConfig(ConfigDocument::encode(Json::parse(R"({"outbounds":[{"type":"trojan","tag":"x","server":"x.example","server_port":1}]})")));
+        env.settings.setConfig(ConfigText::encode(Json::parse(R"({"outbounds":[{"type":"trojan","tag":"x","server":"x.example","server_port":1}]})")));
         drainEvents();
         QCOMPARE(env.coreQueries, 1);
         QVERIFY(env.probes->calls.isEmpty());
 
         // A notification from the tunnel settles it.
         env.tunnel.set(QStringLiteral("STOPPED"), false);
-        env.settings.setConfig(ConfigDocument::encode(testConfig()));
+        env.settings.setConfig(ConfigText::encode(testConfig()));
         drainEvents();
         QCOMPARE(env.probes->calls.size(), 4);
         QVERIFY(env.nodeLines().contains(QStringLiteral("NodeSelection: probing 4/4 nodes (config-changed)")));

@@ -1,6 +1,7 @@
 // Reading the probe graph from a configuration's outbounds: which entries are
 // nodes, their TLS identity and ALPN list, malformed outbounds, and the walk
 // from an entry group to its nodes.
+#include "configtext.h"
 #include "probegraph.h"
 
 #include <QTest>
@@ -120,7 +121,7 @@ private slots:
     {
         const Json config = doc(R"([{"type":"trojan","tag":"a","server":"h","server_port":443,"tls":{"alpn":["h2",2]}}])");
         QVERIFY_THROWS_EXCEPTION(ProbeGraphError, buildProbeGraph(config));
-        QVERIFY(!buildProbeGraphFromEncoded(ConfigDocument::encode(config)));
+        QVERIFY(!buildProbeGraphFromEncoded(ConfigText::encode(config)));
     }
 
     void theCarriedFormDecodesStrictly_data()
