@@ -3,6 +3,8 @@
 #include "configtext.h"
 #include "configvalidator.h"
 #include "connectivitywatcher.h"
+#include "korrinchannel.h"
+#include "korrinprovider.h"
 #include "nodeprober.h"
 #include "preferences.h"
 
@@ -184,6 +186,26 @@ NodeSelection &NodeSelection::instance()
 {
     static NodeSelection *selection = new NodeSelection(Hooks::production());
     return *selection;
+}
+
+NodeSelection::Bindings NodeSelection::tunnelBindings(KorrinProvider *provider, KorrinChannel *channel)
+{
+    Bindings b;
+    const QPointer<KorrinProvider> tunnel(provider);
+    const QPointer<KorrinChannel> core(channel);
+    b.status = [tunnel] { return tunnel ? tunnel->status() : QString(); };
+    b.isBusy = [tunnel] { return tunnel && tunnel->isBusy(); };
+    b.queryCoreStatus = [core]() -> QCoro::Task<QString> {
+        KorrinChannel *c = core ? core.data() : KorrinChannel::instance();
+        co_return co_await c->getKorrinStatus();
+    };
+    b.listen = [tunnel](NodeSelection *selection) {
+        QList<QMetaObject::Connection> connections;
+        if (tunnel)
+            connections << connect(tunnel.data(), &KorrinProvider::changed, selection, &NodeSelection::onTunnelChanged);
+        return connections;
+    };
+    return b;
 }
 
 UtcTime NodeSelection::now() const

@@ -33,6 +33,9 @@ Q_DECLARE_LOGGING_CATEGORY(lcNodeSelection)
 // What it reads of the app comes in through bindings; what it needs of the
 // platform (probe pool, probe, clock, connectivity, the stored breaker)
 // through hooks fixed when it is made. Everything runs on the UI thread.
+class KorrinChannel;
+class KorrinProvider;
+
 class NodeSelection : public QObject
 {
     Q_OBJECT
@@ -105,6 +108,12 @@ public:
 
     // The process-wide object, made on first use with the production hooks.
     static NodeSelection &instance();
+
+    // Bindings that read the tunnel from `provider`, hear its changes and ask
+    // `channel` for the core's status. The settings readers (stored
+    // configuration, zone, loaded, blocked countries) are the caller's; a
+    // caller that adds listeners wraps `listen`.
+    static Bindings tunnelBindings(KorrinProvider *provider, KorrinChannel *channel);
 
     static constexpr const char *kBreakerKey = "tessary.lumvaren.v1.node_selection_breaker_until_ms";
 
