@@ -13,9 +13,6 @@ namespace {
 
 // Reorder ranks: none is above every real rank.
 constexpr int kNoRank = 1073741824; // 2^30
-// Deeper documents are refused before they are copied. Decoded documents
-// are far shallower; this only guards callers that build one in memory.
-constexpr int kMaxCopyDepth = 256;
 
 const Json *member(const Json &object, std::string_view key)
 {
@@ -400,33 +397,33 @@ bool configMapsEquivalent(const Json &a, const Json &b)
     return true;
 }
 
-int nestingDepth(const Json &value, int limit)
+Json deepCopy(const Json &source)
 {
-    if (!value.is_structured())
-        return 0;
-    int deepest = 1;
-    std::vector<std::pair<const Json *, int>> stack{{&value, 1}};
+    Json root;
+    std::vector<std::pair<const Json *, Json *>> stack{{&source, &root}};
     while (!stack.empty()) {
-        const auto [v, depth] = stack.back();
+        const auto [from, to] = stack.back();
         stack.pop_back();
-        if (depth > deepest) {
-            deepest = depth;
-            if (deepest > limit)
-                return deepest;
-        }
-        const auto push = [&stack, depth](const Json &child) {
-            if (child.is_structured())
-                stack.emplace_back(&child, depth + 1);
-        };
-        if (v->is_object()) {
-            for (const auto &item : v->get_ref<const Json::object_t &>())
-                push(item.second);
+        if (from->is_object()) {
+            *to = Json::object();
+            const auto &members = from->get_ref<const Json::object_t &>();
+            auto &copy = to->get_ref<Json::object_t &>();
+            copy.reserve(members.size()); // no reallocation below: the pointers stay good
+            for (const auto &item : members) {
+                copy.Json::object_t::Container::emplace_back(item.first, Json());
+                stack.emplace_back(&item.second, &copy.back().second);
+            }
+        } else if (from->is_array()) {
+            *to = Json::array();
+            auto &copy = to->get_ref<Json::array_t &>();
+            copy.resize(from->size());
+            for (size_t i = 0; i < copy.size(); ++i)
+                stack.emplace_back(&(*from)[i], &copy[i]);
         } else {
-            for (const Json &item : *v)
-                push(item);
+            *to = *from;
         }
     }
-    return deepest;
+    return root;
 }
 
 } // namespace ConfigValidator
@@ -517,8 +514,6 @@ UrlTestReorder reorderUrlTestMembers(const Json &config, const ReorderPlan &plan
     UrlTestReorder result;
     if (!plan.ok)
         return result;
-    if (ConfigValidator::nestingDepth(config, kMaxCopyDepth) > kMaxCopyDepth)
-        return result;
     std::optional<ProbeGraph> built;
     if (!givenGraph) {
         built = buildProbeGraph(config);
@@ -588,7 +583,7 @@ UrlTestReorder reorderUrlTestMembers(const Json &config, const ReorderPlan &plan
         return result;
     }
 
-    Json copy = config;
+    Json copy = ConfigValidator::deepCopy(config);
     for (Json &outbound : copy["outbounds"]) {
         const Json *tag = member(outbound, "tag");
         if (!tag || !tag->is_string())

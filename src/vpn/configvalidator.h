@@ -33,9 +33,8 @@ bool outboundsEquivalent(const Json &a, const Json &b);
 // `outbounds`, member order included.
 bool configMapsEquivalent(const Json &a, const Json &b);
 
-// The deepest nesting of arrays and objects in a value (a scalar is 0).
-// Stops counting once past `limit`.
-int nestingDepth(const Json &value, int limit);
+// A deep copy that shares nothing with `source`, made without recursion.
+Json deepCopy(const Json &source);
 
 } // namespace ConfigValidator
 

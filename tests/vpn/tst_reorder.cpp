@@ -174,6 +174,15 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(ClientError, validateConfig(parse(R"({"outbounds":[{"tag":"g","type":"urltest","outbounds":["a",2]}]})")));
     }
 
+    void aDeepCopySharesNothingAndKeepsEveryValue()
+    {
+        const Json source = parse(R"({"b":[1,1.0,-2,18446744073709551615,"x",null,true,{"z":{},"a":[]}],"a":{"k":[[[]]]}})");
+        Json copy = ConfigValidator::deepCopy(source);
+        QCOMPARE(QString::fromStdString(copy.dump()), QString::fromStdString(source.dump()));
+        copy["b"][7]["z"]["new"] = 1;
+        QCOMPARE(source["b"][7]["z"].size(), size_t(0));
+    }
+
     void deepRulesAreWalkedWithoutRecursion()
     {
         Json rule = {{"outbound", "deep"}};
@@ -182,12 +191,14 @@ private slots:
         Json config = {{"outbounds", Json::array()}, {"route", {{"rules", Json::array({std::move(rule)})}}}};
         QCOMPARE(validateConfig(config), QStringList{"dangling:route.rules.outbound->deep"});
         QVERIFY(!ConfigValidator::sameCompactText(config, Json::object()));
-        QCOMPARE(ConfigValidator::nestingDepth(config, 64), 65);
-        // Too deep to copy: the reorder declines instead of recursing.
+        // The reorder copies and compares it without recursing either.
         config["outbounds"] = parse(R"([{"type":"urltest","tag":"u","outbounds":["a","b"]},
                                        {"type":"trojan","tag":"a","server":"h","server_port":1},
                                        {"type":"trojan","tag":"b","server":"h","server_port":2}])");
-        QCOMPARE(outcomeName(reorderUrlTestMembers(config, okPlan(0, {"b"})).outcome), QStringLiteral("declined"));
+        const UrlTestReorder result = reorderUrlTestMembers(config, okPlan(0, {"b"}));
+        QCOMPARE(outcomeName(result.outcome), QStringLiteral("reordered"));
+        QCOMPARE(membersOf(result.document, QStringLiteral("u")), (QStringList{"b", "a"}));
+        QVERIFY(ConfigValidator::configMapsEquivalent(config, result.document));
     }
 
     void equivalence_data()
