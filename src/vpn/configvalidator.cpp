@@ -14,30 +14,30 @@ namespace {
 // Reorder ranks: none is above every real rank.
 constexpr int kNoRank = 1073741824; // 2^30
 
-const Json *member(const Json &object, std::string_view key)
+const Json *docMember(const Json &object, std::string_view key)
 {
     return JsonMember::find(object, key);
 }
 
-QString textOf(const Json &value)
+QString docText(const Json &value)
 {
     return QString::fromStdString(value.get_ref<const std::string &>());
 }
 
 bool isGroupOutbound(const Json &outbound)
 {
-    const Json *type = member(outbound, "type");
+    const Json *type = docMember(outbound, "type");
     return type && type->is_string()
            && (type->get_ref<const std::string &>() == "selector" || type->get_ref<const std::string &>() == "urltest");
 }
 
 bool isUrlTest(const Json &outbound)
 {
-    const Json *type = member(outbound, "type");
+    const Json *type = docMember(outbound, "type");
     return type && type->is_string() && type->get_ref<const std::string &>() == "urltest";
 }
 
-[[noreturn]] void typeError(const QString &what)
+[[noreturn]] void validatorTypeError(const QString &what)
 {
     throw ClientError(ClientError::Kind::Type, what);
 }
@@ -46,23 +46,23 @@ bool isUrlTest(const Json &outbound)
 
 // Tags are viewed in place in the document; nothing is copied to compare
 // or look them up.
-using Tag = QByteArrayView;
+using TagView = QByteArrayView;
 
-QString qs(Tag t)
+QString tagString(TagView t)
 {
     return QString::fromUtf8(t);
 }
 
-std::optional<Tag> tagText(const Json *value)
+std::optional<TagView> tagText(const Json *value)
 {
     if (!value || !value->is_string())
         return std::nullopt;
     const std::string &text = value->get_ref<const std::string &>();
-    return Tag(text.data(), static_cast<qsizetype>(text.size()));
+    return TagView(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 // A non-empty text; anything else is no reference.
-std::optional<Tag> referenceTag(const Json *value)
+std::optional<TagView> referenceTag(const Json *value)
 {
     const auto t = tagText(value);
     if (!t || t->empty())
@@ -71,16 +71,16 @@ std::optional<Tag> referenceTag(const Json *value)
 }
 
 // A group's members as views into the document.
-std::vector<Tag> memberTags(const Json &group)
+std::vector<TagView> memberTags(const Json &group)
 {
-    std::vector<Tag> out;
-    const Json *members = member(group, "outbounds");
+    std::vector<TagView> out;
+    const Json *members = docMember(group, "outbounds");
     if (!members || !members->is_array())
         return out;
     out.reserve(members->size());
     for (const Json &m : *members) {
         if (!m.is_string())
-            typeError(QStringLiteral("type '%1' is not a subtype of type 'String' (group member)").arg(JsonRead::typeName(m)));
+            validatorTypeError(QStringLiteral("type '%1' is not a subtype of type 'String' (group member)").arg(JsonRead::typeName(m)));
         const std::string &text = m.get_ref<const std::string &>();
         out.emplace_back(text.data(), static_cast<qsizetype>(text.size()));
     }
@@ -90,12 +90,12 @@ std::vector<Tag> memberTags(const Json &group)
 struct Validation
 {
     QStringList codes;
-    QSet<Tag> known;
+    QSet<TagView> known;
 
     void checkDangling(const QString &path, const Json *value)
     {
         if (const auto ref = referenceTag(value); ref && !known.contains(*ref))
-            codes << QStringLiteral("dangling:") + path + QStringLiteral("->") + qs(*ref);
+            codes << QStringLiteral("dangling:") + path + QStringLiteral("->") + tagString(*ref);
     }
 
     // Rules at any depth report under the outermost array's path, depth
@@ -120,8 +120,8 @@ struct Validation
             const Json &rule = (*f.array)[f.next++];
             if (!rule.is_object())
                 continue;
-            checkDangling(outboundPath, member(rule, "outbound"));
-            const Json *nested = member(rule, "rules");
+            checkDangling(outboundPath, docMember(rule, "outbound"));
+            const Json *nested = docMember(rule, "rules");
             if (nested && nested->is_array())
                 stack.push_back({nested, 0}); // invalidates f; the loop reads it afresh
         }
@@ -136,8 +136,8 @@ struct Validation
         for (const Json &item : *array) {
             if (!item.is_object())
                 continue;
-            checkDangling(detourPath, member(item, "detour"));
-            checkDangling(downloadPath, member(item, "download_detour"));
+            checkDangling(detourPath, docMember(item, "detour"));
+            checkDangling(downloadPath, docMember(item, "download_detour"));
         }
     }
 };
@@ -184,27 +184,27 @@ namespace ConfigValidator {
 
 QStringList validateConfig(const Json &config)
 {
-    const Json *outbounds = member(config, "outbounds");
+    const Json *outbounds = docMember(config, "outbounds");
     if (!outbounds || !outbounds->is_array())
         return {QStringLiteral("outbounds-missing")};
 
     Validation v;
     v.known.reserve(static_cast<qsizetype>(outbounds->size()));
-    std::vector<Tag> recordOrder;
-    QHash<Tag, std::vector<Tag>> records;
-    std::vector<std::pair<const Json *, Tag>> wellFormed;
+    std::vector<TagView> recordOrder;
+    QHash<TagView, std::vector<TagView>> records;
+    std::vector<std::pair<const Json *, TagView>> wellFormed;
     wellFormed.reserve(outbounds->size());
 
     // First pass: known tags, duplicates, group records.
     for (const Json &outbound : *outbounds) {
-        const auto tag = outbound.is_object() ? tagText(member(outbound, "tag")) : std::nullopt;
+        const auto tag = outbound.is_object() ? tagText(docMember(outbound, "tag")) : std::nullopt;
         if (!tag) {
             v.codes << QStringLiteral("outbound-malformed");
             continue;
         }
         wellFormed.emplace_back(&outbound, *tag);
         if (v.known.contains(*tag))
-            v.codes << QStringLiteral("duplicate-tag:") + qs(*tag);
+            v.codes << QStringLiteral("duplicate-tag:") + tagString(*tag);
         else
             v.known.insert(*tag);
         if (isGroupOutbound(outbound)) {
@@ -217,9 +217,9 @@ QStringList validateConfig(const Json &config)
     }
 
     // Endpoint tags are known too.
-    if (const Json *endpoints = member(config, "endpoints"); endpoints && endpoints->is_array()) {
+    if (const Json *endpoints = docMember(config, "endpoints"); endpoints && endpoints->is_array()) {
         for (const Json &endpoint : *endpoints) {
-            if (const auto tag = tagText(member(endpoint, "tag")))
+            if (const auto tag = tagText(docMember(endpoint, "tag")))
                 v.known.insert(*tag);
         }
     }
@@ -228,36 +228,36 @@ QStringList validateConfig(const Json &config)
     for (const auto &[outbound, tag] : wellFormed) {
         const auto record = records.constFind(tag);
         if (record != records.constEnd()) {
-            const std::vector<Tag> &members = *record;
-            const QString name = qs(tag);
+            const std::vector<TagView> &members = *record;
+            const QString name = tagString(tag);
             if (members.empty())
                 v.codes << QStringLiteral("empty-group:") + name;
-            if (QSet<Tag>(members.begin(), members.end()).size() < qsizetype(members.size()))
+            if (QSet<TagView>(members.begin(), members.end()).size() < qsizetype(members.size()))
                 v.codes << QStringLiteral("duplicate-member:") + name;
-            for (const Tag m : members) {
+            for (const TagView m : members) {
                 if (!v.known.contains(m))
-                    v.codes << QStringLiteral("missing-member:") + name + QStringLiteral("->") + qs(m);
+                    v.codes << QStringLiteral("missing-member:") + name + QStringLiteral("->") + tagString(m);
             }
-            if (const auto def = referenceTag(member(*outbound, "default"));
+            if (const auto def = referenceTag(docMember(*outbound, "default"));
                 def && std::find(members.begin(), members.end(), *def) == members.end())
-                v.codes << QStringLiteral("default-not-a-member:") + name + QStringLiteral("->") + qs(*def);
+                v.codes << QStringLiteral("default-not-a-member:") + name + QStringLiteral("->") + tagString(*def);
         }
-        if (const auto detour = referenceTag(member(*outbound, "detour")); detour && !v.known.contains(*detour))
-            v.codes << QStringLiteral("missing-detour:") + qs(tag) + QStringLiteral("->") + qs(*detour);
+        if (const auto detour = referenceTag(docMember(*outbound, "detour")); detour && !v.known.contains(*detour))
+            v.codes << QStringLiteral("missing-detour:") + tagString(tag) + QStringLiteral("->") + tagString(*detour);
     }
 
     // Membership cycles: a walk that comes back to a group whose walk is
     // still in progress, once per path that reaches it so.
     enum State { InProgress, Done };
-    QHash<Tag, State> state;
+    QHash<TagView, State> state;
     struct Frame
     {
-        Tag tag;
-        const std::vector<Tag> *members;
+        TagView tag;
+        const std::vector<TagView> *members;
         size_t next;
     };
     std::vector<Frame> stack;
-    for (const Tag root : recordOrder) {
+    for (const TagView root : recordOrder) {
         if (state.contains(root))
             continue;
         state.insert(root, InProgress);
@@ -269,14 +269,14 @@ QStringList validateConfig(const Json &config)
                 stack.pop_back();
                 continue;
             }
-            const Tag m = (*f.members)[f.next++];
+            const TagView m = (*f.members)[f.next++];
             const auto rec = records.constFind(m);
             if (rec == records.constEnd())
                 continue;
             const auto s = state.constFind(m);
             if (s != state.constEnd()) {
                 if (*s == InProgress)
-                    v.codes << QStringLiteral("cycle:") + qs(m);
+                    v.codes << QStringLiteral("cycle:") + tagString(m);
                 continue;
             }
             state.insert(m, InProgress);
@@ -285,20 +285,20 @@ QStringList validateConfig(const Json &config)
     }
 
     // References outside the outbounds, in a fixed order.
-    if (const Json *route = member(config, "route"); route && route->is_object()) {
-        v.checkDangling(QStringLiteral("route.final"), member(*route, "final"));
-        v.checkRuleRefs(member(*route, "rules"), QStringLiteral("route.rules"));
-        v.checkDetourRefs(member(*route, "rule_set"), QStringLiteral("route.rule_set"));
+    if (const Json *route = docMember(config, "route"); route && route->is_object()) {
+        v.checkDangling(QStringLiteral("route.final"), docMember(*route, "final"));
+        v.checkRuleRefs(docMember(*route, "rules"), QStringLiteral("route.rules"));
+        v.checkDetourRefs(docMember(*route, "rule_set"), QStringLiteral("route.rule_set"));
     }
-    if (const Json *dns = member(config, "dns"); dns && dns->is_object()) {
-        v.checkDetourRefs(member(*dns, "servers"), QStringLiteral("dns.servers"));
-        v.checkRuleRefs(member(*dns, "rules"), QStringLiteral("dns.rules"));
+    if (const Json *dns = docMember(config, "dns"); dns && dns->is_object()) {
+        v.checkDetourRefs(docMember(*dns, "servers"), QStringLiteral("dns.servers"));
+        v.checkRuleRefs(docMember(*dns, "rules"), QStringLiteral("dns.rules"));
     }
-    v.checkDetourRefs(member(config, "endpoints"), QStringLiteral("endpoints"));
-    v.checkDetourRefs(member(config, "inbounds"), QStringLiteral("inbounds"));
-    v.checkDetourRefs(member(config, "services"), QStringLiteral("services"));
-    if (const Json *ntp = member(config, "ntp"); ntp && ntp->is_object())
-        v.checkDangling(QStringLiteral("ntp.detour"), member(*ntp, "detour"));
+    v.checkDetourRefs(docMember(config, "endpoints"), QStringLiteral("endpoints"));
+    v.checkDetourRefs(docMember(config, "inbounds"), QStringLiteral("inbounds"));
+    v.checkDetourRefs(docMember(config, "services"), QStringLiteral("services"));
+    if (const Json *ntp = docMember(config, "ntp"); ntp && ntp->is_object())
+        v.checkDangling(QStringLiteral("ntp.detour"), docMember(*ntp, "detour"));
     return v.codes;
 }
 
@@ -337,17 +337,17 @@ bool sameCompactText(const Json &a, const Json &b)
 
 bool outboundsEquivalent(const Json &a, const Json &b)
 {
-    const Json *xs = member(a, "outbounds");
-    const Json *ys = member(b, "outbounds");
+    const Json *xs = docMember(a, "outbounds");
+    const Json *ys = docMember(b, "outbounds");
     if (!xs || !ys || !xs->is_array() || !ys->is_array())
-        typeError(QStringLiteral("outbounds is not a list"));
+        validatorTypeError(QStringLiteral("outbounds is not a list"));
     if (xs->size() != ys->size())
         return false;
     for (size_t i = 0; i < xs->size(); ++i) {
         const Json &x = JsonRead::requireObject((*xs)[i], QStringLiteral("outbound"));
         const Json &y = JsonRead::requireObject((*ys)[i], QStringLiteral("outbound"));
-        const Json *xTag = member(x, "tag");
-        const Json *yTag = member(y, "tag");
+        const Json *xTag = docMember(x, "tag");
+        const Json *yTag = docMember(y, "tag");
         if (!xTag || !yTag ? (xTag != yTag) : !sameCompactText(*xTag, *yTag))
             return false;
         if (x.size() != y.size())
@@ -359,14 +359,14 @@ bool outboundsEquivalent(const Json &a, const Json &b)
         for (auto xi = xm.begin(); xi != xm.end(); ++xi, ++yi) {
             const auto &item = *xi;
             // Members usually sit at the same place; look further only when not.
-            const Json *other = yi->first == item.first ? &yi->second : member(y, item.first);
+            const Json *other = yi->first == item.first ? &yi->second : docMember(y, item.first);
             if (!other)
                 return false;
             if (urltest && item.first == "outbounds") {
                 if (!item.second.is_array() || !other->is_array())
-                    typeError(QStringLiteral("urltest members are not a list"));
-                std::vector<Tag> l = memberTags(x);
-                std::vector<Tag> r = memberTags(y);
+                    validatorTypeError(QStringLiteral("urltest members are not a list"));
+                std::vector<TagView> l = memberTags(x);
+                std::vector<TagView> r = memberTags(y);
                 if (l.size() != r.size())
                     return false;
                 std::sort(l.begin(), l.end());
@@ -585,10 +585,10 @@ UrlTestReorder reorderUrlTestMembers(const Json &config, const ReorderPlan &plan
 
     Json copy = ConfigValidator::deepCopy(config);
     for (Json &outbound : copy["outbounds"]) {
-        const Json *tag = member(outbound, "tag");
+        const Json *tag = docMember(outbound, "tag");
         if (!tag || !tag->is_string())
             continue;
-        const auto it = newMembers.constFind(textOf(*tag));
+        const auto it = newMembers.constFind(docText(*tag));
         if (it == newMembers.constEnd())
             continue;
         Json members = Json::array();

@@ -24,18 +24,18 @@ bool isGroupTypeName(const std::string &type)
     return type == "selector" || type == "urltest";
 }
 
-QString text(const Json &value)
+QString graphText(const Json &value)
 {
     return QString::fromStdString(value.get_ref<const std::string &>());
 }
 
 // A member of an object, or nullptr.
-const Json *find(const Json &object, std::string_view key)
+const Json *graphMember(const Json &object, std::string_view key)
 {
     return JsonMember::find(object, key);
 }
 
-bool isTrue(const Json *value)
+bool isExactlyTrue(const Json *value)
 {
     return value && value->is_boolean() && value->get<bool>();
 }
@@ -71,9 +71,9 @@ TlsReading readTls(const Json *tls)
     for (const auto &item : tls->get_ref<const Json::object_t &>()) {
         const std::string &key = item.first;
         if (key == "enabled")
-            r.enabled = isTrue(&item.second);
+            r.enabled = isExactlyTrue(&item.second);
         else if (key == "insecure")
-            r.insecure = isTrue(&item.second);
+            r.insecure = isExactlyTrue(&item.second);
         else if (key == "server_name")
             r.serverName = &item.second;
         else if (key == "alpn")
@@ -90,7 +90,7 @@ std::optional<QString> sniOf(const TlsReading &tls, const QString &server)
     if (!tls.enabled || tls.insecure || tls.pinned)
         return std::nullopt;
     if (tls.serverName && tls.serverName->is_string() && !tls.serverName->get_ref<const std::string &>().empty())
-        return text(*tls.serverName);
+        return graphText(*tls.serverName);
     if (isAddressLiteral(server))
         return std::nullopt;
     return server;
@@ -107,12 +107,12 @@ QStringList alpnOf(const TlsReading &tls)
         for (const Json &item : *alpn) {
             if (!item.is_string())
                 throw ProbeGraphError("an ALPN protocol is not text");
-            out << text(item);
+            out << graphText(item);
         }
         return out;
     }
     if (alpn->is_string() && !alpn->get_ref<const std::string &>().empty())
-        return {text(*alpn)};
+        return {graphText(*alpn)};
     return {};
 }
 
@@ -139,7 +139,7 @@ std::optional<ProbeGraph> buildProbeGraph(const Json &config)
 {
     if (!config.is_object())
         return std::nullopt;
-    const Json *outbounds = find(config, "outbounds");
+    const Json *outbounds = graphMember(config, "outbounds");
     if (!outbounds || !outbounds->is_array())
         return std::nullopt;
 
@@ -153,8 +153,8 @@ std::optional<ProbeGraph> buildProbeGraph(const Json &config)
         const int i = index++;
         if (!entry.is_object())
             return std::nullopt;
-        const Json *tagValue = find(entry, "tag");
-        const Json *typeValue = find(entry, "type");
+        const Json *tagValue = graphMember(entry, "tag");
+        const Json *typeValue = graphMember(entry, "type");
         if (!tagValue || !tagValue->is_string() || tagValue->get_ref<const std::string &>().empty()
             || !typeValue || !typeValue->is_string())
             return std::nullopt;
@@ -166,16 +166,16 @@ std::optional<ProbeGraph> buildProbeGraph(const Json &config)
 
         const std::string &type = typeValue->get_ref<const std::string &>();
         if (isGroupTypeName(type)) {
-            const Json *members = find(entry, "outbounds");
+            const Json *members = graphMember(entry, "outbounds");
             if (!members || !members->is_array())
                 return std::nullopt;
-            const QString tag = text(*tagValue);
+            const QString tag = graphText(*tagValue);
             ProbeGroup group{tag, QString::fromStdString(type), {}};
             group.members.reserve(static_cast<qsizetype>(members->size()));
             for (const Json &m : *members) {
                 if (!m.is_string())
                     return std::nullopt;
-                group.members << text(m);
+                group.members << graphText(m);
             }
             graph.m_groupIndex.insert(tag, static_cast<int>(graph.m_groups.size()));
             graph.m_groups.push_back(std::move(group));
@@ -183,8 +183,8 @@ std::optional<ProbeGraph> buildProbeGraph(const Json &config)
         }
         if (!isProbedType(type))
             continue;
-        const Json *server = find(entry, "server");
-        const Json *port = find(entry, "server_port");
+        const Json *server = graphMember(entry, "server");
+        const Json *port = graphMember(entry, "server_port");
         if (!server || !server->is_string() || server->get_ref<const std::string &>().empty())
             continue;
         // A port must be a whole JSON number (443.0 does not count) that a
@@ -196,12 +196,12 @@ std::optional<ProbeGraph> buildProbeGraph(const Json &config)
                                  : (port->get<qint64>() >= 1 && port->get<qint64>() <= 65535);
         if (!inRange)
             continue;
-        const QString tag = text(*tagValue);
+        const QString tag = graphText(*tagValue);
         ProbeNode node;
         node.tag = tag;
-        node.server = text(*server);
+        node.server = graphText(*server);
         node.port = port->get<int>();
-        const TlsReading tls = readTls(find(entry, "tls"));
+        const TlsReading tls = readTls(graphMember(entry, "tls"));
         node.sni = sniOf(tls, node.server);
         node.alpn = alpnOf(tls);
         node.index = i;
