@@ -9,6 +9,7 @@
 #include <optional>
 
 class KorrinChannel;
+class RuleSetUrlMap;
 
 // Operations on the VPN configuration before it goes to the core, and the
 // core's rule-set folder as the core names it once per run.
@@ -42,4 +43,23 @@ public:
     static QCoro::Task<std::optional<QString>> ruleSetDir(KorrinChannel *channel = nullptr);
     // Forgets the answer (tests).
     static void resetRuleSetDir();
+
+    // The preparation before every start, in three steps: the selector
+    // defaults, node selection's reorder, the rewrite of remote rule sets to
+    // their local copies. A step that cannot work hands its input on, so the
+    // result is the input at worst. Never fails.
+    static QCoro::Task<QString> prepareConfig(QString configText, bool routeModeGlobal,
+                                              std::optional<QString> chosenZone);
+    // Records the configuration's rule-set URLs (in memory and, when there
+    // are any, in the preferences) and points every remote rule set with a
+    // valid local copy at that copy. Gives the input back when it cannot.
+    static QCoro::Task<QString> rewriteLocalRuleSets(QString configText);
+    // The rule-set URLs of the configuration prepared last.
+    static RuleSetUrlMap ruleSetUrls();
+    // Downloads fresh copies of the rule sets of the configuration prepared
+    // last (or, after a restart, of the stored map); one run at a time, and
+    // at most one a day. Gives the number of files written.
+    static QCoro::Task<int> refreshRuleSets();
+    // Forgets the URLs of the configuration prepared last (tests).
+    static void resetRuleSetState();
 };

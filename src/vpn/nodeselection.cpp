@@ -7,13 +7,14 @@
 #include "korrinprovider.h"
 #include "nodeprober.h"
 #include "preferences.h"
+#include "startpreparation.h"
+#include "vpnlog.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QPointer>
 #include <QTimeZone>
 
-Q_LOGGING_CATEGORY(lcNodeSelection, "lumvaren.vpn.nodes")
 
 using namespace std::chrono_literals;
 
@@ -215,7 +216,7 @@ UtcTime NodeSelection::now() const
 
 void NodeSelection::log(const QString &message) const
 {
-    qCInfo(lcNodeSelection).noquote() << QStringLiteral("NodeSelection: ") + message;
+    qCInfo(lcVpn).noquote() << QStringLiteral("NodeSelection: ") + message;
 }
 
 bool NodeSelection::isVpnOrOther(const QString &kind)
@@ -738,15 +739,16 @@ void NodeSelection::cancelJob()
 
 // ---- the start -------------------------------------------------------------
 
-void NodeSelection::logConnectAttempt(bool reordered, const QString &reason, int stage, int nodes, int promoted,
-                                      int failedLast)
+void NodeSelection::attachToStartPreparation()
 {
-    log(QStringLiteral("connect: reordered=%1 reason=%2 stage=%3 promoted=%4 failed-last=%5 nodes=%6")
-            .arg(reordered ? QStringLiteral("true") : QStringLiteral("false"), reason)
-            .arg(stage)
-            .arg(promoted)
-            .arg(failedLast)
-            .arg(nodes));
+    const QPointer<NodeSelection> self(this);
+    StartPreparation::attachNodeSelection([self](QString configText, std::optional<QString> entry) -> QCoro::Task<QString> {
+        if (!self) {
+            logConnectAttempt(false, QStringLiteral("not-attached"), 0, 0);
+            return [](QString text) -> QCoro::Task<QString> { co_return text; }(configText);
+        }
+        return self->prepareConfigSafe(configText, entry);
+    });
 }
 
 QCoro::Task<QString> NodeSelection::prepareConfigSafe(QString configText, std::optional<QString> entry)

@@ -8,7 +8,6 @@
 
 #include <QHash>
 #include <QList>
-#include <QLoggingCategory>
 #include <QObject>
 #include <QPointer>
 #include <QSet>
@@ -20,8 +19,6 @@
 #include <chrono>
 #include <functional>
 #include <optional>
-
-Q_DECLARE_LOGGING_CATEGORY(lcNodeSelection)
 
 // Keeps fresh reachability verdicts for the nodes of the stored VPN
 // configuration while the tunnel is down, and uses them just before a start:
@@ -141,6 +138,8 @@ public:
     // The node reorder of a start. Never fails: any error is logged with the
     // reason "error" and the text comes back unchanged.
     QCoro::Task<QString> prepareConfigSafe(QString configText, std::optional<QString> entry);
+    // Makes this object the node-selection step of every start preparation.
+    void attachToStartPreparation();
     // The reorder and its decision; may throw (prepareConfigSafe catches).
     QCoro::Task<QString> prepareConfigForStart(QString configText, std::optional<QString> entry);
     // Probes `candidates` with priority and returns when enough verdicts are
@@ -211,8 +210,6 @@ private:
     bool reorderWindowOpen();
     void onStarted();
     void onReorderedStartFailed();
-    void logConnectAttempt(bool reordered, const QString &reason, int stage, int nodes, int promoted = 0,
-                           int failedLast = 0);
     void log(const QString &message) const;
     UtcTime now() const;
     bool isTunnelDown(const Bindings &bindings) const;

@@ -211,7 +211,7 @@ struct SelectionEnv
     // The last "connect: " line without its prefix.
     QString lastConnectLine() const
     {
-        const QStringList lines = logs.lines(QStringLiteral("lumvaren.vpn.nodes"));
+        const QStringList lines = logs.lines(QStringLiteral("lumvaren.vpn"));
         for (auto it = lines.crbegin(); it != lines.crend(); ++it) {
             if (it->startsWith(QStringLiteral("NodeSelection: connect: ")))
                 return it->mid(int(strlen("NodeSelection: connect: ")));
@@ -219,5 +219,5 @@ struct SelectionEnv
         return {};
     }
 
-    QStringList nodeLines() const { return logs.lines(QStringLiteral("lumvaren.vpn.nodes")); }
+    QStringList nodeLines() const { return logs.lines(QStringLiteral("lumvaren.vpn")); }
 };

@@ -50,7 +50,7 @@ QStringList members(const Json &config, const char *group)
 
 } // namespace
 
-class TestStartPreparation : public QObject
+class TestNodeSelectionStart : public QObject
 {
     Q_OBJECT
 private slots:
@@ -103,7 +103,7 @@ private slots:
 
         TaskWatch<QString> prepared(selection.prepareConfigSafe(carried, std::nullopt));
         QVERIFY(settle([&] { return prepared.done(); }));
-        QCOMPARE(logs.lines(QStringLiteral("lumvaren.vpn.nodes")).filter(QStringLiteral("connect: ")),
+        QCOMPARE(logs.lines(QStringLiteral("lumvaren.vpn")).filter(QStringLiteral("connect: ")),
                  QStringList{"NodeSelection: connect: reordered=true reason=ok stage=0 promoted=3 failed-last=3 nodes=6"});
 
         TaskWatch<> started(provider.toggle(nullptr, *prepared.value()));
@@ -124,5 +124,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestStartPreparation)
-#include "tst_startpreparation.moc"
+QTEST_GUILESS_MAIN(TestNodeSelectionStart)
+#include "tst_nodeselectionstart.moc"
