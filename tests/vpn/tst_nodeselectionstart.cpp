@@ -1,8 +1,10 @@
 // From probe to core: node selection probes loopback nodes (some ports
-// closed) through the real prober, prepares the start, and the core stand-in
+// closed) through the real prober, the preparation before the start runs with
+// node selection as its step, and the core stand-in
 // receives a configuration whose automatic groups list the reachable nodes
 // first and the closed ones last; the start's log line and the reordered
 // start's success are checked on the way.
+#include "confighelper.h"
 #include "configtext.h"
 #include "corestandin.h"
 #include "korrinchannel.h"
@@ -12,6 +14,7 @@
 #include "nodeselection.h"
 #include "preferences.h"
 #include "probeservers.h"
+#include "startpreparation.h"
 #include "taskrunner.h"
 
 #include <QTemporaryDir>
@@ -101,8 +104,11 @@ private slots:
         const ProbeVerdicts verdicts = selection.freshProbeResults();
         QCOMPARE(std::count_if(verdicts.begin(), verdicts.end(), [](const ProbeVerdict &v) { return v.ok; }), 3);
 
-        TaskWatch<QString> prepared(selection.prepareConfigSafe(carried, std::nullopt));
+        // The whole preparation before a start, with node selection as its step.
+        selection.attachToStartPreparation();
+        TaskWatch<QString> prepared(ConfigHelper::prepareConfig(carried, false, std::nullopt));
         QVERIFY(settle([&] { return prepared.done(); }));
+        StartPreparation::detachNodeSelection();
         QCOMPARE(logs.lines(QStringLiteral("lumvaren.vpn")).filter(QStringLiteral("connect: ")),
                  QStringList{"NodeSelection: connect: reordered=true reason=ok stage=0 promoted=3 failed-last=3 nodes=6"});
 
