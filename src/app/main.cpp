@@ -11,6 +11,7 @@
 #include "korrinprovider.h"
 #include "networkchangewatcher.h"
 #include "networkmanager.h"
+#include "nodeselection.h"
 #include "preferencesstore.h"
 #include "servicelandingchecks.h"
 #include "sessionexpirygate.h"
@@ -98,6 +99,25 @@ int main(int argc, char *argv[])
     // client starts afresh when the networks or the tunnel change.
     tunnel->setRuleSetRefresh([] { ConfigHelper::refreshRuleSets(); });
     NetworkChangeWatcher::instance()->attach(tunnel);
+
+    // Node selection probes the stored configuration's nodes while the
+    // tunnel is down and puts the reachable ones first before each start.
+    // Until the providers of the settings and the membership exist, it reads
+    // the stored configuration and zone itself and locks no country.
+    NodeSelection &nodes = NodeSelection::instance();
+    NodeSelection::Bindings nodeBindings = NodeSelection::tunnelBindings(tunnel, core);
+    nodeBindings.encodedConfig = [&service] {
+        const PreferencesStore *prefs = service.preferences();
+        return prefs ? prefs->getString(StorageKeys::encodedConfig()).value_or(QString()) : QString();
+    };
+    nodeBindings.selectedZone = [&service]() -> std::optional<QString> {
+        const PreferencesStore *prefs = service.preferences();
+        return prefs ? prefs->getString(StorageKeys::selectedZone()) : std::nullopt;
+    };
+    nodeBindings.settingsLoaded = []() -> QCoro::Task<> { co_return; }; // storage is ready by now
+    nodeBindings.isCountryBlocked = [](const QString &) { return false; };
+    nodes.attachToStartPreparation();
+    nodes.bind(std::move(nodeBindings));
 
     root->setLandingChecks(new ServiceLandingChecks(&service, tunnel, root));
     // The guard asks the session: a session restored from storage counts.
