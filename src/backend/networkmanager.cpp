@@ -177,7 +177,8 @@ void NetworkManager::initEndpoint()
 
 const QRegularExpression &NetworkManager::seedLabelPattern()
 {
-    static const QRegularExpression pattern(QStringLiteral("^[A-Za-z0-9-]{1,63}$"));
+    // Anchored at the very end: "$" would also match before a final line feed.
+    static const QRegularExpression pattern(QRegularExpression::anchoredPattern(QStringLiteral("[A-Za-z0-9-]{1,63}")));
     return pattern;
 }
 

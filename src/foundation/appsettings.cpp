@@ -50,6 +50,9 @@ const QHash<QString, QVariant> &AppSettings::defaults()
         // installations use it to reach the local backend under real names.
         {Proxy, QString()},
         {CoreSocket, QString()},
+        // The service's domain under which every server zone has a host name
+        // ("sg" is probed at "sg.<zone domain>").
+        {ZoneDomain, QString()},
     };
     return values;
 }

@@ -49,6 +49,7 @@ public:
     static constexpr const char *ExtraCaFile = "network/extra_ca_file";
     static constexpr const char *Proxy = "network/proxy";
     static constexpr const char *CoreSocket = "core/socket";
+    static constexpr const char *ZoneDomain = "vpn/zone_domain";
 
     AppSettings();
 

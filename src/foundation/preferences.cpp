@@ -3,7 +3,16 @@
 #include "storagekeys.h"
 
 #include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QSettings>
+
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -37,6 +46,32 @@ bool refusedAsSecret(const QString &key)
         return false;
     qWarning().noquote() << "[Preferences] Refused to keep a credential in the preferences:" << key;
     return true;
+}
+
+// The settings file holds the user's profile, devices and cached account
+// data: it is made (or narrowed to) owner-only before anything is written.
+// QSettings replaces the file through a temporary one that keeps the
+// permissions of the file it replaces, so this holds for every later write.
+void keepOwnerOnly(const QSettings &settings)
+{
+#ifdef Q_OS_UNIX
+    if (settings.format() != QSettings::IniFormat && settings.format() != QSettings::NativeFormat)
+        return;
+    const QString path = settings.fileName();
+    if (path.isEmpty())
+        return;
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK,
+                          S_IRUSR | S_IWUSR);
+    if (fd < 0)
+        return; // a link or another kind of file: QSettings reports its own error
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & (S_IRWXG | S_IRWXO)) != 0)
+        ::fchmod(fd, S_IRUSR | S_IWUSR);
+    ::close(fd);
+#else
+    Q_UNUSED(settings)
+#endif
 }
 
 } // namespace
@@ -81,6 +116,7 @@ void SettingsPreferences::setString(const QString &key, const QString &value)
 {
     if (refusedAsSecret(key))
         return;
+    keepOwnerOnly(*m_settings);
     m_settings->setValue(key, value);
     m_settings->sync();
 }
@@ -89,12 +125,14 @@ void SettingsPreferences::setInt(const QString &key, qint64 value)
 {
     if (refusedAsSecret(key))
         return;
+    keepOwnerOnly(*m_settings);
     m_settings->setValue(key, value);
     m_settings->sync();
 }
 
 void SettingsPreferences::remove(const QString &key)
 {
+    keepOwnerOnly(*m_settings);
     m_settings->remove(key);
     m_settings->sync();
 }

@@ -292,7 +292,10 @@ bool ApiService::isAuthDataFresh() const
 {
     if (!m_authDataFetchedAt)
         return false;
-    return now() - *m_authDataFetchedAt < kAuthDataFresh;
+    // A clock that went backwards makes the data stale, as it makes the
+    // start-up sequence run again.
+    const auto age = now() - *m_authDataFetchedAt;
+    return age >= UtcTime::Duration::zero() && age < kAuthDataFresh;
 }
 
 void ApiService::markAuthDataFetched()
@@ -342,7 +345,8 @@ QCoro::Task<> ApiService::runStartupSequence()
         pushToken();
         m_client.beginBootstrapWindow();
         m_verifiedDuringDiscovery = false;
-        co_await m_client.discoverWithProbe([this](QString) { return bootstrapDuringDiscovery(); });
+        EndpointProbe probe = [this](QString) { return bootstrapDuringDiscovery(); };
+        co_await m_client.discoverWithProbe(std::move(probe));
         if (m_client.hasEndpoint() && !m_client.network().isUnavailable()) {
             if (!m_verifiedDuringDiscovery)
                 co_await m_client.bootstrap(false);
@@ -446,13 +450,12 @@ QCoro::Task<ResultMap> ApiService::checkAuth(bool quick)
         co_return notAuthenticatedResult();
     }
 
+    // A check that raises (no endpoint, say) leaves `answer` empty.
     std::optional<ApiResponse<UserProfile>> answer;
-    std::optional<QString> failure;
     try {
         UserApi api(m_client);
         answer = co_await api.getProfile(quick);
-    } catch (const std::exception &e) {
-        failure = exceptionText(e);
+    } catch (const std::exception &) {
     }
 
     if (m_token != checkedToken || m_authFlowCount > 0)
@@ -486,9 +489,8 @@ QCoro::Task<ResultMap> ApiService::checkAuth(bool quick)
         co_return notAuthenticatedResult();
     }
 
-    // The check itself failed (no endpoint, say): the server said nothing
-    // about the session, so it stays as stored.
-    Q_UNUSED(failure)
+    // The check itself failed: the server said nothing about the session, so
+    // it stays as stored.
     if (m_token) {
         if (std::optional<Json> cached = storedUser()) {
             if (!(m_userIsRestored && m_currentUser == cached))
@@ -548,12 +550,12 @@ QCoro::Task<ApiService::ProfileStep> ApiService::adoptSignIn(QString token, QStr
     }
 
     // Without a profile there is no session: the new token goes, and so does
-    // anything stored for an earlier one.
+    // what was held or stored for an earlier one (its token was replaced).
     if (m_token == token) {
-        m_token.reset();
-        m_currentDeviceId.reset();
-        pushToken();
-        co_await clearStoredSession();
+        const bool hadUser = m_currentUser.has_value();
+        co_await dropSession(true);
+        if (hadUser)
+            announceUser();
     }
     if (profile) {
         step.failure = ResultMap::of(profile->code != 0 ? profile->code : 500,

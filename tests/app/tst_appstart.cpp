@@ -166,6 +166,49 @@ private slots:
         QVERIFY2(!text.contains(QLatin1String("[AppIcons]")), qPrintable(text));
     }
 
+    // A first start: the landing screen appears, runs its checks after its
+    // first frame (a silent guest account is made at the backend) and then
+    // shows the tab shell's dashboard.
+    void firstStartMakesAGuestAndReachesTheDashboard()
+    {
+        QTemporaryDir dir;
+        PeerProcesses peers(dir.path());
+        QString why;
+        QVERIFY2(peers.start({}, &why), qPrintable(why));
+        const QString text = runApp(peers, dir.path(), "[AppRouter] go /dashboard");
+        const qsizetype landing = text.indexOf(QLatin1String("ms  landing first frame"));
+        const qsizetype dashboard = text.indexOf(QLatin1String("[AppRouter] go /dashboard"));
+        QVERIFY2(landing > 0 && dashboard > landing, qPrintable(text));
+        QVERIFY2(!text.contains(QLatin1String("[AppRouter] go /login")), qPrintable(text));
+        bool guest = false;
+        for (const Json &request : recordedRequests(peers.backendRecordFile()))
+            guest = guest || request.value("path", std::string()) == "/v1/auth/register";
+        QVERIFY2(guest, qPrintable(text.right(800)));
+    }
+
+    // The core still lacks its permission after a granted request and
+    // elevation is on: the program ends before any storage, network or window.
+    void missingElevationEndsWithoutAWindow()
+    {
+        QTemporaryDir dir;
+        PeerProcesses peers(dir.path());
+        QString why;
+        PeerProcesses::Options options;
+        options.coreScenario = QStringLiteral(LUMVAREN_PEER_SCENARIOS "/core-needs-elevation.json");
+        QVERIFY2(peers.start(options, &why), qPrintable(why));
+        const QString text = runApp(peers, dir.path(), "never printed", 30000);
+        QVERIFY2(text.contains(QLatin1String("[App] start abandoned")), qPrintable(text));
+        QVERIFY2(!text.contains(QLatin1String("storage ready")), qPrintable(text));
+        QVERIFY2(!text.contains(QLatin1String("first frame")), qPrintable(text));
+        QVERIFY2(recordedRequests(peers.backendRecordFile()).isEmpty(), qPrintable(text));
+        QFile calls(peers.coreCallLog());
+        QVERIFY(calls.open(QIODevice::ReadOnly));
+        const QByteArray log = calls.readAll();
+        QCOMPARE(log.count("\"checkKorrinPermission\""), 2);
+        QCOMPARE(log.count("\"requestKorrinPermission\""), 1);
+        QCOMPARE(log.count("\"isUACEnabled\""), 1);
+    }
+
     // A first start where the usual address is refused: the app reads the
     // public sources, takes the seed list a mirror serves, settles on the
     // listed endpoint and sends its first request there.

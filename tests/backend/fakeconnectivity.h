@@ -14,6 +14,7 @@ public:
     {
         if (fails)
             throw ClientError(ClientError::Kind::Socket, QStringLiteral("the connectivity monitor is unavailable"));
-        co_return kinds;
+        QList<ConnectivityKind> answer = kinds; // co_return would move from the member
+        co_return answer;
     }
 };

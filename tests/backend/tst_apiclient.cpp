@@ -10,6 +10,7 @@
 #include "networkmanager.h"
 #include "pooledhttpclient.h"
 #include "preferences.h"
+#include "taskrunner.h"
 #include "testpaths.h"
 
 #include <QNetworkReply>
@@ -21,16 +22,6 @@ namespace {
 
 constexpr const char *kToken = "SECRET-token-1";
 
-// Runs a task detached and keeps its result for the test to look at.
-template<typename T>
-std::shared_ptr<std::optional<T>> launch(QCoro::Task<T> task)
-{
-    auto out = std::make_shared<std::optional<T>>();
-    [](QCoro::Task<T> t, std::shared_ptr<std::optional<T>> o) -> QCoro::Task<> {
-        *o = co_await std::move(t);
-    }(std::move(task), out);
-    return out;
-}
 
 PeerFault hangs(int times)
 {
@@ -53,7 +44,7 @@ class TestApiClient : public QObject
 
     ApiResponse<Json> get(const QString &path, RequestOptions o = {})
     {
-        auto r = launch(client->request<Json>(path, {}, QStringLiteral("GET"), std::move(o)));
+        auto r = launchTask(client->request<Json>(path, {}, QStringLiteral("GET"), std::move(o)));
         if (!QTest::qWaitFor([&] { return r->has_value(); }, 10000))
             qFatal("no answer for %s", qPrintable(path));
         return **r;
@@ -222,7 +213,7 @@ private slots:
         QCOMPARE(get(QStringLiteral("/member"), auth()).code, 401);
         QCOMPARE(unauthorized, 0);
         RequestOptions post = auth();
-        auto r = launch(client->request<Json>(QStringLiteral("/member"), {}, QStringLiteral("POST"), post));
+        auto r = launchTask(client->request<Json>(QStringLiteral("/member"), {}, QStringLiteral("POST"), post));
         QTRY_VERIFY(r->has_value());
         QCOMPARE((*r)->code, 401);
         QCOMPARE(unauthorized, 1);
@@ -230,13 +221,13 @@ private slots:
 
     void unsupportedMethod()
     {
-        auto r = launch(client->request<Json>(QStringLiteral("/ping"), {}, QStringLiteral("patch")));
+        auto r = launchTask(client->request<Json>(QStringLiteral("/ping"), {}, QStringLiteral("patch")));
         QTRY_VERIFY(r->has_value());
         QCOMPARE((*r)->code, 500);
         QCOMPARE((*r)->message, QStringLiteral("Unexpected error: Exception: Unsupported HTTP method: patch"));
         QCOMPARE(peer->requests().size(), 0);
         // lower-case get is a GET
-        auto g = launch(client->request<Json>(QStringLiteral("/ping"), {}, QStringLiteral("get")));
+        auto g = launchTask(client->request<Json>(QStringLiteral("/ping"), {}, QStringLiteral("get")));
         QTRY_VERIFY(g->has_value());
         QCOMPARE((*g)->code, 0);
     }
@@ -263,7 +254,7 @@ private slots:
     {
         FakeClock clock;
         peer->setFault(QStringLiteral("GET /ping"), hangs(3));
-        auto r = launch(client->request<Json>(QStringLiteral("/ping")));
+        auto r = launchTask(client->request<Json>(QStringLiteral("/ping")));
         const std::chrono::milliseconds delays[] = {2000ms, 4000ms, 6000ms};
         for (int attempt = 1; attempt <= 3; ++attempt) {
             QTRY_COMPARE(peer->count(QStringLiteral("GET /ping")), attempt);
@@ -285,7 +276,7 @@ private slots:
         FakeClock clock;
         LogCapture logs;
         peer->setFault(QStringLiteral("GET /ping"), hangs(-1));
-        auto r = launch(client->request<Json>(QStringLiteral("/ping")));
+        auto r = launchTask(client->request<Json>(QStringLiteral("/ping")));
         for (int i = 0; i < 4 && !r->has_value(); ++i) {
             QTRY_COMPARE(peer->count(QStringLiteral("GET /ping")), i + 1);
             clock.advance(30000ms);
@@ -309,7 +300,7 @@ private slots:
         RequestOptions o;
         o.retry = false;
         o.body = Json{{"name", "x"}};
-        auto r = launch(client->request<Json>(QStringLiteral("/echo"), {}, QStringLiteral("POST"), o));
+        auto r = launchTask(client->request<Json>(QStringLiteral("/echo"), {}, QStringLiteral("POST"), o));
         QTRY_COMPARE(peer->count(QStringLiteral("POST /echo")), 1);
         clock.advance(30000ms);
         QTRY_VERIFY(r->has_value());
@@ -331,7 +322,7 @@ private slots:
         cut.truncateAt = 4;
         peer->setSequence(QStringLiteral("GET /ping"), {cut, PeerFault::hanging(), PeerFault()});
         QPointer<PooledHttpClient> first = PooledHttpClient::shared();
-        auto r = launch(client->request<Json>(QStringLiteral("/ping")));
+        auto r = launchTask(client->request<Json>(QStringLiteral("/ping")));
         QTRY_COMPARE(peer->count(QStringLiteral("GET /ping")), 1);
         clock.advance(1000ms);
         QTRY_COMPARE(peer->count(QStringLiteral("GET /ping")), 2); // no wait
@@ -357,7 +348,7 @@ private slots:
         cut.delayMs = 29000;
         cut.truncateAt = 4;
         peer->setSequence(QStringLiteral("GET /ping"), {cut, PeerFault()});
-        auto r = launch(client->request<Json>(QStringLiteral("/ping")));
+        auto r = launchTask(client->request<Json>(QStringLiteral("/ping")));
         QTRY_COMPARE(peer->count(QStringLiteral("GET /ping")), 1);
         clock.advance(29000ms);
         QTRY_COMPARE(PooledHttpClient::shared()->inFlight(), 0); // the break reached the client
@@ -383,7 +374,7 @@ private slots:
         RequestOptions o;
         o.retry = false;
         peer->setFault(QStringLiteral("GET /ping"), drip);
-        auto r = launch(client->request<Json>(QStringLiteral("/ping"), {}, QStringLiteral("GET"), o));
+        auto r = launchTask(client->request<Json>(QStringLiteral("/ping"), {}, QStringLiteral("GET"), o));
         QTRY_COMPARE(peer->count(QStringLiteral("GET /ping")), 1);
         for (int i = 0; i < 30 && !r->has_value(); ++i)
             clock.advance(1000ms);
@@ -429,8 +420,8 @@ private slots:
         peer->setFault(QStringLiteral("GET /public/server"), slow);
         RequestOptions background;
         background.background = true;
-        auto a = launch(client->request<Json>(QStringLiteral("/public/server"), {}, QStringLiteral("GET"), background));
-        auto b = launch(client->request<Json>(QStringLiteral("/public/server")));
+        auto a = launchTask(client->request<Json>(QStringLiteral("/public/server"), {}, QStringLiteral("GET"), background));
+        auto b = launchTask(client->request<Json>(QStringLiteral("/public/server")));
         QTRY_COMPARE(peer->count(QStringLiteral("GET /public/server")), 1);
         clock.advance(500ms);
         QTRY_VERIFY(a->has_value() && b->has_value());
@@ -439,8 +430,8 @@ private slots:
 
         // Without a background call both go to the network.
         clock.advance(31000ms);
-        auto c = launch(client->request<Json>(QStringLiteral("/public/server")));
-        auto d = launch(client->request<Json>(QStringLiteral("/public/server")));
+        auto c = launchTask(client->request<Json>(QStringLiteral("/public/server")));
+        auto d = launchTask(client->request<Json>(QStringLiteral("/public/server")));
         QTRY_COMPARE(peer->count(QStringLiteral("GET /public/server")), 3);
         clock.advance(500ms);
         QTRY_VERIFY(c->has_value() && d->has_value());
@@ -469,7 +460,7 @@ private slots:
         // A write closes the window: nothing is cached afterwards.
         RequestOptions write;
         write.body = Json{{"name", "x"}};
-        auto w = launch(client->request<Json>(QStringLiteral("/echo"), {}, QStringLiteral("POST"), write));
+        auto w = launchTask(client->request<Json>(QStringLiteral("/echo"), {}, QStringLiteral("POST"), write));
         QTRY_VERIFY(w->has_value());
         QVERIFY(!client->isBootstrapWindowOpen());
         QVERIFY(!client->hasPending(QStringLiteral("GET /member")));
@@ -513,7 +504,7 @@ private slots:
         slow.delayMs = 29000;
         slow.times = 1;
         peer->setFault(QStringLiteral("GET /public/server"), slow);
-        auto a = launch(client->request<Json>(QStringLiteral("/public/server")));
+        auto a = launchTask(client->request<Json>(QStringLiteral("/public/server")));
         QTRY_COMPARE(peer->count(QStringLiteral("GET /public/server")), 1);
         clock.advance(29000ms);
         QTRY_VERIFY(a->has_value());
@@ -536,8 +527,8 @@ private slots:
         peer->setFault(QStringLiteral("GET /public/server"), fail);
         RequestOptions background;
         background.background = true;
-        auto a = launch(client->request<Json>(QStringLiteral("/public/server"), {}, QStringLiteral("GET"), background));
-        auto b = launch(client->request<Json>(QStringLiteral("/public/server")));
+        auto a = launchTask(client->request<Json>(QStringLiteral("/public/server"), {}, QStringLiteral("GET"), background));
+        auto b = launchTask(client->request<Json>(QStringLiteral("/public/server")));
         QTRY_COMPARE(peer->count(QStringLiteral("GET /public/server")), 1);
         clock.advance(100ms);
         QTRY_VERIFY(b->has_value());
@@ -553,12 +544,12 @@ private slots:
         peer->setFault(QStringLiteral("GET /ping"), slow);
         PooledHttpClient *pool = PooledHttpClient::shared();
         QPointer<PooledHttpClient> watch(pool);
-        auto a = launch(client->request<Json>(QStringLiteral("/ping")));
+        auto a = launchTask(client->request<Json>(QStringLiteral("/ping")));
         QTRY_COMPARE(peer->count(QStringLiteral("GET /ping")), 1);
         PeerFault slower;
         slower.delayMs = 2000;
         peer->setFault(QStringLiteral("GET /ping"), slower);
-        auto b = launch(client->request<Json>(QStringLiteral("/ping")));
+        auto b = launchTask(client->request<Json>(QStringLiteral("/ping")));
         QTRY_COMPARE(peer->count(QStringLiteral("GET /ping")), 2);
         QCOMPARE(pool->inFlight(), 2);
         PooledHttpClient::resetShared(pool);
@@ -580,14 +571,14 @@ private slots:
         LogCapture logs;
         client->setToken(QString::fromLatin1(kToken));
         peer->setFault(QStringLiteral("GET /member"), hangs(-1));
-        auto r = launch(client->request<Json>(QStringLiteral("/member"), {}, QStringLiteral("GET"), auth()));
+        auto r = launchTask(client->request<Json>(QStringLiteral("/member"), {}, QStringLiteral("GET"), auth()));
         for (int i = 0; i < 4 && !r->has_value(); ++i) {
             QTRY_COMPARE(peer->count(QStringLiteral("GET /member")), i + 1);
             clock.advance(30000ms);
             clock.advance(std::chrono::milliseconds(2000 * (i + 1)));
         }
         QTRY_VERIFY(r->has_value());
-        auto p = launch(client->request<Json>(QStringLiteral("/member"), {}, QStringLiteral("POST"), auth()));
+        auto p = launchTask(client->request<Json>(QStringLiteral("/member"), {}, QStringLiteral("POST"), auth()));
         QTRY_VERIFY(p->has_value());
         QVERIFY(!logs.all().isEmpty());
         for (const QString &line : logs.all())

@@ -118,6 +118,7 @@ private slots:
         QTest::newRow("64 chars") << b64(QByteArray(64, 'a').constData()) << false << "";
         QTest::newRow("moves the host") << b64("evil.example.com/x?") << false << "";
         QTest::newRow("at sign") << b64("user@evil") << false << "";
+        QTest::newRow("trailing newline") << b64("seed-1\n") << false << "";
         QTest::newRow("no padding") << QStringLiteral("c2VlZC0x") << true << "https://api.seed-1.test/v1";
         QTest::newRow("missing padding") << QStringLiteral("c2VlZA") << false << "";
         QTest::newRow("not base64") << QStringLiteral("!!!!") << false << "";

@@ -16,6 +16,7 @@
 #include "preferences.h"
 #include "publicapi.h"
 #include "recordjson.h"
+#include "taskrunner.h"
 #include "testpaths.h"
 
 #include <QTest>
@@ -24,20 +25,11 @@ using namespace std::chrono_literals;
 
 namespace {
 
-template<typename T>
-std::shared_ptr<std::optional<T>> launch(QCoro::Task<T> task)
-{
-    auto out = std::make_shared<std::optional<T>>();
-    [](QCoro::Task<T> t, std::shared_ptr<std::optional<T>> o) -> QCoro::Task<> {
-        *o = co_await std::move(t);
-    }(std::move(task), out);
-    return out;
-}
 
 template<typename T>
 T await(QCoro::Task<T> task)
 {
-    auto r = launch(std::move(task));
+    auto r = launchTask(std::move(task));
     if (!QTest::qWaitFor([&] { return r->has_value(); }, 10000))
         qFatal("no answer");
     return std::move(**r);
@@ -488,9 +480,9 @@ private slots:
         peer->setFault(QStringLiteral("POST /auth/register"), hang);
         peer->setFault(QStringLiteral("POST /auth/login"), hang);
         AuthApi auth(*client);
-        auto reg = launch(auth.registerAccount(kDevice, std::nullopt, QStringLiteral("dave"), QStringLiteral("SECRET-pw-4"),
+        auto reg = launchTask(auth.registerAccount(kDevice, std::nullopt, QStringLiteral("dave"), QStringLiteral("SECRET-pw-4"),
                                                std::nullopt, std::nullopt));
-        auto login = launch(auth.login(kDevice, password(), email(), std::nullopt));
+        auto login = launchTask(auth.login(kDevice, password(), email(), std::nullopt));
         QTRY_COMPARE(peer->count(QStringLiteral("POST /auth/register")), 1);
         QTRY_COMPARE(peer->count(QStringLiteral("POST /auth/login")), 1);
         clock.advance(30s);

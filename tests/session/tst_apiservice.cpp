@@ -9,6 +9,7 @@
 #include "backenddata.h"
 #include "backendpeer.h"
 #include "credentialstore.h"
+#include "guardedcall.h"
 #include "logcapture.h"
 #include "networkmanager.h"
 #include "pooledhttpclient.h"
@@ -539,6 +540,21 @@ private slots:
         QCOMPARE(service->authFlowCount(), 0);
     }
 
+    void failedSignInLeavesNoHalfSession()
+    {
+        QCOMPARE(run(service->registerGuest()).code, 0);
+        QStringList announced;
+        connect(service.get(), &ApiService::userEvent, this,
+                [&](const Json &u) { announced.append(JsonText::toQString(u)); });
+        peer->setFault(QStringLiteral("POST /user"), answer(503, QString()));
+        QCOMPARE(run(service->login(email(), password())).code, 503);
+        QVERIFY(!service->currentUser());
+        QVERIFY(!service->token());
+        QVERIFY(!creds->peek(StorageKeys::authToken()));
+        QVERIFY(!storedInFile(StorageKeys::currentUser()));
+        QCOMPARE(announced, QStringList{QStringLiteral("null")});
+    }
+
     // ---- registration -------------------------------------------------------
 
     void registrationByEmailWithItsCode()
@@ -840,6 +856,43 @@ private slots:
         QCOMPARE(r.code, 500);
         QCOMPARE(r.message, QStringLiteral("Failed to get membership info"));
         QVERIFY(!r.data);
+    }
+
+    // A provider's call through the guard: the membership answer comes after
+    // 29 s (in time) or 31 s (too late; the loading flag is down at 30 s).
+    void guardedMembership_data()
+    {
+        QTest::addColumn<int>("answerAfterMs");
+        QTest::addColumn<bool>("success");
+        QTest::newRow("29 s") << 29000 << true;
+        QTest::newRow("31 s") << 31000 << false;
+    }
+
+    void guardedMembership()
+    {
+        QFETCH(int, answerAfterMs);
+        QFETCH(bool, success);
+        signInAnn();
+        DrainedClock drained;
+        FakeClock &clock = drained.clock;
+        peer->setFault(QStringLiteral("GET /member"), late(answerAfterMs));
+        QList<QPair<bool, qint64>> loading;
+        TaskWatch<ServiceResult<ResultMap>> watch(runGuardedWithLoading<ResultMap>(
+            [this] { return service->getMembership(); }, nullptr,
+            [&](bool on) { loading.append({on, qint64(clock.monotonicNow().count())}); }, false));
+        QVERIFY(runToCompletion(clock, watch, kWithPeer));
+        QCOMPARE(watch.value()->isSuccess(), success);
+        const qint64 lowered = success ? answerAfterMs : 30000;
+        QCOMPARE(loading, (QList<QPair<bool, qint64>>{{true, 0}, {false, lowered}}));
+        if (success) {
+            QCOMPARE(watch.value()->data()->message, QStringLiteral("Membership info retrieved"));
+        } else {
+            QCOMPARE(watch.value()->error(), QStringLiteral("Request timed out. Please try again."));
+            // The call runs on; when its answer comes nothing changes.
+            QVERIFY(driveFakeClock(clock, [&] { return clock.monotonicNow() >= 32s; }, kWithPeer));
+            QCOMPARE(loading.size(), 2);
+            QVERIFY(!watch.value()->isSuccess());
+        }
     }
 
     void authenticatedData()

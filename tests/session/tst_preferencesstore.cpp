@@ -11,9 +11,14 @@
 #include "utctime.h"
 
 #include <QFile>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
 
 namespace {
 
@@ -196,6 +201,42 @@ private slots:
         QVERIFY(log.contains(QStringLiteral("Refused to keep a credential in the preferences")));
         QVERIFY(!log.contains(QString::fromLatin1(kToken)));
     }
+
+#ifdef Q_OS_UNIX
+    // The file holds the user's profile, devices and caches: no other local
+    // user may read it, whatever the umask, also when an earlier run left it
+    // open to others.
+    void settingsFileIsForItsOwnerOnly_data()
+    {
+        QTest::addColumn<bool>("existedOpen");
+        QTest::newRow("new file") << false;
+        QTest::newRow("left readable by others") << true;
+    }
+
+    void settingsFileIsForItsOwnerOnly()
+    {
+        QFETCH(bool, existedOpen);
+        const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup
+                                                | QFileDevice::ExeGroup | QFileDevice::ReadOther
+                                                | QFileDevice::WriteOther | QFileDevice::ExeOther;
+        const mode_t oldMask = ::umask(022);
+        const auto restoreMask = qScopeGuard([oldMask] { ::umask(oldMask); });
+        if (existedOpen) {
+            QFile f(iniPath);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("[General]\n");
+            f.close();
+            QVERIFY(f.setPermissions(f.permissions() | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+        }
+        SettingsPreferences prefs(iniPath);
+        prefs.setString(StorageKeys::currentUser(), QStringLiteral("{\"email\":\"someone@example.com\"}"));
+        QVERIFY(QFile::exists(iniPath));
+        QCOMPARE(QFile::permissions(iniPath) & others, QFileDevice::Permissions());
+        prefs.setInt(StorageKeys::appOpenCount(), 3);
+        QCOMPARE(QFile::permissions(iniPath) & others, QFileDevice::Permissions());
+        QCOMPARE(prefs.getInt(StorageKeys::appOpenCount()), 3);
+    }
+#endif
 
     void keyCatalogue()
     {

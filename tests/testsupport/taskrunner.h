@@ -14,6 +14,18 @@
 #include <optional>
 #include <type_traits>
 
+// Runs a task detached; the result appears in the returned slot when the task
+// ends (for tasks that do not throw).
+template<typename T>
+std::shared_ptr<std::optional<T>> launchTask(QCoro::Task<T> task)
+{
+    auto out = std::make_shared<std::optional<T>>();
+    [](QCoro::Task<T> t, std::shared_ptr<std::optional<T>> o) -> QCoro::Task<> {
+        *o = co_await std::move(t);
+    }(std::move(task), out);
+    return out;
+}
+
 // Runs a coroutine task detached and keeps what it ended with: its value, or
 // the text of the exception it threw. The task starts at once.
 template<typename T = void>

@@ -1,10 +1,13 @@
+#include "coreconfigcheck.h"
 #include "corestandin.h"
 #include "coresocket.h"
 #include "fakeclock.h"
 #include "wireclient.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -28,6 +31,29 @@ QByteArray readFile(const QString &path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+// A configuration the stand-in runs: groups, nodes, an endpoint, DNS, rules
+// nested two deep, a remote and a local rule set. The local one is read from
+// "rules/ads.srs" under the stand-in's home.
+Json goodConfig()
+{
+    return Json::parse(readFile(QStringLiteral(LUMVAREN_VPN_FIXTURES "/config-small.json")).toStdString());
+}
+
+// The stand-in's home with its rule-set folder and a few rule-set files.
+bool makeCoreHome(const QString &home)
+{
+    return QDir().mkpath(home + QStringLiteral("/rules"))
+           && writeFile(home + QStringLiteral("/rules/ads.srs"), QByteArray("SRS\x01payload", 11))
+           && writeFile(home + QStringLiteral("/rules/foreign.srs"), "XYZ1payload")
+           && writeFile(home + QStringLiteral("/rules/short.srs"), "SRS");
 }
 
 } // namespace
@@ -119,10 +145,12 @@ private slots:
         row("no rule-set dir", "{}", kCore, "getRuleSetDir", "{}", "[null]");
         row("rule-set dir", R"({"ruleSetDir":"/var/lib/korrin/rules"})", kCore, "getRuleSetDir", "{}", R"(["/var/lib/korrin/rules"])");
         row("no log file", "{}", kCore, "getLogFilePath", "{}", "[null]");
-        row("select outbound", "{}", kCore, "selectOutbound", R"({"groupTag":"DomesticSplit","outboundTag":"Proxy"})", "[true]");
+        row("select outbound while stopped", "{}", kCore, "selectOutbound", R"({"groupTag":"DomesticSplit","outboundTag":"Proxy"})", "[false]");
         row("select outbound without tags", "{}", kCore, "selectOutbound", R"({"groupTag":"DomesticSplit"})", R"([{"error":"bad_arguments"}])");
         row("start without config", "{}", kCore, "startKorrin", "{}", R"([{"error":"bad_arguments"}])");
-        row("start with a config that is not JSON", "{}", kCore, "startKorrin", R"({"config":"not json"})", "[false]");
+        row("start with a config that is not JSON", "{}", kCore, "startKorrin", R"({"config":"not json"})", "[true]");
+        row("start with a config that is not JSON, refused", R"({"invalidConfig":"refuse"})", kCore, "startKorrin",
+            R"({"config":"not json"})", "[false]");
         row("stop while stopped", "{}", kCore, "stopKorrin", "{}", "[false]");
         row("unknown method", "{}", kCore, "getVersion", "{}", R"([{"error":"not_implemented"}])");
         row("unknown channel", "{}", QStringLiteral("com.tessary.lumvaren/other"), "checkKorrinPermission", "{}",
@@ -184,7 +212,7 @@ private slots:
         QCOMPARE_JSON(listener.outcome(listener.call(QStringLiteral("listen"), Json::object(), kStatus)), nullptr);
         QCOMPARE(m_core->listenerCount(), 1);
 
-        QCOMPARE_JSON(listener.callAndWait(QStringLiteral("startKorrin"), Json{{"config", R"({"outbounds":[{"password":"SECRET-1"}]})"}}), true);
+        QCOMPARE_JSON(listener.callAndWait(QStringLiteral("startKorrin"), Json{{"config", R"({"outbounds":[{"tag":"n","type":"vless","password":"SECRET-1"}]})"}}), true);
         QVERIFY(listener.waitForStatuses(1));
         QCOMPARE(listener.statuses(), QStringList{"STARTING"});
         QCOMPARE_JSON(listener.callAndWait(QStringLiteral("startKorrin"), Json{{"config", "{}"}}), false); // already starting
@@ -212,7 +240,7 @@ private slots:
         QVERIFY(!text.contains("SECRET-1"));
         const QList<QByteArray> lines = text.trimmed().split('\n');
         QVERIFY2(lines.size() == 7, text.constData());
-        QCOMPARE(lines.at(0), "2026-01-01T12:00:00.000000Z INFO start requested with a configuration of 39 bytes");
+        QCOMPARE(lines.at(0), "2026-01-01T12:00:00.000000Z INFO start requested with a configuration of 64 bytes");
         QCOMPARE(lines.at(1), "2026-01-01T12:00:00.000000Z INFO status STARTING");
         QCOMPARE(lines.at(2), "2026-01-01T12:00:00.300000Z INFO status STARTED");
         QCOMPARE(lines.at(6), "2026-01-01T12:00:00.500000Z INFO status INVALID");
@@ -343,10 +371,13 @@ private slots:
         QVERIFY(start("{}"));
         WireClient client;
         QVERIFY(client.connectTo(socketPath()));
-        const std::string config = R"({"outbounds":[{"uuid":"SECRET-1","server":"node.test"}]})";
+        const std::string config = R"({"outbounds":[{"type":"vless","tag":"n1","uuid":"SECRET-1","server":"node.test"},)"
+                                   R"({"type":"direct","tag":"direct-out"},)"
+                                   R"({"type":"selector","tag":"DomesticSplit","outbounds":["n1","direct-out"]}]})";
         QCOMPARE_JSON(client.callAndWait(QStringLiteral("checkKorrinPermission")), true);
         m_clock->advance(800ms);
         QCOMPARE_JSON(client.callAndWait(QStringLiteral("startKorrin"), Json{{"config", config}}), true);
+        m_clock->advance(300ms); // started
         QCOMPARE_JSON(client.callAndWait(QStringLiteral("selectOutbound"), Json{{"groupTag", "DomesticSplit"}, {"outboundTag", "direct-out"}}), true);
 
         const QByteArray text = readFile(callLog);
@@ -387,7 +418,7 @@ private slots:
                            {"outboundTag", "Proxy"},
                            {"extra", {{"nodes", Json::array({Json{{"sessionToken", "SECRET-1"}}})}, {"ConfigText", "SECRET-2"}}},
                            {"deep", deep}};
-        QCOMPARE_JSON(client.callAndWait(QStringLiteral("selectOutbound"), args), true);
+        QCOMPARE_JSON(client.callAndWait(QStringLiteral("selectOutbound"), args), false); // not started
 
         QFile file(callLog);
         QCOMPARE(file.permissions() & (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther),
@@ -462,6 +493,115 @@ private slots:
         QString why;
         QVERIFY(!CoreScenario::fromText(scenario, &why));
         QVERIFY2(why.contains(reason), qPrintable(why));
+    }
+
+    // The configuration check, one fault at a time: each row changes one
+    // member of a configuration the stand-in runs.
+    void configurationCheck_data()
+    {
+        QTest::addColumn<QString>("pointer");
+        QTest::addColumn<QByteArray>("value");
+        QTest::addColumn<QString>("reason"); // empty: runs
+
+        auto row = [](const char *name, const char *pointer, const char *value, const char *reason) {
+            QTest::newRow(name) << QString::fromLatin1(pointer) << QByteArray(value) << QString::fromUtf8(reason);
+        };
+        row("runs as it is", "/ntp/enabled", "true", "");
+        row("a selector's default that is a member", "/outbounds/0/default", R"("US")", "");
+        row("unknown members pass", "/outbounds/4/flow", R"("x")", "");
+        row("duplicate outbound tag", "/outbounds/-", R"({"type":"direct","tag":"us-01"})", "duplicate tag \"us-01\"");
+        row("endpoint tag clashes with a group", "/endpoints/0/tag", R"("US")", "duplicate tag \"US\"");
+        row("outbound without a type", "/outbounds/5", R"({"tag":"direct-out"})", "needs a \"tag\" and a \"type\"");
+        row("group member unknown", "/outbounds/2/outbounds/0", R"("us-99")", "member \"us-99\" is no outbound");
+        row("group without members", "/outbounds/1/outbounds", "[]", "group \"auto\" has no members");
+        row("group member not a text", "/outbounds/1/outbounds/0", "7", "a member is not a text");
+        row("selector default not a member", "/outbounds/0/default", R"("JP")", "the default \"JP\" is not a member");
+        row("detour unknown", "/outbounds/4/detour", R"("nowhere")", "\"detour\" names \"nowhere\"");
+        row("endpoint detour unknown", "/endpoints/0/detour", R"("nowhere")", "endpoints[0]");
+        row("final unknown", "/route/final", R"("JP")", "route: \"final\" names \"JP\"");
+        row("nested rule's outbound unknown", "/route/rules/1/rules/0/outbound", R"("JP")", "route.rules[1].rules[0]");
+        row("DNS server detour unknown", "/dns/servers/0/detour", R"("JP")", "dns.servers[0]");
+        row("NTP detour unknown", "/ntp/detour", R"("JP")", "ntp: \"detour\"");
+        row("rule names a missing rule set", "/route/rules/0/rule_set/1", R"("ads-2")", "rule set \"ads-2\" does not exist");
+        row("DNS rule names a missing rule set", "/dns/rules/0/rule_set", R"("none")", "dns.rules[0]: rule set \"none\"");
+        row("duplicate rule set", "/route/rule_set/1/tag", R"("sites")", "duplicate rule set \"sites\"");
+        row("remote rule set over http", "/route/rule_set/0/url", "\"http://rules.example/v1/sites.srs\"", "needs an https \"url\"");
+        row("rule set download detour unknown", "/route/rule_set/0/download_detour", R"("JP")", "\"download_detour\" names \"JP\"");
+        row("local rule set missing", "/route/rule_set/1/path", R"("rules/missing.srs")", "its local file is missing");
+        row("local rule set of another kind", "/route/rule_set/1/path", R"("rules/foreign.srs")", "not a rule set");
+        row("local rule set too short", "/route/rule_set/1/path", R"("rules/short.srs")", "not a rule set");
+        row("cache file switch not a flag", "/experimental/cache_file/enabled", R"("yes")", "\"enabled\" must be true or false");
+        row("outbounds not a list", "/outbounds", R"({"tag":"x"})", "\"outbounds\" must be a list");
+    }
+
+    void configurationCheck()
+    {
+        QFETCH(QString, pointer);
+        QFETCH(QByteArray, value);
+        QFETCH(QString, reason);
+        const QString home = m_dir->filePath(QStringLiteral("home"));
+        QVERIFY(makeCoreHome(home));
+        Json config = goodConfig();
+        config[Json::json_pointer(pointer.toStdString())] = parsed(value);
+        const std::optional<QString> fault = CoreConfigCheck::check(config, home);
+        if (reason.isEmpty()) {
+            QVERIFY2(!fault, qPrintable(fault.value_or(QString())));
+            return;
+        }
+        QVERIFY(fault);
+        QVERIFY2(fault->contains(reason), qPrintable(*fault));
+        QVERIFY(!fault->contains(QLatin1String("SECRET")));
+    }
+
+    // Over the wire: a configuration the core would not run is logged (its
+    // reason, none of its values) and ends INVALID, or is refused; a good one
+    // runs, and only then can a selector of it be switched.
+    void startChecksTheConfiguration()
+    {
+        const QString home = m_dir->filePath(QStringLiteral("home"));
+        const QString log = m_dir->filePath(QStringLiteral("korrin.log"));
+        m_core->setLogFile(log);
+        m_core->setRuleSetDir(home + QStringLiteral("/rules"));
+        QVERIFY(start(R"({"start":{"delayMs":300}})"));
+        QVERIFY(QFileInfo(home + QStringLiteral("/rules")).isDir()); // made when it began to listen
+        QVERIFY(makeCoreHome(home));
+        WireClient client;
+        QVERIFY(client.connectTo(socketPath()));
+        QCOMPARE_JSON(client.outcome(client.call(QStringLiteral("listen"), Json::object(), kStatus)), nullptr);
+        QCOMPARE_JSON(client.callAndWait(QStringLiteral("getRuleSetDir")), (home + QStringLiteral("/rules")).toStdString());
+
+        Json bad = goodConfig();
+        bad["outbounds"][0]["default"] = "JP";
+        QCOMPARE_JSON(client.callAndWait(QStringLiteral("startKorrin"), Json{{"config", bad.dump()}}), true);
+        QVERIFY(client.waitForStatuses(1));
+        QCOMPARE(client.statuses(), QStringList{"INVALID"});
+        const QByteArray text = readFile(log);
+        QVERIFY2(text.contains("ERROR config: group \"Proxy\": the default \"JP\" is not a member"), text.constData());
+        QVERIFY(!text.contains("SECRET"));
+
+        QCOMPARE_JSON(client.callAndWait(QStringLiteral("selectOutbound"),
+                                         Json{{"groupTag", "DomesticSplit"}, {"outboundTag", "Proxy"}}), false);
+        const Json good = goodConfig();
+        QCOMPARE_JSON(client.callAndWait(QStringLiteral("startKorrin"), Json{{"config", good.dump()}}), true);
+        m_clock->advance(300ms);
+        QVERIFY(client.waitForStatuses(3));
+        QCOMPARE(client.statuses(), (QStringList{"INVALID", "STARTING", "STARTED"}));
+        QCOMPARE_JSON(client.callAndWait(QStringLiteral("selectOutbound"),
+                                         Json{{"groupTag", "DomesticSplit"}, {"outboundTag", "Proxy"}}), true);
+        QCOMPARE(m_core->selectedOutbound(QStringLiteral("DomesticSplit")), QStringLiteral("Proxy"));
+        QCOMPARE_JSON(client.callAndWait(QStringLiteral("selectOutbound"),
+                                         Json{{"groupTag", "DomesticSplit"}, {"outboundTag", "us-01"}}), false);
+        QCOMPARE_JSON(client.callAndWait(QStringLiteral("selectOutbound"),
+                                         Json{{"groupTag", "US"}, {"outboundTag", "us-01"}}), false); // not a selector
+        QCOMPARE(m_core->selectedOutbound(QStringLiteral("DomesticSplit")), QStringLiteral("Proxy"));
+        QVERIFY(readFile(log).contains("INFO outbound Proxy selected in group DomesticSplit"));
+
+        // Refused instead, when the scenario says so.
+        QVERIFY(start(R"({"invalidConfig":"refuse"})"));
+        WireClient second;
+        QVERIFY(second.connectTo(socketPath()));
+        QCOMPARE_JSON(second.callAndWait(QStringLiteral("startKorrin"), Json{{"config", bad.dump()}}), false);
+        QCOMPARE_JSON(second.callAndWait(QStringLiteral("getKorrinStatus")), "STOPPED");
     }
 
     // The executable as ./scripts/run starts it: scenario, log file and call

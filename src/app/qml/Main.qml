@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import Lumvaren.Ui
 import Lumvaren.L10n
+import Lumvaren.Shell
 
 ApplicationWindow {
     id: window
@@ -11,7 +12,8 @@ ApplicationWindow {
     minimumWidth: 360
     minimumHeight: 560
     visible: true
-    title: "Lumvaren"
+    title: AppRoot.title
+    color: AppTheme.surface
 
     // Under Arabic, Persian and Urdu the whole window mirrors; sheets and
     // dialogs follow the page they open over.
@@ -20,6 +22,12 @@ ApplicationWindow {
 
     // Sizes and breakpoints follow this window.
     Component.onCompleted: ResponsiveLayout.init(window)
+
+    RootNavigator {
+        id: navigator
+        anchors.fill: parent
+        Component.onCompleted: AppRoot.attachNavigator(navigator)
+    }
 
     // The window's message area for in-app messages, above every popup.
     KorrinMessengerHost {}

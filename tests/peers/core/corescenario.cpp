@@ -205,7 +205,7 @@ std::optional<CoreScenario> CoreScenario::fromJson(const Json &document, QString
     try {
         if (!document.is_object())
             throw Failure{QStringLiteral("a scenario must be an object")};
-        onlyKeys(document, {"status", "start", "stop", "ruleSetDir", "methods", "listen", "events", "logGrowth"},
+        onlyKeys(document, {"status", "start", "stop", "ruleSetDir", "invalidConfig", "methods", "listen", "events", "logGrowth"},
                  QStringLiteral("scenario"));
         CoreScenario s;
         if (document.contains("status")) {
@@ -223,6 +223,15 @@ std::optional<CoreScenario> CoreScenario::fromJson(const Json &document, QString
                 throw Failure{QStringLiteral("\"ruleSetDir\" must be a text or null")};
             if (dir.is_string())
                 s.ruleSetDir = str(dir);
+        }
+        if (document.contains("invalidConfig")) {
+            const Json &onInvalid = document.at("invalidConfig");
+            if (onInvalid == "INVALID")
+                s.invalidConfig = OnInvalidConfig::Invalid;
+            else if (onInvalid == "refuse")
+                s.invalidConfig = OnInvalidConfig::Refuse;
+            else
+                throw Failure{QStringLiteral("\"invalidConfig\" must be \"INVALID\" or \"refuse\"")};
         }
         if (document.contains("methods")) {
             const Json &methods = document.at("methods");

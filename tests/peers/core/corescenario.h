@@ -56,6 +56,7 @@ struct CoreTimedEvent
 //     "start": [{"delayMs": 300, "becomes": "INVALID"}, {"delayMs": 300, "becomes": "STARTED"}],
 //     "stop": {"delayMs": 200, "becomes": "STOPPED"},
 //     "ruleSetDir": "/tmp/rules",
+//     "invalidConfig": "refuse",
 //     "methods": {
 //       "checkKorrinPermission": [false, true],
 //       "isUACEnabled": false,
@@ -100,10 +101,15 @@ struct CoreScenario
         int count = -1; // -1: while it runs
     };
 
+    // What a start with a configuration the core would not run does: it is
+    // accepted and the status becomes "INVALID" at once, or it is refused.
+    enum class OnInvalidConfig { Invalid, Refuse };
+
     QString status = QStringLiteral("STOPPED");
     QList<Transition> start{{std::chrono::milliseconds(300), QStringLiteral("STARTING"), QStringLiteral("STARTED")}};
     QList<Transition> stop{{std::chrono::milliseconds(200), QStringLiteral("STOPPING"), QStringLiteral("STOPPED")}};
     std::optional<QString> ruleSetDir;
+    OnInvalidConfig invalidConfig = OnInvalidConfig::Invalid;
     QHash<QString, QList<CoreAnswer>> methods;
     QList<CoreAnswer> listen;
     QList<CoreTimedEvent> events;

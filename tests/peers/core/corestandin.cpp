@@ -1,10 +1,13 @@
 #include "corestandin.h"
 
 #include "clock.h"
+#include "coreconfigcheck.h"
 #include "coresocket.h"
 #include "redaction.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLoggingCategory>
@@ -18,6 +21,8 @@ namespace {
 const QString kStarting = QStringLiteral("STARTING");
 const QString kStarted = QStringLiteral("STARTED");
 const QString kStopping = QStringLiteral("STOPPING");
+const QString kStopped = QStringLiteral("STOPPED");
+const QString kInvalid = QStringLiteral("INVALID");
 
 std::string std8(const QString &s)
 {
@@ -187,8 +192,41 @@ bool CoreStandIn::listen(const QString &socketPath, QString *why)
         m_server = nullptr;
         return false;
     }
+    makeRuleSetDir();
     startSchedule();
     return true;
+}
+
+void CoreStandIn::setRuleSetDir(const QString &path)
+{
+    m_ruleSetDir = path;
+    if (m_server)
+        makeRuleSetDir();
+}
+
+std::optional<QString> CoreStandIn::ruleSetDir() const
+{
+    return m_ruleSetDir ? m_ruleSetDir : m_scenario.ruleSetDir;
+}
+
+void CoreStandIn::makeRuleSetDir()
+{
+    const std::optional<QString> dir = ruleSetDir();
+    if (!dir || QFileInfo(*dir).isDir())
+        return;
+    if (!QDir().mkpath(*dir)) {
+        qCWarning(lcCoreStandIn) << "cannot make the rule-set folder" << *dir;
+        return;
+    }
+    QFile::setPermissions(*dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+std::optional<QString> CoreStandIn::selectedOutbound(const QString &group) const
+{
+    const auto it = m_selected.constFind(group);
+    if (it == m_selected.cend())
+        return std::nullopt;
+    return *it;
 }
 
 QString CoreStandIn::socketPath() const
@@ -239,6 +277,10 @@ void CoreStandIn::disconnectClients()
 void CoreStandIn::setStatus(const QString &status)
 {
     m_status = status;
+    if (status == kStopped || status == kInvalid) {
+        m_running.reset();
+        m_selected.clear();
+    }
     appendLog(QStringLiteral("status %1").arg(status));
     emit statusChanged(status);
     toListeners(Message::statusEvent(status));
@@ -269,7 +311,7 @@ void CoreStandIn::toListeners(const Message &message)
     }
 }
 
-void CoreStandIn::appendLog(const QString &text)
+void CoreStandIn::appendLog(const QString &text, const QString &level)
 {
     if (m_logFile.isEmpty())
         return;
@@ -280,7 +322,7 @@ void CoreStandIn::appendLog(const QString &text)
         qCWarning(lcCoreStandIn) << "cannot append to" << m_logFile << file.errorString();
         return;
     }
-    file.write(QStringLiteral("%1 INFO %2\n").arg(Clock::instance().wallNow().toIsoString(), text).toUtf8());
+    file.write(QStringLiteral("%1 %2 %3\n").arg(Clock::instance().wallNow().toIsoString(), level, text).toUtf8());
 }
 
 void CoreStandIn::onNewConnection()
@@ -412,9 +454,15 @@ CoreAnswer CoreStandIn::scriptedOrDefault(const Message &call, std::function<voi
     m_scriptPos.insert(method, pos + 1);
     const CoreAnswer reply = script->at(std::min<qsizetype>(pos, script->size() - 1));
     const bool accepted = reply.kind == CoreAnswer::Kind::Value && reply.value == true;
-    if (accepted && method == QLatin1String("startKorrin"))
-        *onAccepted = [this] { beginTransition(m_scenario.start, &m_starts); };
-    else if (accepted && method == QLatin1String("stopKorrin"))
+    if (accepted && method == QLatin1String("startKorrin")) {
+        const auto config = textArg(call.args, "config");
+        std::optional<Json> running = config ? CoreWire::parseBody(config->toUtf8()) : std::nullopt;
+        *onAccepted = [this, running] {
+            m_running = running;
+            m_selected.clear();
+            beginTransition(m_scenario.start, &m_starts);
+        };
+    } else if (accepted && method == QLatin1String("stopKorrin"))
         *onAccepted = [this] { beginTransition(m_scenario.stop, &m_stops); };
     return reply;
 }
@@ -430,21 +478,15 @@ CoreAnswer CoreStandIn::defaultAnswer(const Message &call, std::function<void()>
         return CoreAnswer::ofValue(std8(m_status));
     if (method == QLatin1String("getLogFilePath"))
         return CoreAnswer::ofValue(m_logFile.isEmpty() ? Json() : Json(std8(m_logFile)));
-    if (method == QLatin1String("getRuleSetDir"))
-        return CoreAnswer::ofValue(m_scenario.ruleSetDir ? Json(std8(*m_scenario.ruleSetDir)) : Json());
+    if (method == QLatin1String("getRuleSetDir")) {
+        const std::optional<QString> dir = ruleSetDir();
+        return CoreAnswer::ofValue(dir ? Json(std8(*dir)) : Json());
+    }
     if (method == QLatin1String("startKorrin")) {
         const auto config = textArg(call.args, "config");
         if (!config)
             return errorAnswer(CoreWire::BadArguments, QStringLiteral("startKorrin needs a text \"config\""));
-        if (m_status == kStarting || m_status == kStarted || m_status == kStopping)
-            return CoreAnswer::ofValue(false);
-        if (!CoreWire::parseBody(config->toUtf8())) {
-            appendLog(QStringLiteral("start refused: the configuration is not a JSON object"));
-            return CoreAnswer::ofValue(false);
-        }
-        appendLog(QStringLiteral("start requested with a configuration of %1 bytes").arg(config->toUtf8().size()));
-        *onAccepted = [this] { beginTransition(m_scenario.start, &m_starts); };
-        return CoreAnswer::ofValue(true);
+        return startAnswer(*config, onAccepted);
     }
     if (method == QLatin1String("stopKorrin")) {
         if (m_status != kStarting && m_status != kStarted)
@@ -458,10 +500,60 @@ CoreAnswer CoreStandIn::defaultAnswer(const Message &call, std::function<void()>
         const auto outbound = textArg(call.args, "outboundTag");
         if (!group || !outbound)
             return errorAnswer(CoreWire::BadArguments, QStringLiteral("selectOutbound needs \"groupTag\" and \"outboundTag\""));
-        appendLog(QStringLiteral("outbound %1 selected in group %2").arg(*outbound, *group));
-        return CoreAnswer::ofValue(true);
+        return selectAnswer(*group, *outbound);
     }
     return errorAnswer(CoreWire::NotImplemented, QStringLiteral("no method %1").arg(method));
+}
+
+CoreAnswer CoreStandIn::startAnswer(const QString &config, std::function<void()> *onAccepted)
+{
+    if (m_status == kStarting || m_status == kStarted || m_status == kStopping)
+        return CoreAnswer::ofValue(false);
+    const std::optional<QString> dir = ruleSetDir();
+    const QString home = dir ? QFileInfo(*dir).absolutePath() : QDir::currentPath();
+    const std::optional<Json> document = CoreWire::parseBody(config.toUtf8());
+    const std::optional<QString> fault = document ? CoreConfigCheck::check(*document, home)
+                                                  : std::optional<QString>(QStringLiteral("the configuration is not a JSON object"));
+    if (fault) {
+        appendLog(QStringLiteral("config: %1").arg(*fault), QStringLiteral("ERROR"));
+        if (m_scenario.invalidConfig == CoreScenario::OnInvalidConfig::Refuse)
+            return CoreAnswer::ofValue(false);
+        *onAccepted = [this] { setStatus(kInvalid); };
+        return CoreAnswer::ofValue(true);
+    }
+    appendLog(QStringLiteral("start requested with a configuration of %1 bytes").arg(config.toUtf8().size()));
+    *onAccepted = [this, document] {
+        m_running = document;
+        m_selected.clear();
+        beginTransition(m_scenario.start, &m_starts);
+    };
+    return CoreAnswer::ofValue(true);
+}
+
+CoreAnswer CoreStandIn::selectAnswer(const QString &group, const QString &outbound)
+{
+    const auto refuse = [&](const QString &why) {
+        appendLog(QStringLiteral("outbound %1 not selected in group %2: %3").arg(outbound, group, why), QStringLiteral("WARN"));
+        return CoreAnswer::ofValue(false);
+    };
+    if (m_status != kStarted || !m_running)
+        return refuse(QStringLiteral("the tunnel is not started"));
+    const auto outbounds = m_running->find("outbounds");
+    if (outbounds == m_running->end() || !outbounds->is_array())
+        return refuse(QStringLiteral("no such selector"));
+    const std::string groupTag = group.toStdString();
+    for (const Json &item : *outbounds) {
+        if (!item.is_object() || item.value("tag", Json()) != groupTag || item.value("type", Json()) != "selector")
+            continue;
+        const auto members = item.find("outbounds");
+        if (members == item.end() || !members->is_array()
+            || std::find(members->begin(), members->end(), Json(outbound.toStdString())) == members->end())
+            return refuse(QStringLiteral("no such member"));
+        m_selected.insert(group, outbound);
+        appendLog(QStringLiteral("outbound %1 selected in group %2").arg(outbound, group));
+        return CoreAnswer::ofValue(true);
+    }
+    return refuse(QStringLiteral("no such selector"));
 }
 
 void CoreStandIn::answer(QLocalSocket *socket, quint64 id, const CoreAnswer &reply, std::function<void()> onSent,

@@ -34,9 +34,14 @@ class Timer;
 //  - stopKorrin: accepted while starting or started; then the next stop
 //    transition (by default STOPPING, and after 200 ms STOPPED);
 //  - getKorrinStatus: the current status text;
-//  - getLogFilePath: the log file, or null; getRuleSetDir: the scenario's
-//    directory, or null;
-//  - selectOutbound {groupTag, outboundTag}: true;
+//  - startKorrin checks the configuration as a strict core would (see
+//    CoreConfigCheck): one it would not run is logged and, as the scenario
+//    says, accepted with the status "INVALID" at once, or refused;
+//  - getLogFilePath: the log file, or null; getRuleSetDir: the rule-set
+//    folder (made when the stand-in starts listening), or null;
+//  - selectOutbound {groupTag, outboundTag}: true while started, when the
+//    group is a selector of the running configuration and the outbound one
+//    of its members; the switch is kept and logged;
 //  - anything else: the error "not_implemented".
 // A scripted answer replaces the reply only; a start or stop whose answer is
 // the value true still runs its transition, once the answer is sent.
@@ -73,6 +78,10 @@ public:
     // The file the core's log lines are appended to (none by default).
     void setLogFile(const QString &path) { m_logFile = path; }
     QString logFile() const { return m_logFile; }
+    // The rule-set folder, in place of the scenario's. A local rule set's
+    // relative path is read from the folder's parent (the core's home).
+    void setRuleSetDir(const QString &path);
+    std::optional<QString> ruleSetDir() const;
     // Also write the call record to `path`, one JSON object a line. The file
     // is emptied first and readable by this user only.
     bool setCallLogFile(const QString &path, QString *why = nullptr);
@@ -93,6 +102,8 @@ public:
     // The configuration text of the last startKorrin call. Kept in memory
     // only, for tests; never recorded or logged.
     std::optional<QString> lastConfig() const { return m_lastConfig; }
+    // The outbound last selected in a group of the running configuration.
+    std::optional<QString> selectedOutbound(const QString &group) const;
 
     QString status() const { return m_status; }
     // Sets the status and tells every listener, as the core does on its own.
@@ -105,7 +116,7 @@ public:
     // until they listen again.
     void endStream();
     // Appends a line to the log file, stamped like the core's own lines.
-    void appendLog(const QString &text);
+    void appendLog(const QString &text, const QString &level = QStringLiteral("INFO"));
 
     int clientCount() const { return static_cast<int>(m_clients.size()); }
     int listenerCount() const;
@@ -142,6 +153,9 @@ private:
     void fireEvent(const CoreTimedEvent &event);
     void stopSchedule();
     void startSchedule();
+    void makeRuleSetDir();
+    CoreAnswer startAnswer(const QString &config, std::function<void()> *onAccepted);
+    CoreAnswer selectAnswer(const QString &group, const QString &outbound);
 
     CoreScenario m_scenario;
     QHash<QString, int> m_scriptPos;
@@ -154,6 +168,9 @@ private:
     QList<Call> m_calls;
     quint64 m_seq = 0;
     std::optional<QString> m_lastConfig;
+    std::optional<QString> m_ruleSetDir;
+    std::optional<Json> m_running; // the configuration of the running tunnel
+    QHash<QString, QString> m_selected;
     Timer *m_transition = nullptr;
     QString m_transitionTarget;
     int m_starts = 0; // transitions used so far

@@ -2,6 +2,7 @@
 // ./scripts/run and for tests that start the app against it.
 //
 //   lumvaren-core-standin [--socket PATH] [--scenario FILE] [--log-file PATH] [--call-log FILE]
+//                         [--rule-set-dir DIR]
 //
 // Prints "lumvaren-core-standin ready <socket path>" on stdout once it
 // listens; exits with status 1 when it cannot.
@@ -11,6 +12,7 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QTextStream>
 
 int main(int argc, char *argv[])
@@ -29,7 +31,9 @@ int main(int argc, char *argv[])
         QStringLiteral("The core's log file, appended to and reported by getLogFilePath."), QStringLiteral("path"));
     const QCommandLineOption callLogOption(QStringLiteral("call-log"),
         QStringLiteral("Write every call received as a JSON line to this file."), QStringLiteral("file"));
-    parser.addOptions({socketOption, scenarioOption, logOption, callLogOption});
+    const QCommandLineOption ruleSetOption(QStringLiteral("rule-set-dir"),
+        QStringLiteral("The rule-set folder, made when missing and reported by getRuleSetDir."), QStringLiteral("dir"));
+    parser.addOptions({socketOption, scenarioOption, logOption, callLogOption, ruleSetOption});
     parser.process(app);
 
     QTextStream err(stderr);
@@ -41,6 +45,8 @@ int main(int argc, char *argv[])
     }
     if (parser.isSet(logOption))
         standIn.setLogFile(parser.value(logOption));
+    if (parser.isSet(ruleSetOption))
+        standIn.setRuleSetDir(QFileInfo(parser.value(ruleSetOption)).absoluteFilePath());
     if (parser.isSet(callLogOption) && !standIn.setCallLogFile(parser.value(callLogOption), &why)) {
         err << "lumvaren-core-standin: " << why << Qt::endl;
         return 1;

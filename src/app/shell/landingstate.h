@@ -1,0 +1,122 @@
+#pragma once
+
+#include "clock.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QQmlEngine>
+#include <QStringList>
+#include <QtQml/qqmlregistration.h>
+
+#include <QCoro/QCoroTask>
+
+#include "approuter.h"
+#include <QQuickItem>
+
+// What the landing screen's checks ask of the app-wide state holders. The
+// application root hands in the one over the real providers; tests and the
+// screens of subsystems that are not there yet use stand-ins. Tasks answer
+// false when the operation failed.
+class LandingChecks : public QObject
+{
+    Q_OBJECT
+    QML_ANONYMOUS
+public:
+    using QObject::QObject;
+
+    // The connection engine: whether its holder exists, and reading its state.
+    virtual bool hasKorrinProvider() const = 0;
+    virtual QCoro::Task<bool> readKorrinState() = 0;
+
+    // The account state holder.
+    virtual bool hasApiProvider() const = 0;
+    virtual bool hasRestoredSession() const = 0;
+    virtual bool isApiUnavailable() const = 0;
+    virtual bool isAuthenticated() const = 0;
+    virtual QCoro::Task<bool> runStartup() = 0;
+    virtual QCoro::Task<bool> checkAuthQuick() = 0;
+    virtual QCoro::Task<bool> bootstrapGuestSilently() = 0;
+    virtual QCoro::Task<bool> loadShop() = 0;
+    virtual bool hasProductsAndBonuses() const = 0;
+
+    // The settings holder.
+    virtual bool hasSettingsProvider() const = 0;
+    // Completes when the cached items are loaded (at once when they are).
+    virtual QCoro::Task<bool> settingsLoaded() = 0;
+    virtual bool hasCachedMembership() const = 0;
+    virtual QString versionLabel() const = 0;
+};
+
+// The landing screen's state: runs the staged start-up checks, marks each as
+// it passes and leaves for "/dashboard" (after a 420 ms fade the view plays).
+// A returning user with a restored session and a cached membership skips
+// ahead at once; a slow backend is waited for only within fixed limits, after
+// which the work goes on in the background. Times follow the process clock.
+class LandingState : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+
+    /// Ids of the checks that have passed ("app", "simulation", "account", "privacy").
+    Q_PROPERTY(QStringList ready READ ready NOTIFY readyChanged)
+    /// The ids in the order the screen shows them.
+    Q_PROPERTY(QStringList checkIds READ checkIds CONSTANT)
+    /// "v" and the version, or empty.
+    Q_PROPERTY(QString versionLabel READ versionLabel NOTIFY readyChanged)
+    /// True from the moment the fade-out should run.
+    Q_PROPERTY(bool leaving READ leaving NOTIFY leavingChanged)
+    Q_PROPERTY(AppRouter *router READ router WRITE setRouter NOTIFY routerChanged)
+    Q_PROPERTY(LandingChecks *checks READ checks WRITE setChecks NOTIFY checksChanged)
+
+public:
+    static constexpr std::chrono::milliseconds kStartupLimit{8000};
+    static constexpr std::chrono::milliseconds kAuthLimit{8000};
+    static constexpr std::chrono::milliseconds kGuestLimit{10000};
+    static constexpr std::chrono::milliseconds kShopLimit{8000};
+    static constexpr std::chrono::milliseconds kSettingsLimit{1500};
+
+    explicit LandingState(QObject *parent = nullptr);
+    ~LandingState() override;
+
+    QStringList ready() const { return m_ready; }
+    static QStringList checkIds();
+    bool leaving() const { return m_leaving; }
+    QString versionLabel() const;
+
+    AppRouter *router() const { return m_router; }
+    void setRouter(AppRouter *router);
+    LandingChecks *checks() const { return m_checks; }
+    void setChecks(LandingChecks *checks);
+
+    // Adds a passed check (once; a check never goes back to waiting).
+    Q_INVOKABLE void markReady(const QString &id);
+    // Schedules the fade-out and the move to "/dashboard"; a second call before
+    // the scheduled step replaces the first.
+    Q_INVOKABLE void leave();
+    // The view reports the end of its fade-out; then the router goes on.
+    Q_INVOKABLE void fadeFinished();
+    // Marks "landing first frame" after the next frame of `item`'s window and
+    // then runs the stages.
+    Q_INVOKABLE void startAfterFirstFrame(QQuickItem *item);
+
+    // The staged checks; nobody awaits them.
+    QCoro::Task<> runStages();
+    QCoro::Task<bool> canSkipAhead();
+    QCoro::Task<> runAccountStage();
+
+signals:
+    void readyChanged();
+    void leavingChanged();
+    void routerChanged();
+    void checksChanged();
+    // The screen went on to "/dashboard".
+    void left();
+
+private:
+    QStringList m_ready;
+    bool m_leaving = false;
+    bool m_started = false;
+    QPointer<AppRouter> m_router;
+    QPointer<LandingChecks> m_checks;
+    Timer *m_pendingTimer = nullptr;
+};

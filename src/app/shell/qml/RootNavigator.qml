@@ -1,0 +1,104 @@
+import QtQuick
+import QtQuick.Controls
+import Lumvaren.Ui
+import Lumvaren.Shell
+
+// The root navigator: shows the router's stack. Fade pages fade in and out
+// over 300 ms, slide pages move in from the right over 300 ms (ease in-out)
+// and back out on return; a covered page does not move.
+StackView {
+    id: view
+    objectName: "root-navigator"
+
+    // The transition of the page coming in, or going out on a pop.
+    property string enterKind: "fade"
+    property string exitKind: "fade"
+    readonly property var bezier: [0.42, 0, 0.58, 1, 1, 1]
+
+    function componentFor(entry) {
+        switch (entry.page) {
+        case "LandingPage": return landingPage
+        case "AppShell": return appShell
+        case "RouteErrorPage": return errorPage
+        default: return placeholderPage
+        }
+    }
+
+    function sync(kind) {
+        const stack = AppRouter.stack
+        const top = stack[stack.length - 1]
+        if (kind === "pop") {
+            exitKind = view.currentItem && view.currentItem.entry ? view.currentItem.entry.transition : "none"
+            view.pop()
+            return
+        }
+        if (kind === "push") {
+            enterKind = top.transition
+            view.push(componentFor(top), { entry: top })
+            return
+        }
+        // go: the shell stays when only its tab page changed
+        if (view.depth === 1 && view.currentItem && view.currentItem.entry
+                && view.currentItem.entry.key === stack[0].key)
+            return
+        enterKind = stack[0].transition
+        view.replace(null, componentFor(stack[0]), { entry: stack[0] })
+    }
+
+    Component.onCompleted: {
+        const stack = AppRouter.stack
+        enterKind = "none"
+        view.push(componentFor(stack[0]), { entry: stack[0] }, StackView.Immediate)
+    }
+
+    Connections {
+        target: AppRouter
+        function onNavigated(kind) { view.sync(kind) }
+    }
+
+    Component { id: landingPage; LandingPage {} }
+    Component { id: appShell; AppShell {} }
+    Component { id: errorPage; RouteErrorPage {} }
+    Component { id: placeholderPage; PlaceholderPage {} }
+
+    pushEnter: Transition {
+        ParallelAnimation {
+            NumberAnimation {
+                property: "opacity"
+                from: view.enterKind === "fade" ? 0 : 1
+                to: 1
+                duration: view.enterKind === "fade" ? 300 : 0
+            }
+            NumberAnimation {
+                property: "x"
+                from: view.enterKind === "slide" ? view.width : 0
+                to: 0
+                duration: view.enterKind === "slide" ? 300 : 0
+                easing.type: Easing.Bezier
+                easing.bezierCurve: view.bezier
+            }
+        }
+    }
+    pushExit: Transition {}
+    popEnter: Transition {}
+    popExit: Transition {
+        ParallelAnimation {
+            NumberAnimation {
+                property: "opacity"
+                from: 1
+                to: view.exitKind === "fade" ? 0 : 1
+                duration: view.exitKind === "fade" ? 300 : 0
+            }
+            NumberAnimation {
+                property: "x"
+                from: 0
+                to: view.exitKind === "slide" ? view.width : 0
+                duration: view.exitKind === "slide" ? 300 : 0
+                easing.type: Easing.Bezier
+                easing.bezierCurve: view.bezier
+            }
+        }
+    }
+    replaceEnter: pushEnter
+    replaceExit: Transition {}
+}
