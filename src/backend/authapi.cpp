@@ -39,6 +39,11 @@ RequestOptions authBody(const Json &body)
 
 } // namespace
 
+QCoro::Task<ApiResponse<Json>> AuthApi::postForObject(const QString &path, const Json &body)
+{
+    return m_client.request<Json>(path, &AuthApi::objectData, QStringLiteral("POST"), authBody(body));
+}
+
 Json AuthApi::objectData(const Json &data)
 {
     return JsonRead::requireObject(data, QStringLiteral("data"));
@@ -93,7 +98,7 @@ QCoro::Task<ApiResponse<Json>> AuthApi::sendResetCode(const DeviceMap &device, c
     r.email = email;
     r.password = newPassword;
     fillDevice(r, device);
-    return m_client.request<Json>(QStringLiteral("/auth/reset"), &AuthApi::objectData, QStringLiteral("POST"), authBody(r.toJson()));
+    return postForObject(QStringLiteral("/auth/reset"), r.toJson());
 }
 
 QCoro::Task<ApiResponse<Json>> AuthApi::resetPassword(const DeviceMap &device, const QString &email,
@@ -104,7 +109,7 @@ QCoro::Task<ApiResponse<Json>> AuthApi::resetPassword(const DeviceMap &device, c
     r.password = newPassword;
     r.code = code;
     fillDevice(r, device);
-    return m_client.request<Json>(QStringLiteral("/auth/reset"), &AuthApi::objectData, QStringLiteral("POST"), authBody(r.toJson()));
+    return postForObject(QStringLiteral("/auth/reset"), r.toJson());
 }
 
 QCoro::Task<ApiResponse<Json>> AuthApi::deleteAccount(const DeviceMap &device, const QString &password,
@@ -116,7 +121,7 @@ QCoro::Task<ApiResponse<Json>> AuthApi::deleteAccount(const DeviceMap &device, c
     r.username = username;
     r.password = password;
     fillDevice(r, device);
-    return m_client.request<Json>(QStringLiteral("/auth/delete"), &AuthApi::objectData, QStringLiteral("POST"), authBody(r.toJson()));
+    return postForObject(QStringLiteral("/auth/delete"), r.toJson());
 }
 
 QCoro::Task<ApiResponse<Json>> AuthApi::confirmDeleteAccount(const DeviceMap &device, const QString &email,
@@ -127,7 +132,7 @@ QCoro::Task<ApiResponse<Json>> AuthApi::confirmDeleteAccount(const DeviceMap &de
     r.password = password;
     r.code = code;
     fillDevice(r, device);
-    return m_client.request<Json>(QStringLiteral("/auth/delete"), &AuthApi::objectData, QStringLiteral("POST"), authBody(r.toJson()));
+    return postForObject(QStringLiteral("/auth/delete"), r.toJson());
 }
 
 QCoro::Task<ApiResponse<UserProfile>> UserApi::getProfile(bool quick)

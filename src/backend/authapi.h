@@ -51,6 +51,9 @@ public:
     static Json objectData(const Json &data);
 
 private:
+    // POST of a request body whose answer is an object passed on as it came.
+    QCoro::Task<ApiResponse<Json>> postForObject(const QString &path, const Json &body);
+
     ApiClient &m_client;
 };
 
