@@ -134,7 +134,7 @@ void ApiProvider::attachSettings(SettingsProvider *settings)
 
 void ApiProvider::onSettingsChanged()
 {
-    if (!m_membership && m_settings && m_settings->hasCachedMembership())
+    if (!m_forgettingUser && !m_membership && m_settings && m_settings->hasCachedMembership())
         restoreMembershipFromCache();
     restoreZone();
 }
@@ -152,6 +152,14 @@ void ApiProvider::restoreZone()
         m_zoneLabel = QStringLiteral("Auto");
     }
     notify();
+}
+
+std::function<void(bool)> ApiProvider::generalLoading()
+{
+    return [self = QPointer<ApiProvider>(this)](bool loading) {
+        if (self)
+            self->setLoading(loading);
+    };
 }
 
 void ApiProvider::setLoading(bool loading)
@@ -401,14 +409,10 @@ QCoro::Task<bool> ApiProvider::login(QString identifier, QString password, Login
         co_return false;
     prepareDevice(true);
     std::optional<bool> answer;
-    auto outcome = co_await runGuardedWithLoading<bool>(
-        [this, identifier, password, texts] { return loginBody(identifier, password, texts); },
-        nullptr,
-        [self](bool v) {
-            if (self)
-                self->setLoading(v);
-        },
-        false);
+    auto guarded = runGuardedWithLoading<bool>(
+        [this, identifier, password, texts] { return loginBody(identifier, password, texts); }, nullptr,
+        generalLoading(), false);
+    const auto outcome = co_await std::move(guarded);
     if (!self)
         co_return false;
     if (outcome.isSuccess())
@@ -498,8 +502,8 @@ QCoro::Task<bool> ApiProvider::bootstrapGuest()
 QCoro::Task<bool> ApiProvider::checkAuth(bool quick)
 {
     QPointer<ApiProvider> self(this);
-    auto outcome = co_await runGuarded<bool>([this, quick] { return checkAuthBody(quick); },
-        nullptr, false);
+    auto guarded = runGuarded<bool>([this, quick] { return checkAuthBody(quick); }, nullptr, false);
+    const auto outcome = co_await std::move(guarded);
     if (!self)
         co_return false;
     if (!outcome.isSuccess()) {
@@ -557,12 +561,264 @@ QCoro::Task<ResultMap> ApiProvider::logout(bool localOnly)
     QPointer<ApiProvider> self(this);
     ResultMap r = co_await m_service.logout(localOnly);
     if (self && r.code == 0) {
-        resetState();
-        if (m_settings)
-            m_settings->clearUserData();
+        forgetUser();
         notify();
     }
     co_return r;
+}
+
+void ApiProvider::forgetUser()
+{
+    resetState();
+    if (!m_settings)
+        return;
+    // Clearing the user's data notifies along the way, before the cached
+    // membership is gone: the listener must not bring the signed-out
+    // user's membership back from it.
+    m_forgettingUser = true;
+    m_settings->clearUserData();
+    m_forgettingUser = false;
+    m_membership.reset();
+    m_membershipExpiry.reset();
+    resetUsage();
+}
+
+QCoro::Task<> ApiProvider::runStartup()
+{
+    QPointer<ApiProvider> self(this);
+    co_await m_service.ensureStartup();
+    if (self)
+        notify();
+}
+
+QCoro::Task<QVariantMap> ApiProvider::deviceForCall()
+{
+    if (m_settings && m_settings->deviceInfo())
+        co_return *m_settings->deviceInfo();
+    const DeviceIdentity fresh = co_await getDeviceIdentity();
+    co_return fresh.toMap();
+}
+
+QCoro::Task<bool> ApiProvider::requestRegistrationCode(QString email, QString password)
+{
+    QPointer<ApiProvider> self(this);
+    co_await stopVpnBeforeAuth();
+    if (!self)
+        co_return false;
+    QVariantMap device = co_await deviceForCall();
+    if (!self)
+        co_return false;
+    m_service.setDeviceInfo(device);
+    auto guarded = runGuardedWithLoading<bool>(
+        [this, email, password] {
+            return registerBody(email, password, std::nullopt, std::nullopt, std::nullopt, false);
+        },
+        nullptr, generalLoading(), false);
+    const auto outcome = co_await std::move(guarded);
+    if (!self)
+        co_return false;
+    if (!outcome.isSuccess())
+        m_lastError = outcome.error();
+    notify();
+    co_return outcome.isSuccess() && outcome.data().value_or(false);
+}
+
+QCoro::Task<bool> ApiProvider::registerAccount(std::optional<QString> email, QString password,
+                                               std::optional<QString> referrerCode,
+                                               std::optional<QString> verificationCode,
+                                               std::optional<QString> username)
+{
+    QPointer<ApiProvider> self(this);
+    co_await stopVpnBeforeAuth();
+    if (!self)
+        co_return false;
+    QVariantMap device = co_await deviceForCall();
+    if (!self)
+        co_return false;
+    m_service.setDeviceInfo(device);
+    auto guarded = runGuardedWithLoading<bool>(
+        [this, email, password, referrerCode, verificationCode, username] {
+            return registerBody(email, password, referrerCode, verificationCode, username, true);
+        },
+        nullptr, generalLoading(), false);
+    const auto outcome = co_await std::move(guarded);
+    if (!self)
+        co_return false;
+    if (!outcome.isSuccess())
+        m_lastError = outcome.error();
+    notify();
+    co_return outcome.isSuccess() && outcome.data().value_or(false);
+}
+
+QCoro::Task<bool> ApiProvider::registerBody(std::optional<QString> email, QString password,
+                                            std::optional<QString> referrerCode,
+                                            std::optional<QString> verificationCode,
+                                            std::optional<QString> username, bool withCode)
+{
+    QPointer<ApiProvider> self(this);
+    RegistrationDetails more;
+    if (withCode) {
+        more.referrerCode = referrerCode;
+        more.verificationCode = verificationCode;
+        more.username = username;
+    }
+    const ResultMap r = co_await m_service.registerAccount(email, password, more);
+    if (!self)
+        co_return false;
+    if (r.code != 0) {
+        m_lastError = !r.message.isEmpty() ? r.message
+                      : withCode           ? QStringLiteral("Registration failed")
+                                           : QStringLiteral("Failed to send verification code");
+        co_return false;
+    }
+    if (!withCode)
+        co_return true;
+    co_await loadAuthenticatedData();
+    if (!self)
+        co_return true;
+    co_await claimBonus(QStringLiteral("welcome_bonus"));
+    if (self && referrerCode && !referrerCode->isEmpty())
+        co_await claimBonus(QStringLiteral("refer_bonus"));
+    co_return true;
+}
+
+QCoro::Task<ApiProvider::CodeRequest> ApiProvider::sendPasswordResetCode(QString email, QString newPassword)
+{
+    return requestCode(false, std::move(email), std::move(newPassword));
+}
+
+QCoro::Task<ApiProvider::CodeRequest> ApiProvider::requestAccountDeletionCode(QString password)
+{
+    if (isUsernameAccount())
+        co_return CodeRequest{false, QStringLiteral("This account was registered with a username and is deleted in one step")};
+    const std::optional<QString> address = user() ? optTextOf(*user(), "email") : std::nullopt;
+    if (!address || address->isEmpty())
+        co_return CodeRequest{false, QStringLiteral("User email not found")};
+    CodeRequest answer = co_await requestCode(true, *address, std::move(password));
+    co_return answer;
+}
+
+QCoro::Task<ApiProvider::CodeRequest> ApiProvider::requestCode(bool forDeletion, QString email, QString password)
+{
+    QPointer<ApiProvider> self(this);
+    const QVariantMap device = co_await deviceForCall();
+    if (!self)
+        co_return CodeRequest{};
+    auto guarded = runGuardedWithLoading<ResultMap>(
+        [this, forDeletion, device, email, password] {
+            return forDeletion ? m_service.requestAccountDeletionCode(device, email, password)
+                               : m_service.sendPasswordResetCode(device, email, password);
+        },
+        nullptr, generalLoading(), false);
+    const auto outcome = co_await std::move(guarded);
+    if (!self)
+        co_return CodeRequest{};
+    if (!outcome.isSuccess()) {
+        m_lastError = outcome.error();
+    } else {
+        const ResultMap r = *outcome.data();
+        if (r.code == 0)
+            co_return CodeRequest{true, r.message};
+        m_lastError = r.message.isEmpty() ? QStringLiteral("Failed to send verification code") : r.message;
+    }
+    notify();
+    co_return CodeRequest{false, m_lastError.value_or(QString())};
+}
+
+QCoro::Task<bool> ApiProvider::resetPassword(QString email, QString code, QString newPassword)
+{
+    QPointer<ApiProvider> self(this);
+    auto guarded = runGuardedWithLoading<bool>(
+        [this, email, code, newPassword] { return resetBody(email, code, newPassword); }, nullptr,
+        generalLoading(), false);
+    const auto outcome = co_await std::move(guarded);
+    if (!self)
+        co_return false;
+    if (!outcome.isSuccess())
+        m_lastError = outcome.error();
+    notify();
+    co_return outcome.isSuccess() && outcome.data().value_or(false);
+}
+
+QCoro::Task<bool> ApiProvider::resetBody(QString email, QString code, QString newPassword)
+{
+    QPointer<ApiProvider> self(this);
+    const QVariantMap device = co_await deviceForCall();
+    if (!self)
+        co_return false;
+    const ResultMap r = co_await m_service.resetPassword(device, email, newPassword, code);
+    if (!self)
+        co_return false;
+    if (r.code != 0) {
+        m_lastError = r.message.isEmpty() ? QStringLiteral("Password reset failed") : r.message;
+        co_return false;
+    }
+    co_await loadAuthenticatedData();
+    if (self)
+        co_await refreshMembership();
+    if (self)
+        co_await loadShop();
+    co_return true;
+}
+
+QCoro::Task<bool> ApiProvider::deleteAccount(QString code, QString password)
+{
+    if (isUsernameAccount()) {
+        m_lastError = QStringLiteral("This account was registered with a username and is deleted in one step");
+        notify();
+        co_return false;
+    }
+    const std::optional<QString> address = user() ? optTextOf(*user(), "email") : std::nullopt;
+    if (!address || address->isEmpty()) {
+        m_lastError = QStringLiteral("User email not found");
+        notify();
+        co_return false;
+    }
+    const bool done = co_await deletionBody(*address, std::move(code), std::move(password), false);
+    co_return done;
+}
+
+QCoro::Task<bool> ApiProvider::deleteUsernameAccount(QString password)
+{
+    const std::optional<QString> name = username();
+    if (!name || name->isEmpty()) {
+        m_lastError = QStringLiteral("Username not found");
+        notify();
+        co_return false;
+    }
+    const bool done = co_await deletionBody(*name, QString(), std::move(password), true);
+    co_return done;
+}
+
+// `who` is the e-mail address, or the user name for an account without one.
+QCoro::Task<bool> ApiProvider::deletionBody(QString who, QString code, QString password, bool byUsername)
+{
+    QPointer<ApiProvider> self(this);
+    const QVariantMap device = co_await deviceForCall();
+    if (!self)
+        co_return false;
+    auto guarded = runGuardedWithLoading<ResultMap>(
+        [this, byUsername, device, who, code, password] {
+            return byUsername ? m_service.deleteUsernameAccount(device, password, who)
+                              : m_service.deleteAccount(device, who, password, code);
+        },
+        nullptr, generalLoading(), false);
+    const auto outcome = co_await std::move(guarded);
+    if (!self)
+        co_return false;
+    if (!outcome.isSuccess()) {
+        m_lastError = outcome.error();
+    } else {
+        const ResultMap r = *outcome.data();
+        if (r.code == 0) {
+            forgetUser();
+            notify();
+            co_return true;
+        }
+        m_lastError = r.message.isEmpty() ? QStringLiteral("Account deletion failed") : r.message;
+    }
+    notify();
+    co_return false;
 }
 
 // ---- membership and configuration -----------------------------------------
@@ -624,9 +880,8 @@ void ApiProvider::clearMembershipState(bool touchUser)
 QCoro::Task<> ApiProvider::refreshMembership()
 {
     QPointer<ApiProvider> self(this);
-    auto outcome = co_await runGuardedWithLoading<bool>(
-        [this] { return membershipBody(); },
-        nullptr,
+    auto guarded = runGuardedWithLoading<bool>(
+        [this] { return membershipBody(); }, nullptr,
         [self](bool v) {
             if (self) {
                 self->m_isMembershipLoading = v;
@@ -634,6 +889,7 @@ QCoro::Task<> ApiProvider::refreshMembership()
             }
         },
         false);
+    const auto outcome = co_await std::move(guarded);
     if (self && !outcome.isSuccess())
         restoreMembershipFromCache();
 }
@@ -1019,12 +1275,13 @@ QCoro::Task<> ApiProvider::loadServers()
         m_servers = *m_settings->serverList();
         notify();
     }
-    auto outcome = co_await runGuardedWithLoading<bool>([this] { return serversRun(); }, nullptr,
-                                                        [self](bool) {
-                                                            if (self)
-                                                                self->notify();
-                                                        },
-                                                        false);
+    auto guarded = runGuardedWithLoading<bool>([this] { return serversRun(); }, nullptr,
+                                               [self](bool) {
+                                                   if (self)
+                                                       self->notify();
+                                               },
+                                               false);
+    const auto outcome = co_await std::move(guarded);
     if (self && !outcome.isSuccess() && m_servers.empty()) {
         m_lastError = QStringLiteral("Failed to load servers");
         notify();

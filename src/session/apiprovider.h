@@ -15,6 +15,7 @@
 #include <QCoro/QCoroTask>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -104,6 +105,27 @@ public:
     QCoro::Task<> loadAuthenticatedData(bool quick = false);
     QCoro::Task<ResultMap> logout(bool localOnly = false);
     QCoro::Task<> stopVpnBeforeAuth();
+    QCoro::Task<> runStartup();
+
+    // E-mail registration, first step: the server e-mails a code.
+    QCoro::Task<bool> requestRegistrationCode(QString email, QString password);
+    // E-mail registration with the code, or registration by user name.
+    QCoro::Task<bool> registerAccount(std::optional<QString> email, QString password,
+                                      std::optional<QString> referrerCode = std::nullopt,
+                                      std::optional<QString> verificationCode = std::nullopt,
+                                      std::optional<QString> username = std::nullopt);
+
+    // What a code request answers: sent, or the sentence why not.
+    struct CodeRequest
+    {
+        bool success = false;
+        QString message;
+    };
+    QCoro::Task<CodeRequest> sendPasswordResetCode(QString email, QString newPassword);
+    QCoro::Task<bool> resetPassword(QString email, QString code, QString newPassword);
+    QCoro::Task<CodeRequest> requestAccountDeletionCode(QString password);
+    QCoro::Task<bool> deleteAccount(QString code, QString password);
+    QCoro::Task<bool> deleteUsernameAccount(QString password);
 
     // ---- membership and configuration ---------------------------------------
     QCoro::Task<> refreshMembership();
@@ -185,6 +207,8 @@ signals:
 
 private:
     void notify() { emit changed(); }
+    // The general loading setter handed to guarded calls; safe after this goes.
+    std::function<void(bool)> generalLoading();
     void onSettingsChanged();
     bool tunnelIsUp() const;
     QString tunnelStatus() const;
@@ -195,6 +219,16 @@ private:
     QCoro::Task<bool> membershipBody();
     QCoro::Task<bool> loginBody(QString identifier, QString password, LoginTexts texts);
     QCoro::Task<bool> checkAuthBody(bool quick);
+    QCoro::Task<bool> registerBody(std::optional<QString> email, QString password,
+                                   std::optional<QString> referrerCode, std::optional<QString> verificationCode,
+                                   std::optional<QString> username, bool withCode);
+    QCoro::Task<bool> resetBody(QString email, QString code, QString newPassword);
+    QCoro::Task<bool> deletionBody(QString who, QString code, QString password, bool byUsername);
+    QCoro::Task<CodeRequest> requestCode(bool forDeletion, QString email, QString password);
+    // The settings' device identity, or a fresh one.
+    QCoro::Task<QVariantMap> deviceForCall();
+    // The signed-out state: the per-user fields and the user's stored data.
+    void forgetUser();
     QCoro::Task<> loadProducts();
     QCoro::Task<> loadShopBonuses();
     QCoro::Task<> runShopRefresh();
@@ -232,6 +266,7 @@ private:
     QString m_zoneLabel = QStringLiteral("All");
     bool m_isAutoZone = true;
     bool m_bonusesPrimed = false;
+    bool m_forgettingUser = false;
     std::optional<UtcTime> m_lastShopRefreshAt;
     std::shared_ptr<Latch> m_runningShopRefresh;
 };

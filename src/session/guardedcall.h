@@ -60,6 +60,9 @@ QCoro::Task<Outcome<T>> settleCall(std::function<QCoro::Task<T>()> call)
 
 } // namespace Guarded
 
+// Call sites make the task in a statement of its own and then await it: GCC 12
+// destroys a lambda temporary inside a co_await expression twice.
+//
 // Runs `call`, waiting at most 30 s. A value within the limit is success; a
 // time-out (the limit, or the call's own) or an error is a failure with the
 // user's sentence, shown on `page` when one is given, still exists and

@@ -376,7 +376,7 @@ private slots:
         QCOMPARE(provider->products().size(), 1u);
         QVERIFY(driveFakeClock(*clock, [&] { return provider->lastShopRefreshAt().has_value(); }, kPeerDrive));
         QCOMPARE(peer->count(QStringLiteral("POST /public/product")), 1);
-        QCOMPARE(provider->products().size(), 3u);
+        QCOMPARE(provider->products().size(), 4u);
 
         clock->setWall(clock->wallNow() + 4min);
         run(provider->refreshShop());
@@ -433,7 +433,7 @@ private slots:
         QTest::addColumn<int>("stopAfter");
         QTest::addColumn<qint64>("waitedMs");
         QTest::newRow("stops at once") << 0 << qint64(0);
-        QTest::newRow("stops after three checks") << 3 << qint64(400);
+        QTest::newRow("stops at the fourth check") << 3 << qint64(600);
         QTest::newRow("never stops: ten checks") << -1 << qint64(2000);
     }
 
