@@ -21,6 +21,8 @@
 #include "testpaths.h"
 
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -126,6 +128,11 @@ class TestApiProvider : public QObject
         QVERIFY(run(provider->login(QString::fromLatin1(BackendData::kEmail), QString::fromLatin1(BackendData::kPassword))));
     }
 
+    qint64 integerBalance() const
+    {
+        const Json &user = *service->currentUser();
+        return user.contains("balance") && user["balance"].is_number_integer() ? user["balance"].get<qint64>() : 0;
+    }
     QString accountId() const { return data->accountByEmail(QString::fromLatin1(BackendData::kEmail))->id; }
     QString peerConfigText() const { return QString::fromLatin1(JsonText::toBytes(data->config()).toBase64()); }
 
@@ -452,6 +459,146 @@ private slots:
         tunnel = FakeTunnel();
         run(provider->stopVpnBeforeAuth());
         QCOMPARE(tunnel.toggles, 0);
+    }
+
+    // ---- account operations ------------------------------------------------
+
+    void registrationClaimsTheBonuses_data()
+    {
+        QTest::addColumn<QString>("referrer");
+        QTest::addColumn<QStringList>("claimed");
+        QTest::newRow("no referrer") << QString() << QStringList{"welcome_bonus"};
+        QTest::newRow("with a referrer") << QStringLiteral("FRIEND-1") << QStringList{"welcome_bonus", "refer_bonus"};
+    }
+
+    void registrationClaimsTheBonuses()
+    {
+        QFETCH(QString, referrer);
+        QFETCH(QStringList, claimed);
+        const QString email = QStringLiteral("new@mail.lumvaren.test");
+        const QString password = QStringLiteral("SECRET-new-password");
+        QVERIFY(run(provider->requestRegistrationCode(email, password)));
+        QVERIFY(!provider->isAuthenticated());
+        const std::optional<QString> code = data->codeSentTo(email);
+        QVERIFY(code);
+
+        // A wrong code is the server's refusal, in the error text.
+        QVERIFY(!run(provider->registerAccount(email, password, std::nullopt, QStringLiteral("000000"))));
+        QCOMPARE(provider->lastErrorText(), QStringLiteral("Invalid verification code"));
+        QVERIFY(!provider->isLoading());
+
+        const std::optional<QString> ref = referrer.isEmpty() ? std::nullopt : std::optional(referrer);
+        QVERIFY(run(provider->registerAccount(email, password, ref, *code)));
+        QVERIFY(provider->isAuthenticated());
+        QVERIFY(!provider->lastError());
+        QStringList sent;
+        for (const PeerRequest &r : peer->requests()) {
+            if (r.routeKey() == QLatin1String("POST /bonus"))
+                sent << QString::fromStdString(JsonText::parse(r.body)->value("name", std::string()));
+        }
+        QCOMPARE(sent, claimed);
+    }
+
+    void resetThenDeleteAnEmailAccount()
+    {
+        const QString email = QString::fromLatin1(BackendData::kEmail);
+        const QString fresh = QStringLiteral("SECRET-fresh-password");
+        const ApiProvider::CodeRequest sent = run(provider->sendPasswordResetCode(email, fresh));
+        QVERIFY2(sent.success, qPrintable(sent.message));
+        QVERIFY(run(provider->resetPassword(email, *data->codeSentTo(email), fresh)));
+        QVERIFY(provider->isAuthenticated());
+        QVERIFY(!provider->isLoading());
+        QVERIFY(peer->count(QStringLiteral("POST /public/product")) >= 1); // the shop is loaded after a reset
+
+        // A wrong password is refused with the server's words.
+        const ApiProvider::CodeRequest refused = run(provider->requestAccountDeletionCode(QStringLiteral("wrong")));
+        QVERIFY(!refused.success);
+        QCOMPARE(refused.message, QStringLiteral("Invalid credentials"));
+        QCOMPARE(provider->lastErrorText(), refused.message);
+
+        QVERIFY(run(provider->requestAccountDeletionCode(fresh)).success);
+        QVERIFY(!run(provider->deleteAccount(QStringLiteral("000000"), fresh)));
+        QVERIFY(provider->isAuthenticated());
+        QVERIFY(run(provider->deleteAccount(*data->codeSentTo(email), fresh)));
+        QVERIFY(!provider->user());
+        QVERIFY(!provider->membership());
+        QVERIFY(!data->accountByEmail(email));
+        QVERIFY(!settings->encodedConfig());
+    }
+
+    void usernameAccountsAreDeletedInOneStep()
+    {
+        QVERIFY(run(provider->login(QString::fromLatin1(BackendData::kUsername), QString::fromLatin1(BackendData::kPassword))));
+        QVERIFY(provider->isUsernameAccount());
+        QVERIFY(!provider->email());
+        const int before = peer->requests().size();
+        provider->setLoading(true); // clears the error
+        provider->setLoading(false);
+        const ApiProvider::CodeRequest code = run(provider->requestAccountDeletionCode(QString::fromLatin1(BackendData::kPassword)));
+        QVERIFY(!code.success);
+        QCOMPARE(code.message, QStringLiteral("This account was registered with a username and is deleted in one step"));
+        QVERIFY(!provider->lastError()); // said in the answer only
+        QVERIFY(!run(provider->deleteAccount(QStringLiteral("123456"), QString::fromLatin1(BackendData::kPassword))));
+        QCOMPARE(provider->lastErrorText(), code.message);
+        QCOMPARE(peer->requests().size(), before);
+
+        QVERIFY(run(provider->deleteUsernameAccount(QString::fromLatin1(BackendData::kPassword))));
+        QVERIFY(!provider->isAuthenticated());
+        QCOMPARE(data->accountCount(), 1);
+        // Signed out, there is no user name to delete.
+        QVERIFY(!run(provider->deleteUsernameAccount(QString::fromLatin1(BackendData::kPassword))));
+        QCOMPARE(provider->lastErrorText(), QStringLiteral("Username not found"));
+    }
+
+    void guestAccountOnFirstRun()
+    {
+        // Not while the tunnel is up: nothing is sent.
+        tunnel.status = QStringLiteral("STARTED");
+        tunnel.stopAfter = -1;
+        QVERIFY(!run(provider->bootstrapGuest()));
+        QCOMPARE(peer->count(QStringLiteral("POST /auth/register")), 0);
+        QCOMPARE(tunnel.toggles, 0);
+
+        tunnel = FakeTunnel();
+        LogCapture log;
+        QVERIFY(run(provider->bootstrapGuest()));
+        QVERIFY(log.contains(QStringLiteral("[ApiProvider] Guest account created silently")));
+        QVERIFY(provider->isGuest());
+        QVERIFY(provider->membership());
+        QCOMPARE(data->accountCount(), 3);
+        const QJsonObject body = QJsonDocument::fromJson(peer->requests().constFirst().body).object();
+        QVERIFY(!body.value(QStringLiteral("serial")).toString().isEmpty());
+
+        // With a session, the bootstrap stands down.
+        QVERIFY(run(provider->bootstrapGuest()));
+        QVERIFY(log.contains(QStringLiteral("[ApiProvider] Silent guest bootstrap stood down")));
+        QCOMPARE(peer->count(QStringLiteral("POST /auth/register")), 1);
+    }
+
+    void restoredSessionAndLifecycle()
+    {
+        signIn();
+        QVERIFY(!provider->hasRestoredSession()); // a fresh sign-in is not a restored one
+        start();                                  // the next start restores it
+        QVERIFY(provider->isAuthenticated());
+        QVERIFY(provider->hasRestoredSession());
+        QCOMPARE(provider->balance(), integerBalance());
+        QVERIFY(provider->membership()); // from the cache, before any request
+        QCOMPARE(provider->deviceLimit(), 10);
+
+        // After disposal the service's news reach nobody.
+        QSignalSpy changed(provider.get(), &ApiProvider::changed);
+        provider->dispose();
+        run(service->logout(true));
+        QCOMPARE(changed.count(), 0);
+    }
+
+    void wrongPasswordLeavesTheServersWords()
+    {
+        QVERIFY(!run(provider->login(QString::fromLatin1(BackendData::kEmail), QStringLiteral("wrong"))));
+        QCOMPARE(provider->lastErrorText(), QStringLiteral("Invalid credentials"));
+        QVERIFY(!provider->isLoading());
+        QVERIFY(!provider->isAuthenticated());
     }
 
     void logoutResetsStateAndClearsUserData()

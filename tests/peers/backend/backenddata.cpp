@@ -441,7 +441,8 @@ Json BackendData::profileOf(const Account &account, const Session &session) cons
     if (account.username)
         p["username"] = account.username->toStdString();
     p["code"] = account.referralCode.toStdString();
-    p["status"] = "active";
+    // A guest account has neither an e-mail address nor a user name.
+    p["status"] = !account.email && !account.username ? "guest" : "active";
     if (!session.device.empty())
         p["device"] = session.device;
     p["created_at"] = account.createdAt.toStdString();
