@@ -1,23 +1,15 @@
 #include "apiservice.h"
 #include "appicons.h"
 #include "approot.h"
-#include "approuter.h"
 #include "applocalizations.h"
 #include "appsettings.h"
-#include "confighelper.h"
 #include "guardedcall.h"
 #include "korrinchannel.h"
 #include "korrinmessenger.h"
-#include "korrinprovider.h"
-#include "networkchangewatcher.h"
 #include "networkmanager.h"
-#include "nodeselection.h"
-#include "preferencesstore.h"
-#include "servicelandingchecks.h"
 #include "sessionexpirygate.h"
 #include "startuppermission.h"
 #include "startuptrace.h"
-#include "storagekeys.h"
 
 #include <QGuiApplication>
 #include <QLoggingCategory>
@@ -92,45 +84,10 @@ int main(int argc, char *argv[])
     AppRoot *root = AppRoot::instance();
     qInfo().noquote() << "[App] language" << texts->localeName();
 
-    // The tunnel state every screen reads (QML's KorrinProvider).
-    auto *tunnel = new KorrinProvider(core, &app);
-    KorrinProvider::setAppInstance(tunnel);
-    // Ten minutes into a connection the rule sets are refreshed; the pooled
-    // client starts afresh when the networks or the tunnel change.
-    tunnel->setRuleSetRefresh([] { ConfigHelper::refreshRuleSets(); });
-    NetworkChangeWatcher::instance()->attach(tunnel);
-
-    // Node selection probes the stored configuration's nodes while the
-    // tunnel is down and puts the reachable ones first before each start.
-    // Until the providers of the settings and the membership exist, it reads
-    // the stored configuration and zone itself and locks no country.
-    NodeSelection &nodes = NodeSelection::instance();
-    NodeSelection::Bindings nodeBindings = NodeSelection::tunnelBindings(tunnel, core);
-    nodeBindings.encodedConfig = [&service] {
-        const PreferencesStore *prefs = service.preferences();
-        return prefs ? prefs->getString(StorageKeys::encodedConfig()).value_or(QString()) : QString();
-    };
-    nodeBindings.selectedZone = [&service]() -> std::optional<QString> {
-        const PreferencesStore *prefs = service.preferences();
-        return prefs ? prefs->getString(StorageKeys::selectedZone()) : std::nullopt;
-    };
-    nodeBindings.settingsLoaded = []() -> QCoro::Task<> { co_return; }; // storage is ready by now
-    nodeBindings.isCountryBlocked = [](const QString &) { return false; };
-    nodes.attachToStartPreparation();
-    nodes.bind(std::move(nodeBindings));
-
-    root->setLandingChecks(new ServiceLandingChecks(&service, tunnel, root));
-    // The guard asks the session: a session restored from storage counts.
-    AppRouter::instance()->setAuthCheck([&service]() -> std::optional<bool> { return service.isAuthenticated(); });
-
-    // An expired session opens the one dialog of the root.
-    SessionExpiryGate *gate = root->sessionGate();
-    gate->logoutLocally = [&service] { service.logout(true); };
-    gate->hasStoredConfig = [&service] {
-        const PreferencesStore *prefs = service.preferences();
-        const auto config = prefs ? prefs->getString(StorageKeys::encodedConfig()) : std::nullopt;
-        return config && !config->isEmpty();
-    };
+    // The app-wide state holders (settings, tunnel, account), with node
+    // selection, the network change watcher, the landing checks, the
+    // router's guard and the session-expired dialog bound to them.
+    root->buildProviders(service, core);
     service.setSessionExpiredHandler([] { SessionExpiryGate::reportExpired(); });
 
     // The icon fonts are registered before any view exists: text laid out in
@@ -156,6 +113,6 @@ int main(int argc, char *argv[])
         }, Qt::QueuedConnection);
     }
     const int code = QGuiApplication::exec();
-    tunnel->dispose();
+    root->disposeProviders();
     return code;
 }

@@ -184,6 +184,40 @@ private slots:
         for (const Json &request : recordedRequests(peers.backendRecordFile()))
             guest = guest || request.value("path", std::string()) == "/v1/auth/register";
         QVERIFY2(guest, qPrintable(text.right(800)));
+        QVERIFY2(text.contains(QLatin1String("[Landing] leaving; ready: app, simulation, account, privacy")), qPrintable(text));
+    }
+
+    // The second start of a signed-in user whose membership is cached goes
+    // to the dashboard at once, even while the backend answers nothing.
+    void restoredSessionSkipsAheadWhileTheBackendHangs()
+    {
+        QTemporaryDir dir;
+        {
+            PeerProcesses peers(dir.path());
+            QString why;
+            QVERIFY2(peers.start({}, &why), qPrintable(why));
+            const QString first = runApp(peers, dir.path(), "[AppRouter] go /dashboard");
+            QVERIFY2(first.contains(QLatin1String("[Landing] leaving; ready: app, simulation, account, privacy")),
+                     qPrintable(first));
+        }
+        const QString hung = dir.filePath(QStringLiteral("hung.json"));
+        {
+            QFile f(hung);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(R"({"hosts": {"api.lumvaren.test": "blackhole"}})");
+        }
+        PeerProcesses peers(dir.path());
+        PeerProcesses::Options options;
+        options.backendScenarios = {hung};
+        QString why;
+        QVERIFY2(peers.start(options, &why), qPrintable(why));
+        const QString text = runApp(peers, dir.path(), "[AppRouter] go /dashboard", 20000);
+        QVERIFY2(text.contains(QLatin1String("[Landing] leaving; ready: app, simulation, account, privacy")),
+                 qPrintable(text));
+        // Nothing came back from the backend before the move.
+        const qsizetype dashboard = text.indexOf(QLatin1String("[AppRouter] go /dashboard"));
+        QVERIFY2(dashboard > 0 && !text.left(dashboard).contains(QLatin1String("first response")), qPrintable(text));
+        QVERIFY2(!text.left(dashboard).contains(QLatin1String("endpoint settled")), qPrintable(text));
     }
 
     // The core still lacks its permission after a granted request and

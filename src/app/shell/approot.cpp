@@ -4,6 +4,17 @@
 #include "applocalizations.h"
 #include "approuter.h"
 
+#include "apiprovider.h"
+#include "apiservice.h"
+#include "apptheme.h"
+#include "confighelper.h"
+#include "korrinchannel.h"
+#include "korrinprovider.h"
+#include "networkchangewatcher.h"
+#include "nodeselection.h"
+#include "providerlandingchecks.h"
+#include "settingsprovider.h"
+
 namespace {
 
 // Finds no state holders: the landing screen marks "app", leaves, and the
@@ -27,6 +38,22 @@ public:
     QCoro::Task<bool> settingsLoaded() override { co_return false; }
     bool hasCachedMembership() const override { return false; }
     QString versionLabel() const override { return {}; }
+};
+
+// What the account holder needs of the tunnel, over the tunnel's holder.
+class KorrinTunnelLink final : public TunnelLink
+{
+public:
+    explicit KorrinTunnelLink(KorrinProvider *tunnel) : m_tunnel(tunnel) {}
+    QString tunnelStatus() const override { return m_tunnel ? m_tunnel->status() : QString(); }
+    QCoro::Task<> toggleTunnel() override
+    {
+        if (m_tunnel)
+            co_await m_tunnel->toggle();
+    }
+
+private:
+    QPointer<KorrinProvider> m_tunnel;
 };
 
 } // namespace
@@ -83,6 +110,124 @@ void AppRoot::applyCurrencyCodes()
     const QString secondary = texts->usDollar();
     AppIcons::instance()->setCurrencyCodes(main.isEmpty() ? QStringLiteral("AUD") : main,
                                            secondary.isEmpty() ? QStringLiteral("USD") : secondary);
+}
+
+void AppRoot::buildProviders(ApiService &service, KorrinChannel *channel)
+{
+    if (m_api)
+        return;
+    m_settings = new SettingsProvider(this);
+
+    m_tunnel = new KorrinProvider(channel, this);
+    KorrinProvider::setAppInstance(m_tunnel);
+    // Ten minutes into a connection the rule sets are refreshed.
+    m_tunnel->setRuleSetRefresh([] { ConfigHelper::refreshRuleSets(); });
+
+    m_api = createApiProvider(service, channel);
+
+    setLandingChecks(new ProviderLandingChecks(m_api, m_settings, m_tunnel, this));
+    // The guard asks the account holder: a session restored from storage counts.
+    AppRouter::instance()->setAuthCheck([api = QPointer<ApiProvider>(m_api)]() -> std::optional<bool> {
+        if (!api)
+            return std::nullopt;
+        return api->isAuthenticated();
+    });
+    m_gate->logoutLocally = [api = QPointer<ApiProvider>(m_api)] {
+        if (api)
+            api->logout(true);
+    };
+    m_gate->hasStoredConfig = [settings = QPointer<SettingsProvider>(m_settings)] {
+        return settings && settings->encodedConfig() && !settings->encodedConfig()->isEmpty();
+    };
+
+    connect(m_settings, &SettingsProvider::changed, this, &AppRoot::applySettings);
+    applySettings();
+    emit providersChanged();
+}
+
+ApiProvider *AppRoot::createApiProvider(ApiService &service, KorrinChannel *channel)
+{
+    auto *api = new ApiProvider(service, this);
+    api->attachSettings(m_settings);
+    m_tunnelLink = std::make_unique<KorrinTunnelLink>(m_tunnel);
+    api->setTunnel(m_tunnelLink.get());
+
+    // Node selection probes the stored configuration's nodes while the
+    // tunnel is down and puts the reachable ones first before each start.
+    NodeSelection &nodes = NodeSelection::instance();
+    NodeSelection::Bindings bindings = NodeSelection::tunnelBindings(m_tunnel, channel);
+    const QPointer<SettingsProvider> settings(m_settings);
+    const QPointer<ApiProvider> account(api);
+    bindings.encodedConfig = [settings] {
+        return settings && settings->encodedConfig() ? *settings->encodedConfig() : QString();
+    };
+    bindings.selectedZone = [settings]() -> std::optional<QString> {
+        return settings ? settings->selectedZone() : std::nullopt;
+    };
+    bindings.settingsLoaded = [settings]() -> QCoro::Task<> {
+        if (settings)
+            co_await settings->waitLoaded();
+    };
+    bindings.isCountryBlocked = [account](const QString &code) { return account && account->isCountryBlocked(code); };
+    bindings.listen = [tunnelListen = std::move(bindings.listen), settings](NodeSelection *selection) {
+        QList<QMetaObject::Connection> connections = tunnelListen ? tunnelListen(selection) : QList<QMetaObject::Connection>();
+        if (settings)
+            connections << connect(settings.data(), &SettingsProvider::changed, selection, &NodeSelection::onConfigChanged);
+        return connections;
+    };
+    nodes.attachToStartPreparation();
+    nodes.bind(std::move(bindings));
+
+    // The pooled client starts afresh when the networks or the tunnel change.
+    NetworkChangeWatcher::instance()->attach(m_tunnel);
+    return api;
+}
+
+void AppRoot::applySettings()
+{
+    if (!m_settings)
+        return;
+    AppTheme::instance()->setDark(m_settings->isDarkMode());
+    // Only a change of the chosen language switches the texts; an empty
+    // choice follows the system's languages.
+    const QString language = m_settings->localeTag();
+    if (m_appliedLanguage != language) {
+        m_appliedLanguage = language;
+        AppLocalizations::instance()->useLanguage(language);
+    }
+}
+
+void AppRoot::disposeProviders()
+{
+    if (m_api)
+        m_api->dispose();
+    if (m_tunnel)
+        m_tunnel->dispose();
+}
+
+ApiProvider *AppRoot::apiProvider() const
+{
+    return m_api;
+}
+
+SettingsProvider *AppRoot::settingsProvider() const
+{
+    return m_settings;
+}
+
+KorrinProvider *AppRoot::korrinProvider() const
+{
+    return m_tunnel;
+}
+
+QObject *AppRoot::apiProviderObject() const
+{
+    return m_api;
+}
+
+QObject *AppRoot::settingsProviderObject() const
+{
+    return m_settings;
 }
 
 void AppRoot::attachNavigator(QQuickItem *navigator)

@@ -10,6 +10,16 @@
 
 #include <QQuickItem>
 
+#include <memory>
+#include <optional>
+
+class ApiProvider;
+class ApiService;
+class KorrinChannel;
+class KorrinProvider;
+class SettingsProvider;
+class TunnelLink;
+
 // The top of the UI: holds what every screen reaches (the landing checks over
 // the app-wide state holders, the session-expired handling), keeps the
 // currency codes in step with the language and wires the router's guard to
@@ -24,6 +34,9 @@ class AppRoot : public QObject
     Q_PROPERTY(SessionExpiryGate *sessionGate READ sessionGate CONSTANT)
     /// The window title: the catalogue's app title, "Lumvaren" without one.
     Q_PROPERTY(QString title READ title NOTIFY titleChanged)
+    /// The app-wide state holders that screens read (null until built).
+    Q_PROPERTY(QObject *apiProvider READ apiProviderObject NOTIFY providersChanged)
+    Q_PROPERTY(QObject *settingsProvider READ settingsProviderObject NOTIFY providersChanged)
 
 public:
     // No default constructor: QML then takes the process-wide root from
@@ -44,15 +57,40 @@ public:
     // language change.
     static void applyCurrencyCodes();
 
+    // The three app-wide state holders, outermost first: the settings (which
+    // start loading their cached items), the tunnel's and the account's. The
+    // account holder is attached to the other two, and node selection and
+    // the network change watcher are bound to all three. The landing checks,
+    // the router's guard and the session-expired dialog then use them; the
+    // theme and the language follow the settings from here on.
+    void buildProviders(ApiService &service, KorrinChannel *channel);
+    // Ends the holders' work before the process ends.
+    void disposeProviders();
+    ApiProvider *apiProvider() const;
+    SettingsProvider *settingsProvider() const;
+    KorrinProvider *korrinProvider() const;
+    QObject *apiProviderObject() const;
+    QObject *settingsProviderObject() const;
+
     // The root navigator: the session-expired dialog opens over it.
     Q_INVOKABLE void attachNavigator(QQuickItem *navigator);
 
 signals:
     void landingChecksChanged();
     void titleChanged();
+    void providersChanged();
 
 private:
     LandingChecks *m_placeholder = nullptr;
     QPointer<LandingChecks> m_checks;
     SessionExpiryGate *m_gate = nullptr;
+
+    ApiProvider *createApiProvider(ApiService &service, KorrinChannel *channel);
+    void applySettings();
+
+    SettingsProvider *m_settings = nullptr; // the three holders are children of the root
+    KorrinProvider *m_tunnel = nullptr;
+    ApiProvider *m_api = nullptr;
+    std::unique_ptr<TunnelLink> m_tunnelLink;
+    std::optional<QString> m_appliedLanguage;
 };

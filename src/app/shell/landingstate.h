@@ -34,6 +34,8 @@ public:
     virtual bool isApiUnavailable() const = 0;
     virtual bool isAuthenticated() const = 0;
     virtual QCoro::Task<bool> runStartup() = 0;
+    // True once the quick session check has ended; its answer is read
+    // through isAuthenticated().
     virtual QCoro::Task<bool> checkAuthQuick() = 0;
     virtual QCoro::Task<bool> bootstrapGuestSilently() = 0;
     virtual QCoro::Task<bool> loadShop() = 0;
