@@ -375,7 +375,11 @@ QCoro::Task<> DashboardScreen::runConnect(QObject *contextObject)
     setAttemptFlags(true, true);
     onStatusChanged();
 
-    std::optional<QString> config = account ? co_await account->getConfig() : std::nullopt;
+    // (No co_await inside a conditional expression: GCC 12 destroys its
+    // result twice.)
+    std::optional<QString> config;
+    if (account)
+        config = co_await account->getConfig();
     if (!self)
         co_return;
     if (!config || config->isEmpty())
