@@ -124,7 +124,7 @@ bool ConnectionVisuals::pulses(const QString &name) const
 QString ConnectionVisuals::poseSource(const QString &name) const
 {
     return poseBase() + QStringLiteral("assets/lumvaren/pose_") + visualStateName(stateFromName(name))
-           + QStringLiteral(".png");
+           + QStringLiteral(".svg");
 }
 
 QColor ConnectionVisuals::badgeColor(int badge) const

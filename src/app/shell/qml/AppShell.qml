@@ -62,7 +62,7 @@ Item {
     // imports none of them; a page whose module is not in the program shows
     // as a placeholder.
     readonly property var pageSources: ({
-        DashboardPage: "qrc:/Lumvaren/Dashboard/DashboardPage.qml"
+        DashboardPage: "qrc:/Lumvaren/Dashboard/qml/DashboardPage.qml"
     })
 
     Component {

@@ -46,7 +46,8 @@ Item {
             sourceSize.width: width
             sourceSize.height: height
             fillMode: Image.PreserveAspectCrop
-            opacity: AppTheme.dark ? 0.55 : 1
+            // On the dark theme only a trace of the scene shows through.
+            opacity: AppTheme.dark ? 0.10 : 1
         }
         Item {
             objectName: "dashboard-connection-control"

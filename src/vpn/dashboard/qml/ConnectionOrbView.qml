@@ -35,7 +35,9 @@ Item {
     implicitHeight: 430
 
     function applyPulse() {
-        if (pulsing) {
+        // From the inputs themselves: the derived properties may not have
+        // caught up when a handler runs.
+        if (ConnectionVisuals.pulses(ConnectionVisuals.stateName(status, busy))) {
             if (!breath.running)
                 breath.start()
         } else {
@@ -117,7 +119,7 @@ Item {
                     width: parent.width - 24
                     horizontalAlignment: Text.AlignHCenter
                     text: orb.label
-                    color: orb.stateColor
+                    color: AppTheme.onSurface
                     font.pixelSize: ResponsiveLayout.textScaledFont(18, 1.1)
                     font.weight: Font.DemiBold
                     onTextChanged: fadeIn.restart()

@@ -14,15 +14,15 @@ Item {
     objectName: "page-dashboard"
 
     property var entry: ({})
-    readonly property alias screen: state
+    readonly property alias screen: dash
     readonly property real windowWidth: Window.window ? Window.window.width : width
     property bool firstFrameSeen: false
 
     DashboardScreen {
-        id: state
+        id: dash
         viewAttached: page.Window.window !== null
     }
-    Component.onDestruction: state.dispose()
+    Component.onDestruction: dash.dispose()
 
     // The start-up mark and the watchdog begin after the first frame.
     Connections {
@@ -30,21 +30,21 @@ Item {
         enabled: !page.firstFrameSeen
         function onFrameSwapped() {
             page.firstFrameSeen = true
-            state.afterFirstFrame()
+            dash.afterFirstFrame()
         }
     }
 
     Connections {
-        target: state
+        target: dash
         function onShowStallDialogRequested() {
             const dialog = stallDialog.createObject(Overlay.overlay || page)
             if (!dialog) {
-                state.stallDialogClosed()
+                dash.stallDialogClosed()
                 return
             }
-            state.stallDialogBuilt(dialog)
+            dash.stallDialogBuilt(dialog)
             dialog.closed.connect(function() {
-                state.stallDialogClosed()
+                dash.stallDialogClosed()
                 dialog.destroy()
             })
             dialog.open()
@@ -79,7 +79,7 @@ Item {
         ColumnLayout {
             objectName: "route-mode-sheet"
             property var sheet: null
-            readonly property bool global: state.isRouteModeGlobal
+            readonly property bool global: dash.isRouteModeGlobal
             spacing: ResponsiveLayout.scaled(8)
             RouteModeOption {
                 objectName: "route-mode-smart"
@@ -89,7 +89,7 @@ Item {
                 selected: !parent.global
                 onClicked: {
                     if (parent.sheet) parent.sheet.pop()
-                    state.setRouteMode(false)
+                    dash.setRouteMode(false)
                 }
             }
             RouteModeOption {
@@ -100,7 +100,7 @@ Item {
                 selected: parent.global
                 onClicked: {
                     if (parent.sheet) parent.sheet.pop()
-                    state.setRouteMode(true)
+                    dash.setRouteMode(true)
                 }
             }
         }
@@ -127,7 +127,7 @@ Item {
                                                                  : AppLocalizations.appShortName
             subtitle: AppLocalizations.privacyEngineeredIn
             NoticeBellButton {
-                signedIn: state.hasAccount
+                signedIn: dash.hasAccount
             }
             AbstractButton {
                 id: refreshButton
@@ -138,7 +138,7 @@ Item {
                 ToolTip.visible: hovered
                 ToolTip.text: AppLocalizations.refresh
                 Accessible.name: AppLocalizations.refresh
-                onClicked: state.refresh()
+                onClicked: dash.refresh()
                 background: Rectangle {
                     radius: width / 2
                     color: refreshButton.hovered ? AppTheme.alpha(AppTheme.primary, 0.08) : "transparent"
@@ -151,15 +151,15 @@ Item {
             id: connection
             width: parent.width
             height: implicitHeight
-            orbView: state.hasTunnel ? orbComponent : null
-            statusView: state.hasTunnel ? labelComponent : null
+            orbView: dash.hasTunnel ? orbComponent : null
+            statusView: dash.hasTunnel ? labelComponent : null
             routeModeView: routeModeComponent
         }
 
         // Guest banner.
         Rectangle {
             objectName: "dashboard-guest-banner"
-            visible: state.isGuest
+            visible: dash.isGuest
             width: parent.width
             height: visible ? guestRow.implicitHeight + 24 : 0
             radius: ResponsiveLayout.scaledRadius(14)
@@ -177,6 +177,7 @@ Item {
                     color: "#FB8C00"
                 }
                 Text {
+                    // Takes what the button leaves.
                     Layout.fillWidth: true
                     text: AppLocalizations.guestAccountNotice
                     textFormat: Text.PlainText
@@ -186,6 +187,8 @@ Item {
                 }
                 AppButton {
                     objectName: "dashboard-create-account"
+                    Layout.minimumWidth: Math.min(implicitWidth, guestRow.width * 0.55)
+                    Layout.maximumWidth: guestRow.width * 0.55
                     label: AppLocalizations.createAccountNow
                     onClicked: {
                         Haptics.tap()
@@ -197,19 +200,19 @@ Item {
 
         SectionHeader {
             objectName: "dashboard-logs-heading"
-            visible: state.showServiceLogs
+            visible: dash.showServiceLogs
             width: parent.width
             title: AppLocalizations.logs
         }
 
         ExpandableCard {
             objectName: "dashboard-service-logs"
-            visible: state.showServiceLogs && state.hasTunnel
+            visible: dash.showServiceLogs && dash.hasTunnel
             width: parent.width
             leadingIcon: page.terminalGlyph
             title: AppLocalizations.serviceLogs
-            expanded: state.expandedSection === "logs"
-            onToggled: state.toggleLogsSection()
+            expanded: dash.expandedSection === "logs"
+            onToggled: dash.toggleLogsSection()
             trailing: Component {
                 AbstractButton {
                     objectName: "dashboard-copy-logs"
@@ -219,7 +222,7 @@ Item {
                     ToolTip.visible: hovered
                     ToolTip.text: AppLocalizations.copyLogs
                     Accessible.name: AppLocalizations.copyLogs
-                    onClicked: state.copyServiceLogs()
+                    onClicked: dash.copyServiceLogs()
                     contentItem: AppIcon { glyph: AppIcons.copy; size: 16; color: AppTheme.primary }
                     background: Item {}
                 }
@@ -229,7 +232,7 @@ Item {
 
         Rectangle {
             objectName: "dashboard-service-logs-unavailable"
-            visible: state.showServiceLogs && !state.hasTunnel
+            visible: dash.showServiceLogs && !dash.hasTunnel
             width: parent.width
             height: visible ? 56 : 0
             radius: ResponsiveLayout.scaledRadius(14)
@@ -259,12 +262,12 @@ Item {
     Component {
         id: orbComponent
         ConnectionOrbView {
-            status: state.orbStatus
-            busy: state.orbBusy
-            enabled: state.orbEnabled
-            label: state.orbLabel
-            actionText: state.orbActionText
-            pressHandler: state.orbEnabled ? function(context) { state.connectOrb(context) } : null
+            status: dash.orbStatus
+            busy: dash.orbBusy
+            enabled: dash.orbEnabled
+            label: dash.orbLabel
+            actionText: dash.orbActionText
+            pressHandler: dash.orbEnabled ? function(context) { dash.connectOrb(context) } : null
         }
     }
 
@@ -284,7 +287,7 @@ Item {
             Text {
                 objectName: "dashboard-state-text"
                 Layout.fillWidth: true
-                text: state.labelStateText
+                text: dash.labelStateText
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
                 color: AppTheme.onSurface
@@ -294,7 +297,7 @@ Item {
             Text {
                 objectName: "dashboard-action-text"
                 Layout.fillWidth: true
-                text: state.labelActionText
+                text: dash.labelActionText
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
                 color: AppTheme.onSurfaceVariant
@@ -306,8 +309,8 @@ Item {
     Component {
         id: routeModeComponent
         RouteModeControl {
-            global: state.isRouteModeGlobal
-            busy: state.routeModeBusy
+            global: dash.isRouteModeGlobal
+            busy: dash.routeModeBusy
             smartName: AppLocalizations.smartRouting
             globalName: AppLocalizations.globalRouting
             title: AppLocalizations.routingMode
@@ -319,7 +322,7 @@ Item {
         id: logPanel
         ColumnLayout {
             spacing: 6
-            readonly property int lineCount: state.logModel ? state.logModel.count : 0
+            readonly property int lineCount: dash.logModel ? dash.logModel.count : 0
             Rectangle {
                 objectName: "dashboard-log-panel"
                 Layout.fillWidth: true
@@ -333,7 +336,7 @@ Item {
                     anchors.fill: parent
                     anchors.margins: 8
                     visible: parent.parent.lineCount > 0
-                    model: state.logModel
+                    model: dash.logModel
                     boundsBehavior: Flickable.StopAtBounds
                     delegate: Text {
                         required property string line
