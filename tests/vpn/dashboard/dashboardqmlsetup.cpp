@@ -42,6 +42,17 @@ public:
     }
     // An empty base restores the built-in pose images.
     Q_INVOKABLE void setPoseBase(const QString &base) { ConnectionVisuals::setPoseBase(base); }
+    Q_INVOKABLE bool routeModeGlobal() const { return account.global; }
+    Q_INVOKABLE void setRouteModeGlobal(bool global) { account.setRouteModeGlobal(global); }
+    Q_INVOKABLE bool stallDialogOpen() const { return DashboardScreen::stallDialogOpen(); }
+    // Moves the process clock that the screen's timers run on.
+    Q_INVOKABLE void advance(int ms) { clock()->advance(std::chrono::milliseconds(ms)); }
+
+    static FakeClock *clock()
+    {
+        static FakeClock *c = new FakeClock;
+        return c;
+    }
 };
 
 } // namespace
@@ -53,7 +64,7 @@ void lumvarenQmlTestSetup(QQmlEngine *engine)
     if (ready)
         return;
     ready = true;
-    static FakeClock clock;
+    TestDashboard::clock();
     AppIcons::loadFonts();
     QQuickStyle::setStyle(QStringLiteral("Basic"));
     QDir().mkpath(QStringLiteral(LUMVAREN_SCREENSHOT_DIR));

@@ -37,7 +37,7 @@ Item {
     Connections {
         target: dash
         function onShowStallDialogRequested() {
-            const dialog = stallDialog.createObject(Overlay.overlay || page)
+            const dialog = stallDialog.createObject(page.Overlay.overlay || page)
             if (!dialog) {
                 dash.stallDialogClosed()
                 return
@@ -68,7 +68,7 @@ Item {
     }
 
     function showRouteModeSheet() {
-        Sheets.showActionSheet(routeModeBody, page, routeModeAction,
+        return Sheets.showActionSheet(routeModeBody, page, routeModeAction,
                                ({ text: String.fromCodePoint(0xF005), family: AppIcons.lock.family,
                                   weight: AppIcons.lock.weight }),
                                AppLocalizations.routingMode)

@@ -41,6 +41,7 @@ TestCase {
         TestDashboard.setGuest(false)
         TestDashboard.setServiceLogs(false)
         TestDashboard.setPoseBase("")
+        TestDashboard.setRouteModeGlobal(false)
         AppTheme.dark = false
     }
 
@@ -150,6 +151,45 @@ TestCase {
         compare(colours[4], String(AppTheme.onSurface))
         compare(findChild(win.page, "dashboard-log-count").text, AppLocalizations.logEntries(5))
         grabImage(win.contentItem).save(TestDashboard.screenshotDir + "/dashboard-390-guest-logs.png")
+    }
+
+    // The sheet switches the mode and closes; the control names the mode.
+    function test_routeModeSheet() {
+        const win = openAt(390, 844)
+        const control = findChild(win.page, "route-mode-control")
+        compare(control.tipText, AppLocalizations.routingMode + " · " + AppLocalizations.smartRouting)
+        verify(findChild(win.page, "route-mode-info").enabled)
+
+        const sheet = win.page.showRouteModeSheet()
+        tryVerify(function() { return sheet.opened })
+        const smart = findChild(sheet.contentItem, "route-mode-smart")
+        const global = findChild(sheet.contentItem, "route-mode-global")
+        verify(smart.selected)
+        verify(!global.selected)
+        mouseClick(global)
+        tryVerify(function() { return !sheet.opened })
+        verify(TestDashboard.routeModeGlobal())
+        compare(control.tipText, AppLocalizations.routingMode + " · " + AppLocalizations.globalRouting)
+    }
+
+    // A start pending for 5 s shows the slow-connection dialog; the tunnel
+    // coming up closes it.
+    function test_slowConnectionDialog() {
+        const win = openAt(390, 844)
+        tryVerify(function() { return win.page.firstFrameSeen })
+        TestDashboard.setStatus("STARTING", true)
+        TestDashboard.advance(4999)
+        verify(!TestDashboard.stallDialogOpen())
+        TestDashboard.advance(1)
+        verify(TestDashboard.stallDialogOpen())
+        tryVerify(function() {
+            const title = findChild(win.contentItem, "slow-connection-title")
+            return title !== null && title.visible
+        })
+        compare(findChild(win.contentItem, "slow-connection-title").text, AppLocalizations.connectingSlow)
+        grabImage(win.contentItem).save(TestDashboard.screenshotDir + "/dashboard-390-slow-connection.png")
+        TestDashboard.setStatus("STARTED", false)
+        tryVerify(function() { return !TestDashboard.stallDialogOpen() })
     }
 
     function test_screenshots_data() {
