@@ -36,6 +36,23 @@ TestCase {
         }
     }
 
+    Component { id: latencyComponent; LatencyIndicator {} }
+
+    // The badge shows the best latency in milliseconds, as measured.
+    function test_latencyIndicator_data() {
+        return [
+            { tag: "1 of 3, no best", progress: { total: 3, done: 1 }, text: "", spinner: true },
+            { tag: "3 of 3, no best", progress: { total: 3, done: 3 }, text: "", spinner: false },
+            { tag: "best 1234", progress: { total: 3, done: 1, best: 1234 }, text: "1234 ms", spinner: false },
+            { tag: "best 2001", progress: { total: 3, done: 3, best: 2001 }, text: "2001 ms", spinner: false }
+        ]
+    }
+    function test_latencyIndicator(data) {
+        const badge = createTemporaryObject(latencyComponent, testCase, { progress: data.progress })
+        compare(findChild(badge, "latency-text").text, data.text)
+        compare(badge.badge === ConnectionVisuals.Spinner, data.spinner)
+    }
+
     function init() {
         TestDashboard.setStatus("STOPPED", false)
         TestDashboard.setGuest(false)
