@@ -607,7 +607,9 @@ void DashboardScreen::onStallTimer()
         return;
     if (!isConnectPending() || g_stallDialogOpen)
         return;
-    if (m_lifecycle == Qt::ApplicationActive)
+    // In the foreground: on screen, focused or not (a desktop window that
+    // lost the focus is still in view).
+    if (m_lifecycle == Qt::ApplicationActive || m_lifecycle == Qt::ApplicationInactive)
         showConnectStallDialog();
     else
         m_stallTimer->start(kStallRetry);
