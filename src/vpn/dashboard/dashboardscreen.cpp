@@ -178,6 +178,11 @@ void DashboardScreen::dispose()
     QObject::disconnect(m_settingsConnection);
     QObject::disconnect(m_lifecycleConnection);
     m_listening = false;
+    // A dialog this screen opened goes with its page.
+    if (m_ownsStallDialog) {
+        emit closeStallDialogRequested();
+        stallDialogClosed();
+    }
 }
 
 // ---- messages and navigation -------------------------------------------------
@@ -631,6 +636,7 @@ void DashboardScreen::showConnectStallDialog()
     }
     m_stallDialogShown = true;
     g_stallDialogOpen = true;
+    m_ownsStallDialog = true;
     emit showStallDialogRequested();
 }
 
@@ -647,6 +653,7 @@ void DashboardScreen::stallDialogBuilt(QObject *dialog)
 
 void DashboardScreen::stallDialogClosed()
 {
+    m_ownsStallDialog = false;
     g_stallDialogOpen = false;
     stallDialogSlot() = nullptr;
 }

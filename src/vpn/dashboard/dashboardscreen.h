@@ -212,6 +212,7 @@ private:
     bool m_stallDialogShown = false;
     bool m_lastPendingState = false;
     bool m_routeModeBusy = false;
+    bool m_ownsStallDialog = false; // the open slow-connection dialog is this screen's
 
     bool m_mounted = true;
     bool m_listening = false;

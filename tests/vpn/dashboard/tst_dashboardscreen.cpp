@@ -442,6 +442,19 @@ private slots:
         QCOMPARE(closed.size(), 1);
     }
 
+    // A page that goes while its dialog is open takes the dialog along, so
+    // the next page can show one again.
+    void stallDialogGoesWithItsPage()
+    {
+        QSignalSpy closed(screen(), &DashboardScreen::closeStallDialogRequested);
+        QVERIFY(startAttempt());
+        advance(5s);
+        QVERIFY(DashboardScreen::stallDialogOpen());
+        m_screen.reset();
+        QCOMPARE(closed.size(), 1);
+        QVERIFY(!DashboardScreen::stallDialogOpen());
+    }
+
     void stallDialogNotForAShortStart()
     {
         QSignalSpy shown(screen(), &DashboardScreen::showStallDialogRequested);

@@ -22,7 +22,11 @@ Item {
         id: dash
         viewAttached: page.Window.window !== null
     }
-    Component.onDestruction: dash.dispose()
+    Component.onDestruction: {
+        if (openDialog.item)
+            openDialog.item.destroy()
+        dash.dispose()
+    }
 
     // The start-up mark and the watchdog begin after the first frame.
     Connections {
@@ -43,8 +47,10 @@ Item {
                 return
             }
             dash.stallDialogBuilt(dialog)
+            const screen = dash
             dialog.closed.connect(function() {
-                dash.stallDialogClosed()
+                if (screen)
+                    screen.stallDialogClosed()
                 dialog.destroy()
             })
             dialog.open()
