@@ -344,11 +344,11 @@ Item {
                     visible: parent.parent.lineCount > 0
                     model: dash.logModel
                     boundsBehavior: Flickable.StopAtBounds
-                    delegate: Text {
+                    // Lines from the core: plain text, never markup.
+                    delegate: PlainText {
                         required property string line
                         width: ListView.view.width
                         text: line
-                        textFormat: Text.PlainText
                         elide: Text.ElideRight
                         maximumLineCount: 1
                         font.family: "monospace"

@@ -166,6 +166,8 @@ TestCase {
         compare(colours[2], "#ef5350")
         compare(colours[3], "#42a5f5")
         compare(colours[4], String(AppTheme.onSurface))
+        // Lines from the core never render as markup.
+        compare(list.itemAtIndex(0).textFormat, Text.PlainText)
         compare(findChild(win.page, "dashboard-log-count").text, AppLocalizations.logEntries(5))
         grabImage(win.contentItem).save(TestDashboard.screenshotDir + "/dashboard-390-guest-logs.png")
     }
