@@ -280,6 +280,22 @@ private slots:
         QCOMPARE(QString::fromStdString(bootstrap->value("host", "")), TestHosts::seedHost(QStringLiteral("seed-0001")));
         QCOMPARE(QString::fromStdString(bootstrap->value("method", "")), QStringLiteral("POST"));
     }
+
+    // The dashboard route builds the dashboard page itself: it draws, marks
+    // its first frame and loads without QML errors.
+    void dashboardPageDrawsItsFirstFrame()
+    {
+        QTemporaryDir dir;
+        PeerProcesses peers(dir.path());
+        QString why;
+        QVERIFY2(peers.start({}, &why), qPrintable(why));
+        const QString text = runApp(peers, dir.path(), "ms  dashboard first frame");
+        const qsizetype dashboard = text.indexOf(QLatin1String("[AppRouter] go /dashboard"));
+        const qsizetype frame = text.indexOf(QLatin1String("ms  dashboard first frame"));
+        QVERIFY2(dashboard > 0 && frame > dashboard, qPrintable(text.right(2000)));
+        QVERIFY2(!text.contains(QLatin1String("Lumvaren/Dashboard/qml/")), qPrintable(text.right(2000)));
+        QVERIFY2(!text.contains(QLatin1String("PlaceholderPage")), qPrintable(text.right(2000)));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestAppStart)

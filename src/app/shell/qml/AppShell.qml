@@ -58,9 +58,31 @@ Item {
         sourceComponent: shell.railLayout ? railFrame : barFrame
     }
 
+    // Pages built by the subsystems' own modules, found by path so the shell
+    // imports none of them; a page whose module is not in the program shows
+    // as a placeholder.
+    readonly property var pageSources: ({
+        DashboardPage: "qrc:/Lumvaren/Dashboard/qml/DashboardPage.qml"
+    })
+
     Component {
         id: tabPage
-        PlaceholderPage { entry: shell.tabEntry }
+        Item {
+            id: slot
+            readonly property string pageUrl: shell.pageSources[shell.tabEntry.page || ""] || ""
+            Loader {
+                id: realPage
+                anchors.fill: parent
+                active: slot.pageUrl !== ""
+                source: slot.pageUrl
+                onLoaded: item.entry = Qt.binding(function() { return shell.tabEntry })
+            }
+            Loader {
+                anchors.fill: parent
+                active: !realPage.active || realPage.status === Loader.Error
+                sourceComponent: PlaceholderPage { entry: shell.tabEntry }
+            }
+        }
     }
 
     Component {

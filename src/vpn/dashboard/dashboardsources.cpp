@@ -1,0 +1,122 @@
+#include "dashboardsources.h"
+
+#include "apiprovider.h"
+#include "korrinprovider.h"
+#include "settingsprovider.h"
+
+#include <stdexcept>
+
+ProviderDashboardAccount::ProviderDashboardAccount(ApiProvider *api, SettingsProvider *settings, QObject *parent)
+    : DashboardAccount(parent), m_api(api), m_settings(settings)
+{
+    if (api)
+        QObject::connect(api, &ApiProvider::changed, this, &DashboardAccount::accountChanged);
+    if (settings)
+        QObject::connect(settings, &SettingsProvider::changed, this, &DashboardAccount::settingsChanged);
+}
+
+bool ProviderDashboardAccount::hasApi() const { return m_api; }
+bool ProviderDashboardAccount::isAuthenticated() const { return m_api && m_api->isAuthenticated(); }
+bool ProviderDashboardAccount::isMembership() const { return m_api && m_api->isMembership(); }
+bool ProviderDashboardAccount::isExpired() const { return m_api && m_api->isExpired(); }
+bool ProviderDashboardAccount::isGuest() const { return m_api && m_api->isGuest(); }
+
+std::optional<bool> ProviderDashboardAccount::isCachedMembershipExpired() const
+{
+    if (!m_api)
+        return std::nullopt;
+    return m_api->isCachedMembershipExpired();
+}
+
+std::optional<QString> ProviderDashboardAccount::apiExpiredAt() const
+{
+    return m_api ? m_api->expiredAt() : std::nullopt;
+}
+
+QCoro::Task<> ProviderDashboardAccount::refreshMembership()
+{
+    if (!m_api)
+        throw std::runtime_error("no account state");
+    co_await m_api->refreshMembership();
+}
+
+QCoro::Task<std::optional<QString>> ProviderDashboardAccount::getConfig()
+{
+    if (!m_api)
+        co_return std::nullopt;
+    co_return co_await m_api->getConfig();
+}
+
+QCoro::Task<std::optional<QString>> ProviderDashboardAccount::fetchConfig(bool persist)
+{
+    if (!m_api)
+        co_return std::nullopt;
+    co_return co_await m_api->fetchConfig(persist);
+}
+
+QCoro::Task<> ProviderDashboardAccount::saveConfig(QString encoded)
+{
+    if (m_api)
+        co_await m_api->saveConfig(std::move(encoded));
+}
+
+bool ProviderDashboardAccount::hasSettings() const { return m_settings; }
+
+std::optional<QString> ProviderDashboardAccount::settingsExpiredAt() const
+{
+    return m_settings ? m_settings->membershipExpiredAt() : std::nullopt;
+}
+
+bool ProviderDashboardAccount::isRouteModeGlobal() const { return m_settings && m_settings->isRouteModeGlobal(); }
+
+std::optional<QString> ProviderDashboardAccount::selectedZone() const
+{
+    return m_settings ? m_settings->selectedZone() : std::nullopt;
+}
+
+bool ProviderDashboardAccount::showServiceLogs() const { return m_settings && m_settings->showServiceLogs(); }
+
+void ProviderDashboardAccount::setRouteModeGlobal(bool global)
+{
+    if (m_settings)
+        m_settings->setRouteModeGlobal(global);
+}
+
+KorrinTunnel::KorrinTunnel(KorrinProvider *provider, QObject *parent) : DashboardTunnel(parent), m_provider(provider)
+{
+    if (provider) {
+        QObject::connect(provider, &KorrinProvider::changed, this, &DashboardTunnel::changed);
+        QObject::connect(provider, &KorrinProvider::textsChanged, this, &DashboardTunnel::changed);
+    }
+}
+
+QString KorrinTunnel::status() const { return m_provider ? m_provider->status() : QStringLiteral("STOPPED"); }
+bool KorrinTunnel::isBusy() const { return m_provider && m_provider->isBusy(); }
+bool KorrinTunnel::canToggle() const { return m_provider && m_provider->canToggle(); }
+QString KorrinTunnel::actionText() const { return m_provider ? m_provider->actionText() : QString(); }
+QString KorrinTunnel::stateText() const { return m_provider ? m_provider->stateText() : QString(); }
+ServiceLog *KorrinTunnel::logModel() const { return m_provider ? m_provider->logModel() : nullptr; }
+
+QCoro::Task<> KorrinTunnel::toggle(QObject *context, QString config)
+{
+    if (m_provider)
+        co_await m_provider->toggle(context, std::move(config));
+}
+
+QCoro::Task<bool> KorrinTunnel::applyRouteMode(bool global)
+{
+    if (!m_provider)
+        co_return false;
+    co_return co_await m_provider->applyRouteMode(global);
+}
+
+void KorrinTunnel::clearLogs()
+{
+    if (m_provider)
+        m_provider->clearLogs();
+}
+
+QString KorrinTunnel::exportServiceLogs() const
+{
+    return m_provider ? m_provider->exportServiceLogs() : QString();
+}

@@ -1,0 +1,32 @@
+import QtQuick
+import QtQuick.Controls
+import Lumvaren.Ui
+import Lumvaren.L10n
+import Lumvaren.Shell
+
+// The notice bell of page headers. For now a plain button: it opens the
+// notices for a signed-in user and the sign-in page otherwise.
+AbstractButton {
+    id: bell
+    objectName: "notice-bell"
+    property bool signedIn: false
+
+    implicitWidth: 40
+    implicitHeight: 40
+    hoverEnabled: true
+    Accessible.role: Accessible.Button
+    Accessible.name: AppLocalizations.notice
+    ToolTip.visible: hovered
+    ToolTip.text: AppLocalizations.notice
+    onClicked: AppRouter.push(signedIn ? "/notices" : "/login")
+    background: Rectangle {
+        radius: width / 2
+        color: bell.pressed ? AppTheme.alpha(AppTheme.primary, 0.16)
+             : bell.hovered ? AppTheme.alpha(AppTheme.primary, 0.08) : "transparent"
+    }
+    contentItem: AppIcon {
+        glyph: ({ text: String.fromCodePoint(0xF0F3), family: AppIcons.lock.family, weight: AppIcons.lock.weight })
+        size: ResponsiveLayout.scaledIcon(20)
+        color: AppTheme.onSurface
+    }
+}

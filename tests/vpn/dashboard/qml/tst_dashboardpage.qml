@@ -1,0 +1,237 @@
+import QtQuick
+import QtTest
+import Lumvaren.Ui
+import Lumvaren.L10n
+import Lumvaren.Dashboard
+import Lumvaren.Test
+
+// The dashboard page in a window of its own: the layout and title switches,
+// the log card, the missing-pose fallback, and screenshots at phone and
+// desktop widths, connected and disconnected, light and dark.
+TestCase {
+    id: testCase
+    name: "DashboardPage"
+    when: windowShown
+
+    Component {
+        id: windowComponent
+        Window {
+            id: win
+            property alias page: page
+            visible: true
+            DashboardPage {
+                id: page
+                anchors.fill: parent
+            }
+        }
+    }
+
+    Component {
+        id: controlComponent
+        ConnectionControl {
+            height: 600
+            orbView: Component { Rectangle { objectName: "orb-stand-in"; color: "red" } }
+            statusView: Component { Text { text: "status" } }
+            routeModeView: Component { Text { text: "mode" } }
+        }
+    }
+
+    Component { id: latencyComponent; LatencyIndicator {} }
+
+    // The badge shows the best latency in milliseconds, as measured.
+    function test_latencyIndicator_data() {
+        return [
+            { tag: "1 of 3, no best", progress: { total: 3, done: 1 }, text: "", spinner: true },
+            { tag: "3 of 3, no best", progress: { total: 3, done: 3 }, text: "", spinner: false },
+            { tag: "best 1234", progress: { total: 3, done: 1, best: 1234 }, text: "1234 ms", spinner: false },
+            { tag: "best 2001", progress: { total: 3, done: 3, best: 2001 }, text: "2001 ms", spinner: false }
+        ]
+    }
+    function test_latencyIndicator(data) {
+        const badge = createTemporaryObject(latencyComponent, testCase, { progress: data.progress })
+        compare(findChild(badge, "latency-text").text, data.text)
+        compare(badge.badge === ConnectionVisuals.Spinner, data.spinner)
+    }
+
+    function init() {
+        TestDashboard.setStatus("STOPPED", false)
+        TestDashboard.setGuest(false)
+        TestDashboard.setServiceLogs(false)
+        TestDashboard.setPoseBase("")
+        TestDashboard.setRouteModeGlobal(false)
+        AppTheme.dark = false
+    }
+
+    function openAt(width, height) {
+        const win = createTemporaryObject(windowComponent, testCase, { width: width, height: height })
+        verify(win)
+        waitForRendering(win.contentItem)
+        return win
+    }
+
+    function settledPose(win, state) {
+        const pose = findChild(win.page, "connection-pose-" + state)
+        verify(pose, "pose " + state)
+        tryCompare(pose, "opacity", 1)
+        return pose
+    }
+
+    function test_layoutSwitch_data() {
+        return [
+            { tag: "659.9: narrow", width: 659.9, wide: false },
+            { tag: "660: wide", width: 660, wide: true },
+            { tag: "1200: wide", width: 1200, wide: true }
+        ]
+    }
+    function test_layoutSwitch(data) {
+        const control = createTemporaryObject(controlComponent, testCase, { width: data.width })
+        verify(control)
+        compare(control.wide, data.wide)
+        verify(findChild(control, data.wide ? "dashboard-connection-wide" : "dashboard-connection-narrow"))
+        verify(!findChild(control, data.wide ? "dashboard-connection-narrow" : "dashboard-connection-wide"))
+        const orbBox = findChild(control, "dashboard-connection-control")
+        verify(orbBox)
+        if (data.wide) {
+            // The stage takes 6 of 11 parts on the right.
+            const pos = orbBox.mapToItem(control, 0, 0)
+            verify(pos.x > control.width * 5 / 11)
+        }
+    }
+
+    function test_titleSwitch_data() {
+        return [
+            { tag: "819", width: 819, title: AppLocalizations.appShortName },
+            { tag: "820", width: 820, title: AppLocalizations.dashboard }
+        ]
+    }
+    function test_titleSwitch(data) {
+        const win = openAt(data.width, 700)
+        const title = findChild(win.page, "page-header-title")
+        compare(title.text, data.title)
+    }
+
+    function test_orbFollowsTheTunnel() {
+        const win = openAt(390, 844)
+        const orb = findChild(win.page, "connection-orb")
+        verify(orb)
+        compare(orb.visualState, "disconnected")
+        verify(orb.acceptsPress)
+        TestDashboard.setStatus("STARTING", true)
+        compare(orb.visualState, "connecting")
+        verify(!orb.acceptsPress)
+        tryVerify(function() { return orb.pulse > 0 })
+        TestDashboard.setStatus("STARTED", false)
+        compare(orb.visualState, "connected")
+        compare(orb.pulse, 0)
+        compare(findChild(win.page, "dashboard-state-text").text, "Connected")
+    }
+
+    function test_missingPoseShowsTheBadge() {
+        TestDashboard.setPoseBase("qrc:/nowhere/")
+        const win = openAt(390, 844)
+        const pose = findChild(win.page, "connection-pose-disconnected")
+        tryCompare(pose, "status", Image.Error)
+        verify(!pose.visible)
+        const badge = findChild(win.page, "pose-badge")
+        verify(badge.visible)
+        tryCompare(findChild(win.page, "disconnected-Disconnected"), "opacity", 1)
+        grabImage(win.contentItem).save(TestDashboard.screenshotDir + "/dashboard-390-missing-pose.png")
+    }
+
+    function test_guestBannerAndLogCard() {
+        TestDashboard.setGuest(true)
+        const win = openAt(390, 1200)
+        verify(findChild(win.page, "dashboard-guest-banner").visible)
+        verify(!findChild(win.page, "dashboard-service-logs").visible)
+        TestDashboard.setServiceLogs(true)
+        const card = findChild(win.page, "dashboard-service-logs")
+        verify(card.visible)
+        verify(findChild(win.page, "dashboard-logs-heading").visible)
+        verify(!card.expanded)
+        TestDashboard.addLogLines(["12:00:01 [I] core up", "12:00:02 [W] slow node", "12:00:03 [E] handshake [W] failed",
+                                   "12:00:04 [V] trace", "12:00:05 [e] lower case"])
+        mouseClick(card)
+        tryCompare(card, "expanded", true)
+        settledPose(win, "disconnected")
+        waitForRendering(win.contentItem)
+        const list = findChild(win.page, "dashboard-log-list")
+        verify(list)
+        compare(list.count, 5)
+        const colours = []
+        for (let i = 0; i < 5; ++i) {
+            list.positionViewAtIndex(i, ListView.Contain)
+            colours.push(String(list.itemAtIndex(i).color))
+        }
+        compare(colours[1], "#ffa726")
+        compare(colours[2], "#ef5350")
+        compare(colours[3], "#42a5f5")
+        compare(colours[4], String(AppTheme.onSurface))
+        // Lines from the core never render as markup.
+        compare(list.itemAtIndex(0).textFormat, Text.PlainText)
+        compare(findChild(win.page, "dashboard-log-count").text, AppLocalizations.logEntries(5))
+        grabImage(win.contentItem).save(TestDashboard.screenshotDir + "/dashboard-390-guest-logs.png")
+    }
+
+    // The sheet switches the mode and closes; the control names the mode.
+    function test_routeModeSheet() {
+        const win = openAt(390, 844)
+        const control = findChild(win.page, "route-mode-control")
+        compare(control.tipText, AppLocalizations.routingMode + " · " + AppLocalizations.smartRouting)
+        verify(findChild(win.page, "route-mode-info").enabled)
+
+        const sheet = win.page.showRouteModeSheet()
+        tryVerify(function() { return sheet.opened })
+        const smart = findChild(sheet.contentItem, "route-mode-smart")
+        const global = findChild(sheet.contentItem, "route-mode-global")
+        verify(smart.selected)
+        verify(!global.selected)
+        mouseClick(global)
+        tryVerify(function() { return !sheet.opened })
+        verify(TestDashboard.routeModeGlobal())
+        compare(control.tipText, AppLocalizations.routingMode + " · " + AppLocalizations.globalRouting)
+    }
+
+    // A start pending for 5 s shows the slow-connection dialog; the tunnel
+    // coming up closes it.
+    function test_slowConnectionDialog() {
+        const win = openAt(390, 844)
+        tryVerify(function() { return win.page.firstFrameSeen })
+        TestDashboard.setStatus("STARTING", true)
+        TestDashboard.advance(4999)
+        verify(!TestDashboard.stallDialogOpen())
+        TestDashboard.advance(1)
+        verify(TestDashboard.stallDialogOpen())
+        tryVerify(function() {
+            const title = findChild(win.contentItem, "slow-connection-title")
+            return title !== null && title.visible
+        })
+        compare(findChild(win.contentItem, "slow-connection-title").text, AppLocalizations.connectingSlow)
+        grabImage(win.contentItem).save(TestDashboard.screenshotDir + "/dashboard-390-slow-connection.png")
+        TestDashboard.setStatus("STARTED", false)
+        tryVerify(function() { return !TestDashboard.stallDialogOpen() })
+    }
+
+    function test_screenshots_data() {
+        const rows = []
+        for (const width of [390, 1440])
+            for (const status of ["STOPPED", "STARTED"])
+                for (const dark of [false, true])
+                    rows.push({ tag: width + "-" + (status === "STARTED" ? "connected" : "disconnected")
+                                     + (dark ? "-dark" : "-light"),
+                                width: width, height: width === 390 ? 844 : 900, status: status, dark: dark })
+        return rows
+    }
+    function test_screenshots(data) {
+        AppTheme.dark = data.dark
+        TestDashboard.setStatus(data.status, false)
+        const win = openAt(data.width, data.height)
+        const state = data.status === "STARTED" ? "connected" : "disconnected"
+        const pose = settledPose(win, state)
+        tryCompare(pose, "status", Image.Ready)
+        const label = data.status === "STARTED" ? "Connected" : "Disconnected"
+        tryCompare(findChild(win.page, state + "-" + label), "opacity", 1)
+        compare(findChild(win.page, "connection-orb").visualState, state)
+        waitForRendering(win.contentItem)
+        grabImage(win.contentItem).save(TestDashboard.screenshotDir + "/dashboard-" + data.tag + ".png")
+    }
+}
