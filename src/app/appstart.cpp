@@ -1,0 +1,138 @@
+#include "appstart.h"
+
+#include "apiservice.h"
+#include "appicons.h"
+#include "approot.h"
+#include "applocalizations.h"
+#include "appsettings.h"
+#include "dashboardscreen.h"
+#include "dashboardsources.h"
+#include "guardedcall.h"
+#include "korrinchannel.h"
+#include "korrinmessenger.h"
+#include "networkmanager.h"
+#include "sessionexpirygate.h"
+#include "startuppermission.h"
+#include "startuptrace.h"
+
+#include <QGuiApplication>
+#include <QPixmapCache>
+#include <QQmlApplicationEngine>
+#include <QQuickStyle>
+#include <QQuickWindow>
+
+#include <QCoro/QCoroTask>
+
+namespace {
+
+// The start-up sequence (discovery with the bootstrap prefetch, then the
+// session check), in the background; says where the backend settled.
+QCoro::Task<> runStartup()
+{
+    co_await ApiService::instance().ensureStartup();
+    const NetworkManager &network = NetworkManager::instance();
+    const QString endpoint = network.endpointText();
+    if (endpoint.isEmpty())
+        qInfo().noquote() << "[App] endpoint settled: none -" << network.lastFailureText();
+    else
+        qInfo().noquote() << "[App] endpoint settled:" << endpoint;
+}
+
+} // namespace
+
+namespace AppStart {
+
+void setUpApplication()
+{
+    QGuiApplication::setOrganizationName(QStringLiteral("Tessary"));
+    QGuiApplication::setApplicationName(QStringLiteral("Lumvaren"));
+    // The image cache is limited to 40 MiB (41,943,040 bytes; the limit is in KiB).
+    QPixmapCache::setCacheLimit(40 * 1024);
+}
+
+bool prepare()
+{
+    // Installation settings are read once, before anything reaches the network.
+    const AppSettings &settings = AppSettings::instance();
+    qInfo().noquote() << "[App] settings from" << settings.source();
+    if (const QString endpoint = settings.string(AppSettings::EndpointOverride); !endpoint.isEmpty())
+        qInfo().noquote() << "[App] backend endpoint" << AppSettings::addressForLog(QUrl(endpoint));
+
+    // The one road to the Korrin core, made before anything asks the core.
+    KorrinChannel *core = KorrinChannel::instance();
+    if (core->socketPath().isEmpty())
+        qWarning().noquote() << "[App] no place for the core channel's socket: set core/socket or XDG_RUNTIME_DIR";
+    else
+        qInfo().noquote() << "[App] core channel at" << core->socketPath();
+
+    // The core's permission comes before any storage, network or window.
+    const bool proceed = QCoro::waitFor(ensureCorePermission({
+        [core] { return core->checkKorrinPermission(); },
+        [core] { return core->requestKorrinPermission(); },
+        [core] { return core->isUACEnabled(); },
+    }));
+    if (!proceed) {
+        qInfo().noquote() << "[App] start abandoned: the core needs elevation";
+        return false;
+    }
+
+    // The preferences, the session token from the credential store, the
+    // backend's address and the stored session; then the start-up sequence
+    // runs in the background while the window comes up.
+    ApiService &service = ApiService::instance();
+    QCoro::waitFor(service.initStorage());
+    StartupTrace::mark(QStringLiteral("storage ready"));
+    runStartup();
+    Guarded::setErrorPresenter(
+        [](QObject *page, const QString &message) { KorrinMessenger::instance()->showError(message, page); });
+
+    // Texts follow the system's preferred languages until a stored choice is
+    // read; the root keeps the currency codes in step with the language.
+    AppLocalizations *texts = AppLocalizations::instance();
+    texts->useLanguage(QString());
+    AppRoot *root = AppRoot::instance();
+    qInfo().noquote() << "[App] language" << texts->localeName();
+
+    // The app-wide state holders (settings, tunnel, account), with node
+    // selection, the network change watcher, the landing checks, the
+    // router's guard and the session-expired dialog bound to them.
+    root->buildProviders(service, core);
+    // The dashboard reaches the account and settings through them.
+    DashboardScreen::setAppAccount(new ProviderDashboardAccount(root->apiProvider(), root->settingsProvider(), root));
+    service.setSessionExpiredHandler([] { SessionExpiryGate::reportExpired(); });
+
+    return true;
+}
+
+bool loadWindow(QQmlApplicationEngine &engine)
+{
+    // The icon fonts are registered before any view exists: text laid out in
+    // an unknown family first sends fontconfig through every system font.
+    AppIcons::loadFonts();
+
+    QQuickStyle::setStyle(QStringLiteral("Basic"));
+    engine.addImportPath(QStringLiteral("qrc:/"));
+    QObject::connect(
+        &engine, &QQmlApplicationEngine::objectCreationFailed, &engine,
+        [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
+    engine.load(QUrl(QStringLiteral("qrc:/Lumvaren/App/qml/Main.qml")));
+    if (engine.rootObjects().isEmpty())
+        return false;
+    if (auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst())) {
+        // frameSwapped may come from the render thread, queued; log the first only.
+        auto seen = std::make_shared<bool>(false);
+        QObject::connect(window, &QQuickWindow::frameSwapped, window, [seen] {
+            if (std::exchange(*seen, true))
+                return;
+            qInfo().noquote() << "[App] first frame";
+        }, Qt::QueuedConnection);
+    }
+    return true;
+}
+
+void finish()
+{
+    AppRoot::instance()->disposeProviders();
+}
+
+} // namespace AppStart

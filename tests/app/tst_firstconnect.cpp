@@ -1,0 +1,152 @@
+// The whole app in this process, as ./scripts/run starts it against the two
+// local peers: a first start lands, gets a guest account from the backend,
+// shows the dashboard, connects through the core from the orb and then
+// disconnects.
+#include "apiprovider.h"
+#include "appstart.h"
+#include "approot.h"
+#include "approuter.h"
+#include "json.h"
+#include "korrinprovider.h"
+#include "peerprocesses.h"
+#include "settingsprovider.h"
+
+#include <QFile>
+#include <QMetaProperty>
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QTest>
+
+class TestFirstConnect : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir dir;
+    std::unique_ptr<PeerProcesses> peers;
+    std::unique_ptr<QQmlApplicationEngine> engine;
+    QPointer<QQuickItem> orb;
+    QStringList labels; // every label the orb showed, in order
+
+    QQuickWindow *window() const
+    {
+        return engine && !engine->rootObjects().isEmpty() ? qobject_cast<QQuickWindow *>(engine->rootObjects().constFirst())
+                                                          : nullptr;
+    }
+
+    // Pages live in the navigator's item tree, not always among its QObject
+    // children: the search walks the visual items.
+    static QQuickItem *findIn(QQuickItem *item, const QString &name)
+    {
+        if (!item)
+            return nullptr;
+        if (item->objectName() == name && item->isVisible())
+            return item;
+        const QList<QQuickItem *> children = item->childItems();
+        for (QQuickItem *child : children) {
+            if (QQuickItem *found = findIn(child, name))
+                return found;
+        }
+        return nullptr;
+    }
+
+    QQuickItem *find(const char *name) const
+    {
+        QQuickWindow *w = window();
+        return w ? findIn(w->contentItem(), QString::fromLatin1(name)) : nullptr;
+    }
+
+    // The orb is pressed from the keyboard, as a keyboard-only user does:
+    // focus on its press layer, then the space bar.
+    void pressOrb()
+    {
+        QQuickItem *button = find("connection-orb-button");
+        QVERIFY(button);
+        QTRY_VERIFY_WITH_TIMEOUT(button->isEnabled(), 20000);
+        button->forceActiveFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(button->hasActiveFocus());
+        QTest::keyClick(window(), Qt::Key_Space);
+    }
+
+    int registrations() const
+    {
+        QFile f(peers->backendRecordFile());
+        if (!f.open(QIODevice::ReadOnly))
+            return 0;
+        int n = 0;
+        for (const QByteArray &line : f.readAll().split('\n')) {
+            if (const auto json = JsonText::parse(line); json && json->value("path", std::string()) == "/v1/auth/register")
+                ++n;
+        }
+        return n;
+    }
+
+public slots:
+    void recordLabel()
+    {
+        const QString label = orb ? orb->property("label").toString() : QString();
+        if (labels.isEmpty() || labels.constLast() != label)
+            labels << label;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(dir.isValid());
+        peers = std::make_unique<PeerProcesses>(dir.path());
+        QString why;
+        QVERIFY2(peers->start({}, &why), qPrintable(why));
+        // The app reads these when it starts, as from ./scripts/run.
+        qputenv("LUMVAREN_SETTINGS", peers->settingsFile().toUtf8());
+        qputenv("XDG_RUNTIME_DIR", dir.path().toUtf8());
+        qputenv("XDG_CONFIG_HOME", dir.filePath(QStringLiteral("config")).toUtf8());
+    }
+
+    void cleanupTestCase()
+    {
+        AppStart::finish();
+        engine.reset();
+        peers.reset();
+    }
+
+    void firstStartLandsAndConnectsFromTheDashboard()
+    {
+        AppStart::setUpApplication();
+        QVERIFY(AppStart::prepare());
+        engine = std::make_unique<QQmlApplicationEngine>();
+        QVERIFY(AppStart::loadWindow(*engine));
+        QVERIFY(window());
+
+        // The landing screen ends on the dashboard with a guest account.
+        QTRY_COMPARE_WITH_TIMEOUT(AppRouter::instance()->path(), QStringLiteral("/dashboard"), 30000);
+        ApiProvider *account = AppRoot::instance()->apiProvider();
+        QVERIFY(account);
+        QTRY_VERIFY_WITH_TIMEOUT(account->isGuest(), 20000);
+        QCOMPARE(registrations(), 1);
+
+        QTRY_VERIFY_WITH_TIMEOUT((orb = find("connection-orb")) != nullptr, 20000);
+        const QMetaProperty label = orb->metaObject()->property(orb->metaObject()->indexOfProperty("label"));
+        QVERIFY(label.hasNotifySignal());
+        connect(orb, label.notifySignal(), this, metaObject()->method(metaObject()->indexOfSlot("recordLabel()")));
+        recordLabel();
+        QCOMPARE(labels.constLast(), QStringLiteral("Disconnected"));
+
+        KorrinProvider *tunnel = AppRoot::instance()->korrinProvider();
+        QVERIFY(tunnel);
+        pressOrb();
+        QTRY_COMPARE_WITH_TIMEOUT(tunnel->status(), QStringLiteral("STARTED"), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(labels.constLast(), QStringLiteral("Connected"), 10000);
+        QVERIFY2(labels.contains(QStringLiteral("Connecting...")), qPrintable(labels.join(QLatin1String(" | "))));
+        // The configuration came from the backend, for this guest.
+        QVERIFY(AppRoot::instance()->settingsProvider()->encodedConfig());
+
+        pressOrb();
+        QTRY_COMPARE_WITH_TIMEOUT(tunnel->status(), QStringLiteral("STOPPED"), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(labels.constLast(), QStringLiteral("Disconnected"), 10000);
+        QCOMPARE(registrations(), 1);
+    }
+};
+
+QTEST_MAIN(TestFirstConnect)
+#include "tst_firstconnect.moc"
