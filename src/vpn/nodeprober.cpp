@@ -94,6 +94,7 @@ QCoro::Task<ProbeResult> probeNodeSteps(QString server, quint16 port, QStringLis
     if (!sni || sni->isEmpty())
         co_return ProbeResult{latency, std::nullopt, std::nullopt};
 
+    co_await lumvarenTrustReady();
     QSslConfiguration tls = lumvarenSslConfiguration();
     tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
     QList<QByteArray> protocols;
