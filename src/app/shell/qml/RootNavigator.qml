@@ -15,12 +15,30 @@ StackView {
     property string exitKind: "fade"
     readonly property var bezier: [0.42, 0, 0.58, 1, 1, 1]
 
+    // Pages are compiled when first shown, so the first page's first frame
+    // does not wait for the others; after that frame the rest are compiled
+    // in the background (warmUp) and are ready when the landing moves on.
+    readonly property var pageFiles: ({
+        LandingPage: "LandingPage.qml",
+        AppShell: "AppShell.qml",
+        RouteErrorPage: "RouteErrorPage.qml",
+        PlaceholderPage: "PlaceholderPage.qml"
+    })
+    property var components: ({})
     function componentFor(entry) {
-        switch (entry.page) {
-        case "LandingPage": return landingPage
-        case "AppShell": return appShell
-        case "RouteErrorPage": return errorPage
-        default: return placeholderPage
+        const file = pageFiles[entry.page] || pageFiles.PlaceholderPage
+        let component = components[file]
+        if (!component || component.status !== Component.Ready) {
+            component = Qt.createComponent(file)
+            components[file] = component
+        }
+        return component
+    }
+    function warmUp() {
+        for (const page in pageFiles) {
+            const file = pageFiles[page]
+            if (!components[file])
+                components[file] = Qt.createComponent(file, Component.Asynchronous)
         }
     }
 
@@ -56,10 +74,14 @@ StackView {
         function onNavigated(kind) { view.sync(kind) }
     }
 
-    Component { id: landingPage; LandingPage {} }
-    Component { id: appShell; AppShell {} }
-    Component { id: errorPage; RouteErrorPage {} }
-    Component { id: placeholderPage; PlaceholderPage {} }
+    Connections {
+        id: firstFrame
+        target: view.Window.window
+        function onFrameSwapped() {
+            firstFrame.enabled = false
+            view.warmUp()
+        }
+    }
 
     pushEnter: Transition {
         ParallelAnimation {
