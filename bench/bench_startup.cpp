@@ -3,6 +3,10 @@
 // Quick window built the same way. Each is started several times; the
 // medians are reported with their ratio.
 //   build/bench/bench_startup [runs]
+// LUMVAREN_BENCH_VERBOSE=1 prints each program's output (the app's start-up
+// trace marks); LUMVAREN_BENCH_WRAP runs both under a tool, for example
+//   LUMVAREN_BENCH_WRAP="perf record -g -o /tmp/app.data" build/bench/bench_startup 1
+// (the figures are then the tool's, not the program's).
 #include "peerprocesses.h"
 
 #include <QCoreApplication>

@@ -233,7 +233,14 @@ QFuture<bool> preparedFonts()
 
 void AppIcons::prepareFonts()
 {
-    preparedFonts();
+    static const bool started = [] {
+        preparedFonts();
+        // A start abandoned early (the core refused) tears the application
+        // down at once: the worker must be done with the font database first.
+        qAddPostRoutine([] { preparedFonts().waitForFinished(); });
+        return true;
+    }();
+    Q_UNUSED(started);
 }
 
 bool AppIcons::loadFonts()
