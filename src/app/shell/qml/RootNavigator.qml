@@ -15,9 +15,8 @@ StackView {
     property string exitKind: "fade"
     readonly property var bezier: [0.42, 0, 0.58, 1, 1, 1]
 
-    // Pages are compiled when first shown, so the first page's first frame
-    // does not wait for the others; after that frame the rest are compiled
-    // in the background (warmUp) and are ready when the landing moves on.
+    // Pages are compiled when first shown (a few milliseconds for the
+    // shell), so the first page's first frame does not wait for the others.
     readonly property var pageFiles: ({
         LandingPage: "LandingPage.qml",
         AppShell: "AppShell.qml",
@@ -33,13 +32,6 @@ StackView {
             components[file] = component
         }
         return component
-    }
-    function warmUp() {
-        for (const page in pageFiles) {
-            const file = pageFiles[page]
-            if (!components[file])
-                components[file] = Qt.createComponent(file, Component.Asynchronous)
-        }
     }
 
     function sync(kind) {
@@ -74,14 +66,6 @@ StackView {
         function onNavigated(kind) { view.sync(kind) }
     }
 
-    Connections {
-        id: firstFrame
-        target: view.Window.window
-        function onFrameSwapped() {
-            firstFrame.enabled = false
-            view.warmUp()
-        }
-    }
 
     pushEnter: Transition {
         ParallelAnimation {
