@@ -13,8 +13,9 @@ class AppSettings;
 QSslConfiguration lumvarenSslConfiguration(const AppSettings &settings);
 
 // The process-wide configuration, from the installation settings. Reading
-// the system's roots takes a good part of a second on a slow machine, so it
-// is built once on a worker thread: prepareLumvarenTrust() starts that early,
+// the system's roots (a few hundred certificates) takes tens of milliseconds
+// and more on a slow machine, so it is built once on a worker thread, never
+// on the event loop's: prepareLumvarenTrust() starts that early,
 // lumvarenTrustReady() lets a coroutine wait for it without holding up the
 // event loop, and lumvarenSslConfiguration() waits (blocking) if still needed.
 void prepareLumvarenTrust();

@@ -66,7 +66,6 @@ StackView {
         function onNavigated(kind) { view.sync(kind) }
     }
 
-
     pushEnter: Transition {
         ParallelAnimation {
             NumberAnimation {
