@@ -3,6 +3,10 @@
 // Quick window built the same way. Each is started several times; the
 // medians are reported with their ratio.
 //   build/bench/bench_startup [runs]
+// LUMVAREN_BENCH_VERBOSE=1 prints each program's output (the app's start-up
+// trace marks); LUMVAREN_BENCH_WRAP runs both under a tool, for example
+//   LUMVAREN_BENCH_WRAP="perf record -g -o /tmp/app.data" build/bench/bench_startup 1
+// (the figures are then the tool's, not the program's).
 #include "peerprocesses.h"
 
 #include <QCoreApplication>
@@ -41,7 +45,13 @@ Sample runOnce(const QString &program, const QProcessEnvironment &env, const QBy
     p.setProcessChannelMode(QProcess::MergedChannels);
     QElapsedTimer t;
     t.start();
-    p.start(program, {});
+    // LUMVAREN_BENCH_WRAP runs the program under a tool (for example
+    // "perf record -g -o /tmp/app.data"); the tool gets SIGTERM at the end.
+    const QStringList wrap = qEnvironmentVariable("LUMVAREN_BENCH_WRAP").split(u' ', Qt::SkipEmptyParts);
+    if (wrap.isEmpty())
+        p.start(program, {});
+    else
+        p.start(wrap.constFirst(), wrap.mid(1) + QStringList{program});
     Sample s;
     if (!p.waitForStarted())
         return s;
@@ -58,6 +68,15 @@ Sample runOnce(const QString &program, const QProcessEnvironment &env, const QBy
         while (settle.elapsed() < 500 && p.state() == QProcess::Running)
             p.waitForReadyRead(50);
         s.peakKiB = peakOf(p.processId());
+    }
+    if (qEnvironmentVariableIsSet("LUMVAREN_BENCH_VERBOSE")) {
+        out += p.readAll();
+        std::fprintf(stderr, "--- %s\n%s\n", qPrintable(program), out.constData());
+    }
+    if (!wrap.isEmpty()) {
+        p.terminate();
+        if (p.waitForFinished(10000))
+            return s;
     }
     p.kill();
     p.waitForFinished();

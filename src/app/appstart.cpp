@@ -48,6 +48,8 @@ void setUpApplication()
     QGuiApplication::setApplicationName(QStringLiteral("Lumvaren"));
     // The image cache is limited to 40 MiB (41,943,040 bytes; the limit is in KiB).
     QPixmapCache::setCacheLimit(40 * 1024);
+    // The font database fills on a worker thread while the start goes on.
+    AppIcons::prepareFonts();
 }
 
 bool prepare()

@@ -2,6 +2,7 @@
 
 #include "clock.h"
 #include "pooledhttpclient.h"
+#include "tls.h"
 
 #include <QLoggingCategory>
 #include <QNetworkReply>
@@ -302,7 +303,10 @@ QCoro::Task<ApiResponse<std::any>> ApiClient::requestAny(QString path, AnyConver
     o.timeout = timeout;
     o.maxRetries = maxRetries;
 
-    // 8. Send, limited over the whole answer by the attempt's time-out.
+    // 8. Send, limited over the whole answer by the attempt's time-out. The
+    // TLS trust is read once, off the event loop; the wait for it is not
+    // part of the attempt.
+    co_await lumvarenTrustReady();
     WireResult wire;
     QPointer<PooledHttpClient> client;
     const auto started = monoNow();

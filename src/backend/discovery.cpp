@@ -10,6 +10,7 @@
 #include "json.h"
 #include "pooledhttpclient.h"
 #include "preferences.h"
+#include "tls.h"
 
 namespace discovery_detail {
 
@@ -88,6 +89,9 @@ QCoro::Task<> NetworkManager::discover(EndpointProbe probe)
     m_preVerification.reset();
     setLastFailure(std::nullopt);
     publishStatus(NetworkStatus::discovering);
+    // Every step's time limit is for the network: the TLS trust, read once
+    // per process off the event loop, is ready before the first one starts.
+    co_await lumvarenTrustReady();
 
     // The installation's endpoint override decides alone.
     if (const std::optional<QString> override = validateEndpointOverride()) {

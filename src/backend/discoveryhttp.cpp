@@ -3,6 +3,7 @@
 #include "async.h"
 #include "clock.h"
 #include "pooledhttpclient.h"
+#include "tls.h"
 
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -32,6 +33,7 @@ QCoro::Task<Answer> get(QUrl url, std::chrono::milliseconds limit, bool headOnly
         answer.error = QStringLiteral("Invalid URL: %1").arg(url.toString());
         co_return answer;
     }
+    co_await lumvarenTrustReady(); // read once, off the event loop
     QNetworkRequest request(url);
     QNetworkReply *reply = PooledHttpClient::shared()->send(request, "GET");
 

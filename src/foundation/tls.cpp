@@ -3,8 +3,16 @@
 #include "appsettings.h"
 
 #include <QFile>
+#include <QFuture>
 #include <QLoggingCategory>
+#include <QMutex>
+#include <QPromise>
 #include <QSslCertificate>
+#include <QThreadPool>
+
+#include <QCoro/QCoroFuture>
+
+#include <memory>
 
 Q_LOGGING_CATEGORY(lcTls, "Tls")
 
@@ -31,10 +39,44 @@ QSslConfiguration lumvarenSslConfiguration(const AppSettings &settings)
     return config;
 }
 
+namespace {
+
+QFuture<QSslConfiguration> sharedTrust()
+{
+    static QMutex mutex;
+    static QFuture<QSslConfiguration> built;
+    const QMutexLocker lock(&mutex);
+    if (!built.isValid()) {
+        auto promise = std::make_shared<QPromise<QSslConfiguration>>();
+        built = promise->future();
+        promise->start();
+        // The settings are read here, on the caller's thread; the worker
+        // gets its own copy.
+        QThreadPool::globalInstance()->start([promise, settings = AppSettings::instance()] {
+            promise->addResult(lumvarenSslConfiguration(settings));
+            promise->finish();
+        });
+    }
+    return built;
+}
+
+} // namespace
+
+void prepareLumvarenTrust()
+{
+    sharedTrust();
+}
+
+QCoro::Task<> lumvarenTrustReady()
+{
+    const QFuture<QSslConfiguration> trust = sharedTrust();
+    if (!trust.isFinished())
+        co_await trust;
+}
+
 QSslConfiguration lumvarenSslConfiguration()
 {
-    static const QSslConfiguration config = lumvarenSslConfiguration(AppSettings::instance());
-    return config;
+    return sharedTrust().result();
 }
 
 QNetworkProxy lumvarenProxy(const AppSettings &settings)

@@ -11,6 +11,7 @@
 #include "sessionmessages.h"
 #include "startuptrace.h"
 #include "storagekeys.h"
+#include "tls.h"
 
 using namespace SessionText;
 
@@ -125,6 +126,8 @@ UtcTime ApiService::now() const
 
 QCoro::Task<> ApiService::initStorage()
 {
+    // The network comes next: the TLS trust is read meanwhile, off the event loop.
+    prepareLumvarenTrust();
     m_preferences = co_await PreferencesStore::open(Preferences::instance(), CredentialStore::instance());
     co_await m_client.awaitNetworkManagerInit();
     m_client.setRoomId(nonEmpty(AppSettings::instance().string(QString::fromLatin1(AppSettings::AccessValue))));

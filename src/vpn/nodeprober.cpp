@@ -85,6 +85,10 @@ ProbeResult tcpFailure(const QString &reason)
 QCoro::Task<ProbeResult> probeNodeSteps(QString server, quint16 port, QStringList alpn, std::optional<QString> sni,
                                         std::shared_ptr<QSslSocket> socket, std::shared_ptr<Pending<bool>> aborted)
 {
+    // The TLS trust is read once per process, off the event loop; a probe
+    // that needs it waits before its clock starts.
+    if (sni && !sni->isEmpty())
+        co_await lumvarenTrustReady();
     const Milliseconds start = Clock::instance().monotonicNow();
     socket->setProxy(QNetworkProxy::NoProxy);
     const std::optional<QString> tcp = co_await connectRaced(socket.get(), server, port, aborted, NodeProber::kTcpTimeout);

@@ -5,7 +5,12 @@
 #include <QFont>
 #include <QGuiApplication>
 #include <QFontDatabase>
+#include <QFuture>
+#include <QMutex>
+#include <QPromise>
 #include <QQmlEngine>
+#include <QResource>
+#include <QThreadPool>
 
 #include <utility>
 
@@ -176,17 +181,72 @@ AppIcons *AppIcons::create(QQmlEngine *, QJSEngine *)
     return instance();
 }
 
+namespace {
+
+// A font's bytes straight from the program's resources (no copy when stored
+// uncompressed). Registered from memory, the font is not read again for each
+// face the text engine opens, as a font registered by its resource path is.
+QByteArray resourceFontData(const QString &path)
+{
+    const QResource resource(path);
+    if (!resource.isValid())
+        return {};
+    if (resource.compressionAlgorithm() == QResource::NoCompression)
+        return QByteArray::fromRawData(reinterpret_cast<const char *>(resource.data()), resource.size());
+    return resource.uncompressedData();
+}
+
+bool registerIconFonts()
+{
+    // The system's fonts first: registering or drawing would fill the
+    // database anyway, and this way it happens here, off the event loop.
+    (void)QFontDatabase::families();
+    bool ok = true;
+    for (const char *file : {"fa-solid-900.ttf", "fa-regular-400.ttf", "fa-brands-400.ttf"}) {
+        const QString path = QStringLiteral(":/Lumvaren/Ui/fonts/") + QLatin1String(file);
+        if (QFontDatabase::addApplicationFontFromData(resourceFontData(path)) < 0) {
+            qCWarning(lcUi).noquote() << "[AppIcons] icon font not loaded:" << path;
+            ok = false;
+        }
+    }
+    return ok;
+}
+
+QFuture<bool> preparedFonts()
+{
+    static QMutex mutex;
+    static QFuture<bool> prepared;
+    const QMutexLocker lock(&mutex);
+    if (!prepared.isValid()) {
+        auto promise = std::make_shared<QPromise<bool>>();
+        prepared = promise->future();
+        promise->start();
+        QThreadPool::globalInstance()->start([promise] {
+            promise->addResult(registerIconFonts());
+            promise->finish();
+        });
+    }
+    return prepared;
+}
+
+} // namespace
+
+void AppIcons::prepareFonts()
+{
+    static const bool started = [] {
+        preparedFonts();
+        // A start abandoned early (the core refused) tears the application
+        // down at once: the worker must be done with the font database first.
+        qAddPostRoutine([] { preparedFonts().waitForFinished(); });
+        return true;
+    }();
+    Q_UNUSED(started);
+}
+
 bool AppIcons::loadFonts()
 {
     static const bool loaded = [] {
-        bool ok = true;
-        for (const char *file : {"fa-solid-900.ttf", "fa-regular-400.ttf", "fa-brands-400.ttf"}) {
-            const QString path = QStringLiteral(":/Lumvaren/Ui/fonts/") + QLatin1String(file);
-            if (QFontDatabase::addApplicationFont(path) < 0) {
-                qCWarning(lcUi).noquote() << "[AppIcons] icon font not loaded:" << path;
-                ok = false;
-            }
-        }
+        const bool ok = preparedFonts().result();
         g_fontsRegistered = true;
         preferTextFonts();
         return ok;

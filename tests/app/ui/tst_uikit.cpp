@@ -32,6 +32,8 @@ class TestUiKit : public QObject
 private slots:
     void initTestCase()
     {
+        // As the app does: the fonts are registered on a worker thread.
+        AppIcons::prepareFonts();
         QVERIFY(AppIcons::loadFonts());
     }
 

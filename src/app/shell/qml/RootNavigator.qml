@@ -15,13 +15,23 @@ StackView {
     property string exitKind: "fade"
     readonly property var bezier: [0.42, 0, 0.58, 1, 1, 1]
 
+    // Pages are compiled when first shown (a few milliseconds for the
+    // shell), so the first page's first frame does not wait for the others.
+    readonly property var pageFiles: ({
+        LandingPage: "LandingPage.qml",
+        AppShell: "AppShell.qml",
+        RouteErrorPage: "RouteErrorPage.qml",
+        PlaceholderPage: "PlaceholderPage.qml"
+    })
+    property var components: ({})
     function componentFor(entry) {
-        switch (entry.page) {
-        case "LandingPage": return landingPage
-        case "AppShell": return appShell
-        case "RouteErrorPage": return errorPage
-        default: return placeholderPage
+        const file = pageFiles[entry.page] || pageFiles.PlaceholderPage
+        let component = components[file]
+        if (!component || component.status !== Component.Ready) {
+            component = Qt.createComponent(file)
+            components[file] = component
         }
+        return component
     }
 
     function sync(kind) {
@@ -55,11 +65,6 @@ StackView {
         target: AppRouter
         function onNavigated(kind) { view.sync(kind) }
     }
-
-    Component { id: landingPage; LandingPage {} }
-    Component { id: appShell; AppShell {} }
-    Component { id: errorPage; RouteErrorPage {} }
-    Component { id: placeholderPage; PlaceholderPage {} }
 
     pushEnter: Transition {
         ParallelAnimation {

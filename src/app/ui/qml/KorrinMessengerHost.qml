@@ -18,14 +18,20 @@ Item {
     anchors.fill: parent
 
     readonly property real margin: Math.max(ResponsiveLayout.scaled(12), 12)
-    // The bar that shows the current message.
-    readonly property alias bar: bar
+    // The bar that shows the current message; made for the first message and
+    // kept (null until then: its texts would load fonts at start for a bar
+    // nobody sees yet).
+    readonly property alias bar: barLoader.item
     readonly property alias messageLayer: layer
 
     // Where the focus was before F6 took it to the action.
     property Item returnFocusTo: null
 
-    Component.onCompleted: KorrinMessenger.attachHost(host)
+    Component.onCompleted: {
+        KorrinMessenger.attachHost(host)
+        if (KorrinMessenger.visible)
+            barLoader.active = true
+    }
     Component.onDestruction: KorrinMessenger.detachHost(host)
 
     function focusAction() {
@@ -42,7 +48,7 @@ Item {
         if (!target)
             return
         let current = host.Window.activeFocusItem
-        if (current && current !== host.Window.contentItem) {
+        if (current && current !== host.Window.contentItem && bar) {
             while (current && current !== bar.parent)
                 current = current.parent
             if (!current)
@@ -55,12 +61,14 @@ Item {
     Shortcut {
         sequence: "F6"
         context: Qt.ApplicationShortcut
-        enabled: layer.opened && bar.actionLabel.length > 0
+        enabled: layer.opened && bar !== null && bar.actionLabel.length > 0
         onActivated: host.focusAction()
     }
     Connections {
         target: KorrinMessenger
         function onCurrentChanged() {
+            if (KorrinMessenger.visible)
+                barLoader.active = true
             if (!KorrinMessenger.visible || KorrinMessenger.actionLabel.length === 0)
                 host.returnFocus()
         }
@@ -83,17 +91,20 @@ Item {
         background: null
         onAboutToHide: host.returnFocus()
 
-        contentItem: MessengerBar {
-            id: bar
-            LayoutMirroring.enabled: host.LayoutMirroring.enabled
-            LayoutMirroring.childrenInherit: true
-            message: KorrinMessenger.message
-            icon: KorrinMessenger.icon
-            background: KorrinMessenger.background
-            foreground: KorrinMessenger.foreground
-            actionLabel: KorrinMessenger.actionLabel
-            onActionPressed: KorrinMessenger.triggerAction()
-            onActionEscaped: host.returnFocus()
+        contentItem: Loader {
+            id: barLoader
+            active: false // set for the first message, and left on
+            sourceComponent: MessengerBar {
+                LayoutMirroring.enabled: host.LayoutMirroring.enabled
+                LayoutMirroring.childrenInherit: true
+                message: KorrinMessenger.message
+                icon: KorrinMessenger.icon
+                background: KorrinMessenger.background
+                foreground: KorrinMessenger.foreground
+                actionLabel: KorrinMessenger.actionLabel
+                onActionPressed: KorrinMessenger.triggerAction()
+                onActionEscaped: host.returnFocus()
+            }
         }
     }
 }

@@ -29,8 +29,8 @@ Item {
         function barText() { return findChild(host, "messenger-text") }
 
         function test_replacesAndHidesAfterItsOwnTime() {
-            const bar = findChild(host, "messenger-bar")
             KorrinMessenger.showError("Could not load wallet")
+            const bar = findChild(host, "messenger-bar")
             verify(bar.visible)
             compare(barText().text, "Could not load wallet")
             compare(bar.background, AppTheme.error)
@@ -45,8 +45,8 @@ Item {
         }
 
         function test_infoShowsForOneAndAHalfSeconds() {
-            const bar = findChild(host, "messenger-bar")
             KorrinMessenger.showInfo("Copied")
+            const bar = findChild(host, "messenger-bar")
             TestClock.advance(1499)
             verify(bar.visible)
             TestClock.advance(1)
@@ -59,8 +59,8 @@ Item {
         }
 
         function test_longMessageStopsAtTwoLines() {
-            const bar = findChild(host, "messenger-bar")
             KorrinMessenger.showWarning("short")
+            const bar = findChild(host, "messenger-bar")
             laidOut(bar)
             const oneLine = bar.height
             let longText = ""
@@ -120,6 +120,22 @@ Item {
             dialog.close()
             sheet.close()
             tryVerify(function() { return !sheet.visible && !dialog.visible })
+        }
+
+        // A message area makes its bar for the first message, not before (the
+        // bar's texts would load their fonts while the window first shows),
+        // and keeps it once made.
+        function test_barIsMadeForTheFirstMessage() {
+            const other = createTemporaryObject(hostComponent, stage)
+            compare(other.bar, null)
+            compare(findChild(other, "messenger-text"), null)
+            KorrinMessenger.showInfo("Copied")
+            verify(other.bar !== null)
+            verify(other.bar.visible)
+            const made = other.bar
+            KorrinMessenger.hide()
+            tryVerify(function() { return !other.messageLayer.visible })
+            compare(other.bar, made)
         }
 
         // The window's message area goes away: its message goes with it.
