@@ -408,19 +408,22 @@ QCoro::Task<bool> ApiProvider::login(QString identifier, QString password, Login
     if (!self)
         co_return false;
     prepareDevice(true);
-    std::optional<bool> answer;
-    auto guarded = runGuardedWithLoading<bool>(
-        [this, identifier, password, texts] { return loginBody(identifier, password, texts); }, nullptr,
-        generalLoading(), false);
+    auto call = guardedAccountCall([this, identifier, password, texts] { return loginBody(identifier, password, texts); });
+    const bool answer = co_await std::move(call);
+    co_return answer;
+}
+
+QCoro::Task<bool> ApiProvider::guardedAccountCall(std::function<QCoro::Task<bool>()> body)
+{
+    QPointer<ApiProvider> self(this);
+    auto guarded = runGuardedWithLoading<bool>(std::move(body), nullptr, generalLoading(), false);
     const auto outcome = co_await std::move(guarded);
     if (!self)
         co_return false;
-    if (outcome.isSuccess())
-        answer = outcome.data();
-    else
+    if (!outcome.isSuccess())
         m_lastError = outcome.error();
     notify();
-    co_return answer.value_or(false);
+    co_return outcome.isSuccess() && outcome.data().value_or(false);
 }
 
 QCoro::Task<bool> ApiProvider::loginBody(QString identifier, QString password, LoginTexts texts)
@@ -609,18 +612,11 @@ QCoro::Task<bool> ApiProvider::requestRegistrationCode(QString email, QString pa
     if (!self)
         co_return false;
     m_service.setDeviceInfo(device);
-    auto guarded = runGuardedWithLoading<bool>(
-        [this, email, password] {
-            return registerBody(email, password, std::nullopt, std::nullopt, std::nullopt, false);
-        },
-        nullptr, generalLoading(), false);
-    const auto outcome = co_await std::move(guarded);
-    if (!self)
-        co_return false;
-    if (!outcome.isSuccess())
-        m_lastError = outcome.error();
-    notify();
-    co_return outcome.isSuccess() && outcome.data().value_or(false);
+    auto call = guardedAccountCall([this, email, password] {
+        return registerBody(email, password, std::nullopt, std::nullopt, std::nullopt, false);
+    });
+    const bool sent = co_await std::move(call);
+    co_return sent;
 }
 
 QCoro::Task<bool> ApiProvider::registerAccount(std::optional<QString> email, QString password,
@@ -636,18 +632,11 @@ QCoro::Task<bool> ApiProvider::registerAccount(std::optional<QString> email, QSt
     if (!self)
         co_return false;
     m_service.setDeviceInfo(device);
-    auto guarded = runGuardedWithLoading<bool>(
-        [this, email, password, referrerCode, verificationCode, username] {
-            return registerBody(email, password, referrerCode, verificationCode, username, true);
-        },
-        nullptr, generalLoading(), false);
-    const auto outcome = co_await std::move(guarded);
-    if (!self)
-        co_return false;
-    if (!outcome.isSuccess())
-        m_lastError = outcome.error();
-    notify();
-    co_return outcome.isSuccess() && outcome.data().value_or(false);
+    auto call = guardedAccountCall([this, email, password, referrerCode, verificationCode, username] {
+        return registerBody(email, password, referrerCode, verificationCode, username, true);
+    });
+    const bool registered = co_await std::move(call);
+    co_return registered;
 }
 
 QCoro::Task<bool> ApiProvider::registerBody(std::optional<QString> email, QString password,
@@ -727,17 +716,9 @@ QCoro::Task<ApiProvider::CodeRequest> ApiProvider::requestCode(bool forDeletion,
 
 QCoro::Task<bool> ApiProvider::resetPassword(QString email, QString code, QString newPassword)
 {
-    QPointer<ApiProvider> self(this);
-    auto guarded = runGuardedWithLoading<bool>(
-        [this, email, code, newPassword] { return resetBody(email, code, newPassword); }, nullptr,
-        generalLoading(), false);
-    const auto outcome = co_await std::move(guarded);
-    if (!self)
-        co_return false;
-    if (!outcome.isSuccess())
-        m_lastError = outcome.error();
-    notify();
-    co_return outcome.isSuccess() && outcome.data().value_or(false);
+    auto call = guardedAccountCall([this, email, code, newPassword] { return resetBody(email, code, newPassword); });
+    const bool reset = co_await std::move(call);
+    co_return reset;
 }
 
 QCoro::Task<bool> ApiProvider::resetBody(QString email, QString code, QString newPassword)

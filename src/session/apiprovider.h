@@ -219,6 +219,9 @@ private:
     QCoro::Task<bool> membershipBody();
     QCoro::Task<bool> loginBody(QString identifier, QString password, LoginTexts texts);
     QCoro::Task<bool> checkAuthBody(bool quick);
+    // An account operation under the general loading flag: a failure of the
+    // guarded call becomes the error text; the listeners hear of the end.
+    QCoro::Task<bool> guardedAccountCall(std::function<QCoro::Task<bool>()> body);
     QCoro::Task<bool> registerBody(std::optional<QString> email, QString password,
                                    std::optional<QString> referrerCode, std::optional<QString> verificationCode,
                                    std::optional<QString> username, bool withCode);
