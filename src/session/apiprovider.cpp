@@ -604,18 +604,8 @@ QCoro::Task<QVariantMap> ApiProvider::deviceForCall()
 
 QCoro::Task<bool> ApiProvider::requestRegistrationCode(QString email, QString password)
 {
-    QPointer<ApiProvider> self(this);
-    co_await stopVpnBeforeAuth();
-    if (!self)
-        co_return false;
-    QVariantMap device = co_await deviceForCall();
-    if (!self)
-        co_return false;
-    m_service.setDeviceInfo(device);
-    auto call = guardedAccountCall([this, email, password] {
-        return registerBody(email, password, std::nullopt, std::nullopt, std::nullopt, false);
-    });
-    const bool sent = co_await std::move(call);
+    auto run = registration(std::move(email), std::move(password), std::nullopt, std::nullopt, std::nullopt, false);
+    const bool sent = co_await std::move(run);
     co_return sent;
 }
 
@@ -623,6 +613,19 @@ QCoro::Task<bool> ApiProvider::registerAccount(std::optional<QString> email, QSt
                                                std::optional<QString> referrerCode,
                                                std::optional<QString> verificationCode,
                                                std::optional<QString> username)
+{
+    auto run = registration(std::move(email), std::move(password), std::move(referrerCode),
+                            std::move(verificationCode), std::move(username), true);
+    const bool registered = co_await std::move(run);
+    co_return registered;
+}
+
+// Both steps of a registration: the tunnel is stopped and the device named
+// (without the app version) before the request.
+QCoro::Task<bool> ApiProvider::registration(std::optional<QString> email, QString password,
+                                            std::optional<QString> referrerCode,
+                                            std::optional<QString> verificationCode,
+                                            std::optional<QString> username, bool withCode)
 {
     QPointer<ApiProvider> self(this);
     co_await stopVpnBeforeAuth();
@@ -632,11 +635,11 @@ QCoro::Task<bool> ApiProvider::registerAccount(std::optional<QString> email, QSt
     if (!self)
         co_return false;
     m_service.setDeviceInfo(device);
-    auto call = guardedAccountCall([this, email, password, referrerCode, verificationCode, username] {
-        return registerBody(email, password, referrerCode, verificationCode, username, true);
+    auto call = guardedAccountCall([this, email, password, referrerCode, verificationCode, username, withCode] {
+        return registerBody(email, password, referrerCode, verificationCode, username, withCode);
     });
-    const bool registered = co_await std::move(call);
-    co_return registered;
+    const bool done = co_await std::move(call);
+    co_return done;
 }
 
 QCoro::Task<bool> ApiProvider::registerBody(std::optional<QString> email, QString password,

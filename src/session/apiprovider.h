@@ -222,6 +222,9 @@ private:
     // An account operation under the general loading flag: a failure of the
     // guarded call becomes the error text; the listeners hear of the end.
     QCoro::Task<bool> guardedAccountCall(std::function<QCoro::Task<bool>()> body);
+    QCoro::Task<bool> registration(std::optional<QString> email, QString password,
+                                   std::optional<QString> referrerCode, std::optional<QString> verificationCode,
+                                   std::optional<QString> username, bool withCode);
     QCoro::Task<bool> registerBody(std::optional<QString> email, QString password,
                                    std::optional<QString> referrerCode, std::optional<QString> verificationCode,
                                    std::optional<QString> username, bool withCode);
