@@ -60,6 +60,15 @@ void PooledHttpClient::resetShared(PooledHttpClient *seen)
         old->retire();
 }
 
+namespace {
+int g_inFlightEverywhere = 0; // UI thread only
+} // namespace
+
+int PooledHttpClient::inFlightEverywhere()
+{
+    return g_inFlightEverywhere;
+}
+
 QNetworkReply *PooledHttpClient::send(QNetworkRequest request, const QByteArray &method, const QByteArray &body,
                                       bool hasBody)
 {
@@ -72,6 +81,7 @@ QNetworkReply *PooledHttpClient::send(QNetworkRequest request, const QByteArray 
                          static_cast<int>(kIdleTimeout.count()));
 
     ++m_inFlight;
+    ++g_inFlightEverywhere;
     QNetworkReply *reply = nullptr;
     if (hasBody)
         reply = m_nam->sendCustomRequest(request, method, body);
@@ -123,6 +133,7 @@ QNetworkReply *PooledHttpClient::send(QNetworkRequest request, const QByteArray 
 void PooledHttpClient::ended()
 {
     --m_inFlight;
+    --g_inFlightEverywhere;
     closeIfIdle();
 }
 

@@ -52,6 +52,8 @@ public:
     void close();
 
     int inFlight() const { return m_inFlight; }
+    // Requests under way in every client of the process, retired ones too.
+    static int inFlightEverywhere();
     bool isRetired() const { return m_retired; }
     bool isClosed() const { return m_closed; }
 

@@ -33,7 +33,9 @@ Q_DECLARE_METATYPE(PeerFault)
 
 namespace {
 
-const DriveOptions kPeerDrive{.realQuiet = 400ms};
+// The clock waits for requests on their way, so that a loaded machine
+// cannot make the guarded calls' limits pass first.
+const DriveOptions kPeerDrive{.realQuiet = 400ms, .holdClock = [] { return PooledHttpClient::inFlightEverywhere() > 0; }};
 
 Json overQuotaMembership()
 {
@@ -123,8 +125,13 @@ class TestApiProvider : public QObject
         provider->setTunnel(&tunnel);
     }
 
+    // The start-up sequence (which finds the endpoint) has ended, as the
+    // landing screen makes sure in the app before the account is asked for.
+    void endpointFound() { run(service->ensureStartup()); }
+
     void signIn()
     {
+        endpointFound();
         QVERIFY(run(provider->login(QString::fromLatin1(BackendData::kEmail), QString::fromLatin1(BackendData::kPassword))));
     }
 
@@ -174,7 +181,8 @@ private slots:
     void cleanup()
     {
         // Let background work end before the clock goes.
-        driveFakeClock(*clock, [this] { return clock->pendingTimers() == 0; }, kPeerDrive);
+        driveFakeClock(*clock, [this] { return clock->pendingTimers() == 0 && PooledHttpClient::inFlightEverywhere() == 0; },
+                       kPeerDrive);
         provider.reset();
         settings.reset();
         service.reset();
@@ -473,6 +481,7 @@ private slots:
 
     void registrationClaimsTheBonuses()
     {
+        endpointFound();
         QFETCH(QString, referrer);
         QFETCH(QStringList, claimed);
         const QString email = QStringLiteral("new@mail.lumvaren.test");
@@ -501,6 +510,7 @@ private slots:
 
     void resetThenDeleteAnEmailAccount()
     {
+        endpointFound();
         const QString email = QString::fromLatin1(BackendData::kEmail);
         const QString fresh = QStringLiteral("SECRET-fresh-password");
         const ApiProvider::CodeRequest sent = run(provider->sendPasswordResetCode(email, fresh));
@@ -508,7 +518,7 @@ private slots:
         QVERIFY(run(provider->resetPassword(email, *data->codeSentTo(email), fresh)));
         QVERIFY(provider->isAuthenticated());
         QVERIFY(!provider->isLoading());
-        QVERIFY(peer->count(QStringLiteral("POST /public/product")) >= 1); // the shop is loaded after a reset
+        QVERIFY(!provider->products().empty()); // the shop is loaded after a reset
 
         // A wrong password is refused with the server's words.
         const ApiProvider::CodeRequest refused = run(provider->requestAccountDeletionCode(QStringLiteral("wrong")));
@@ -528,6 +538,7 @@ private slots:
 
     void usernameAccountsAreDeletedInOneStep()
     {
+        endpointFound();
         QVERIFY(run(provider->login(QString::fromLatin1(BackendData::kUsername), QString::fromLatin1(BackendData::kPassword))));
         QVERIFY(provider->isUsernameAccount());
         QVERIFY(!provider->email());
@@ -552,6 +563,7 @@ private slots:
 
     void guestAccountOnFirstRun()
     {
+        endpointFound();
         // Not while the tunnel is up: nothing is sent.
         tunnel.status = QStringLiteral("STARTED");
         tunnel.stopAfter = -1;
@@ -566,7 +578,12 @@ private slots:
         QVERIFY(provider->isGuest());
         QVERIFY(provider->membership());
         QCOMPARE(data->accountCount(), 3);
-        const QJsonObject body = QJsonDocument::fromJson(peer->requests().constFirst().body).object();
+        const QList<PeerRequest> sent = peer->requests();
+        const auto registration = std::find_if(sent.cbegin(), sent.cend(), [](const PeerRequest &r) {
+            return r.routeKey() == QLatin1String("POST /auth/register");
+        });
+        QVERIFY(registration != sent.cend());
+        const QJsonObject body = QJsonDocument::fromJson(registration->body).object();
         QVERIFY(!body.value(QStringLiteral("serial")).toString().isEmpty());
 
         // With a session, the bootstrap stands down.
@@ -595,6 +612,7 @@ private slots:
 
     void wrongPasswordLeavesTheServersWords()
     {
+        endpointFound();
         QVERIFY(!run(provider->login(QString::fromLatin1(BackendData::kEmail), QStringLiteral("wrong"))));
         QCOMPARE(provider->lastErrorText(), QStringLiteral("Invalid credentials"));
         QVERIFY(!provider->isLoading());

@@ -12,6 +12,12 @@ bool driveFakeClock(FakeClock &clock, const std::function<bool()> &done, const D
             if (done())
                 return true;
         }
+        if (options.holdClock && options.holdClock()) {
+            settle([&] { return done() || !options.holdClock(); }, options.realBound);
+            drainEvents();
+            if (done())
+                return true;
+        }
         const std::optional<std::chrono::milliseconds> next = clock.nextDue();
         if (!next)
             return settle(done, options.realBound);

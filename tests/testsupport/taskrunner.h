@@ -84,6 +84,10 @@ struct DriveOptions
     std::chrono::milliseconds realQuiet{0};
     // Real time allowed for I/O to finish a task once no timer is left.
     std::chrono::milliseconds realBound = kSettleBound;
+    // While this answers true (real I/O under way, say), the fake clock waits
+    // for it, at most realBound each time: a slow machine then cannot make
+    // a time limit pass before an answer that is on its way.
+    std::function<bool()> holdClock;
 };
 
 // Moves the fake clock from one due timer to the next, letting queued work
