@@ -1,7 +1,7 @@
 // The whole app in this process, as ./scripts/run starts it against the two
 // local peers: a first start lands, gets a guest account from the backend,
-// shows the dashboard, connects through the core from the orb and then
-// disconnects.
+// shows the dashboard, connects through the core from the orb (by keyboard)
+// and then disconnects (by mouse).
 #include "apiprovider.h"
 #include "appstart.h"
 #include "approot.h"
@@ -67,6 +67,23 @@ class TestFirstConnect : public QObject
         button->forceActiveFocus(Qt::TabFocusReason);
         QTRY_VERIFY(button->hasActiveFocus());
         QTest::keyClick(window(), Qt::Key_Space);
+    }
+
+    // The orb is clicked with the mouse at the centre of its press layer,
+    // once the page has settled: while the root navigator runs a page
+    // transition it keeps every press from the page, as it does for a user.
+    void clickOrb()
+    {
+        QQuickItem *button = find("connection-orb-button");
+        QVERIFY(button);
+        QTRY_VERIFY_WITH_TIMEOUT(button->isEnabled(), 20000);
+        QQuickItem *navigator = find("root-navigator");
+        QVERIFY(navigator);
+        QTRY_VERIFY(!navigator->property("busy").toBool());
+        const QPoint centre = button->mapToScene(QPointF(button->width() / 2, button->height() / 2)).toPoint();
+        QTest::mousePress(window(), Qt::LeftButton, {}, centre);
+        QVERIFY(button->property("pressed").toBool());
+        QTest::mouseRelease(window(), Qt::LeftButton, {}, centre);
     }
 
     int registrations() const
@@ -141,7 +158,7 @@ private slots:
         // The configuration came from the backend, for this guest.
         QVERIFY(AppRoot::instance()->settingsProvider()->encodedConfig());
 
-        pressOrb();
+        clickOrb();
         QTRY_COMPARE_WITH_TIMEOUT(tunnel->status(), QStringLiteral("STOPPED"), 30000);
         QTRY_COMPARE_WITH_TIMEOUT(labels.constLast(), QStringLiteral("Disconnected"), 10000);
         QCOMPARE(registrations(), 1);

@@ -37,6 +37,8 @@ TestCase {
     }
 
     Component { id: latencyComponent; LatencyIndicator {} }
+    SignalSpy { id: clickedSpy; signalName: "clicked" }
+    SignalSpy { id: canceledSpy; signalName: "canceled" }
 
     // The badge shows the best latency in milliseconds, as measured.
     function test_latencyIndicator_data() {
@@ -124,6 +126,24 @@ TestCase {
         compare(orb.visualState, "connected")
         compare(orb.pulse, 0)
         compare(findChild(win.page, "dashboard-state-text").text, "Connected")
+    }
+
+    // A mouse press on the orb, through the page's scrolling and pull-down
+    // layers, holds it pressed, and the release clicks it.
+    function test_orbTakesAMouseClick() {
+        const win = openAt(390, 844)
+        const button = findChild(win.page, "connection-orb-button")
+        verify(button)
+        verify(button.enabled)
+        clickedSpy.target = button
+        canceledSpy.target = button
+        clickedSpy.clear()
+        canceledSpy.clear()
+        mousePress(button)
+        verify(button.pressed)
+        mouseRelease(button)
+        compare(canceledSpy.count, 0)
+        compare(clickedSpy.count, 1)
     }
 
     function test_missingPoseShowsTheBadge() {
