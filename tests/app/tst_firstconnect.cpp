@@ -5,6 +5,7 @@
 #include "apiprovider.h"
 #include "appstart.h"
 #include "approot.h"
+#include "applocalizations.h"
 #include "approuter.h"
 #include "json.h"
 #include "korrinprovider.h"
@@ -86,6 +87,39 @@ class TestFirstConnect : public QObject
         QTest::mouseRelease(window(), Qt::LeftButton, {}, centre);
     }
 
+    // The connected app at a phone's, a tablet's and a desktop's width, and
+    // mirrored under Arabic, for the eye: build/tests/app/firstconnect-*.png.
+    void shoot(const QString &what)
+    {
+        const QSize before = window()->size();
+        const auto take = [&](int width, const QString &name) {
+            window()->resize(width, 860);
+            QTRY_COMPARE(window()->width(), width);
+            QTest::qWait(400); // let the layout's own animations end
+            const QImage shot = window()->grabWindow();
+            QVERIFY(!shot.isNull());
+            shot.save(QStringLiteral("firstconnect-%1-%2.png").arg(what, name));
+        };
+        for (int width : {390, 960, 1440})
+            take(width, QString::number(width));
+        AppLocalizations::instance()->useLanguage(QStringLiteral("ar"));
+        take(960, QStringLiteral("960-ar"));
+        AppLocalizations::instance()->useLanguage(QStringLiteral("en"));
+        window()->resize(before);
+    }
+
+    // Follows the label of the orb on screen now.
+    void watchOrb()
+    {
+        if (orb)
+            disconnect(orb, nullptr, this, nullptr);
+        QTRY_VERIFY_WITH_TIMEOUT((orb = find("connection-orb")) != nullptr, 20000);
+        const QMetaProperty label = orb->metaObject()->property(orb->metaObject()->indexOfProperty("label"));
+        QVERIFY(label.hasNotifySignal());
+        connect(orb, label.notifySignal(), this, metaObject()->method(metaObject()->indexOfSlot("recordLabel()")));
+        recordLabel();
+    }
+
     int registrations() const
     {
         QFile f(peers->backendRecordFile());
@@ -142,11 +176,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(account->isGuest(), 20000);
         QCOMPARE(registrations(), 1);
 
-        QTRY_VERIFY_WITH_TIMEOUT((orb = find("connection-orb")) != nullptr, 20000);
-        const QMetaProperty label = orb->metaObject()->property(orb->metaObject()->indexOfProperty("label"));
-        QVERIFY(label.hasNotifySignal());
-        connect(orb, label.notifySignal(), this, metaObject()->method(metaObject()->indexOfSlot("recordLabel()")));
-        recordLabel();
+        watchOrb();
         QCOMPARE(labels.constLast(), QStringLiteral("Disconnected"));
 
         KorrinProvider *tunnel = AppRoot::instance()->korrinProvider();
@@ -154,6 +184,8 @@ private slots:
         pressOrb();
         QTRY_COMPARE_WITH_TIMEOUT(tunnel->status(), QStringLiteral("STARTED"), 30000);
         QTRY_COMPARE_WITH_TIMEOUT(labels.constLast(), QStringLiteral("Connected"), 10000);
+        shoot(QStringLiteral("connected"));
+        watchOrb(); // the layouts built their own orbs
         QVERIFY2(labels.contains(QStringLiteral("Connecting...")), qPrintable(labels.join(QLatin1String(" | "))));
         // The configuration came from the backend, for this guest.
         QVERIFY(AppRoot::instance()->settingsProvider()->encodedConfig());

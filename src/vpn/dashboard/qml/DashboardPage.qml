@@ -172,11 +172,16 @@ Item {
             color: AppTheme.alpha("#FFA726", 0.12)
             border.width: 1
             border.color: AppTheme.alpha("#FFA726", 0.45)
-            RowLayout {
+            // Side by side while the button's whole label fits beside a
+            // readable notice; on narrow windows the button goes below.
+            GridLayout {
                 id: guestRow
+                readonly property bool stacked: width < createAccount.implicitWidth + 240
                 anchors.fill: parent
                 anchors.margins: 12
-                spacing: 10
+                columns: stacked ? 2 : 3
+                columnSpacing: 10
+                rowSpacing: 10
                 AppIcon {
                     glyph: AppIcons.warning
                     size: 18
@@ -192,9 +197,10 @@ Item {
                     font.pixelSize: 14
                 }
                 AppButton {
+                    id: createAccount
                     objectName: "dashboard-create-account"
-                    Layout.minimumWidth: Math.min(implicitWidth, guestRow.width * 0.55)
-                    Layout.maximumWidth: guestRow.width * 0.55
+                    Layout.columnSpan: guestRow.stacked ? 2 : 1
+                    Layout.fillWidth: guestRow.stacked
                     label: AppLocalizations.createAccountNow
                     onClicked: {
                         Haptics.tap()
