@@ -26,6 +26,15 @@ struct Sample
     double peakKiB = -1;
 };
 
+// How long after the first frame the high-water mark is read
+// (LUMVAREN_BENCH_SETTLE_MS, 500 by default).
+int settleMs()
+{
+    bool ok = false;
+    const int ms = qEnvironmentVariableIntValue("LUMVAREN_BENCH_SETTLE_MS", &ok);
+    return ok ? ms : 500;
+}
+
 double peakOf(qint64 pid)
 {
     QFile status(QStringLiteral("/proc/%1/status").arg(pid));
@@ -65,7 +74,7 @@ Sample runOnce(const QString &program, const QProcessEnvironment &env, const QBy
         // Let the first frames settle before reading the high-water mark.
         QElapsedTimer settle;
         settle.start();
-        while (settle.elapsed() < 500 && p.state() == QProcess::Running)
+        while (settle.elapsed() < settleMs() && p.state() == QProcess::Running)
             p.waitForReadyRead(50);
         s.peakKiB = peakOf(p.processId());
     }
