@@ -14,12 +14,14 @@
 #include "sessionexpirygate.h"
 #include "startuppermission.h"
 #include "startuptrace.h"
+#include "tls.h"
 
 #include <QGuiApplication>
 #include <QPixmapCache>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
 #include <QQuickWindow>
+#include <QTimer>
 
 #include <QCoro/QCoroTask>
 
@@ -48,8 +50,6 @@ void setUpApplication()
     QGuiApplication::setApplicationName(QStringLiteral("Lumvaren"));
     // The image cache is limited to 40 MiB (41,943,040 bytes; the limit is in KiB).
     QPixmapCache::setCacheLimit(40 * 1024);
-    // The font database fills on a worker thread while the start goes on.
-    AppIcons::prepareFonts();
 }
 
 bool prepare()
@@ -84,6 +84,10 @@ bool prepare()
     ApiService &service = ApiService::instance();
     QCoro::waitFor(service.initStorage());
     StartupTrace::mark(QStringLiteral("storage ready"));
+    // Reading the system's trusted roots waits for the first frame (or two
+    // seconds, should none be drawn): the landing screen shows first.
+    holdLumvarenTrust();
+    QTimer::singleShot(std::chrono::seconds(2), qApp, [] { releaseLumvarenTrust(); });
     runStartup();
     Guarded::setErrorPresenter(
         [](QObject *page, const QString &message) { KorrinMessenger::instance()->showError(message, page); });
@@ -127,6 +131,7 @@ bool loadWindow(QQmlApplicationEngine &engine)
             if (std::exchange(*seen, true))
                 return;
             qInfo().noquote() << "[App] first frame";
+            releaseLumvarenTrust();
         }, Qt::QueuedConnection);
     }
     return true;

@@ -304,8 +304,8 @@ QCoro::Task<ApiResponse<std::any>> ApiClient::requestAny(QString path, AnyConver
     o.maxRetries = maxRetries;
 
     // 8. Send, limited over the whole answer by the attempt's time-out. The
-    // TLS trust is read once, off the event loop; the wait for it is not
-    // part of the attempt.
+    // TLS trust is read once (after the app's first frame); the wait for it
+    // is not part of the attempt.
     co_await lumvarenTrustReady();
     WireResult wire;
     QPointer<PooledHttpClient> client;

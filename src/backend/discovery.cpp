@@ -90,7 +90,8 @@ QCoro::Task<> NetworkManager::discover(EndpointProbe probe)
     setLastFailure(std::nullopt);
     publishStatus(NetworkStatus::discovering);
     // Every step's time limit is for the network: the TLS trust, read once
-    // per process off the event loop, is ready before the first one starts.
+    // per process after the app's first frame, is ready before the first
+    // one starts.
     co_await lumvarenTrustReady();
 
     // The installation's endpoint override decides alone.

@@ -2,17 +2,15 @@
 
 #include "appsettings.h"
 
-#include <QFile>
-#include <QFuture>
-#include <QLoggingCategory>
-#include <QMutex>
-#include <QPromise>
-#include <QSslCertificate>
-#include <QThreadPool>
+#include "async.h"
 
-#include <QCoro/QCoroFuture>
+#include <QFile>
+#include <QLoggingCategory>
+#include <QSslCertificate>
 
 #include <memory>
+#include <optional>
+#include <utility>
 
 Q_LOGGING_CATEGORY(lcTls, "Tls")
 
@@ -41,42 +39,51 @@ QSslConfiguration lumvarenSslConfiguration(const AppSettings &settings)
 
 namespace {
 
-QFuture<QSslConfiguration> sharedTrust()
+struct Trust
 {
-    static QMutex mutex;
-    static QFuture<QSslConfiguration> built;
-    const QMutexLocker lock(&mutex);
-    if (!built.isValid()) {
-        auto promise = std::make_shared<QPromise<QSslConfiguration>>();
-        built = promise->future();
-        promise->start();
-        // The settings are read here, on the caller's thread; the worker
-        // gets its own copy.
-        QThreadPool::globalInstance()->start([promise, settings = AppSettings::instance()] {
-            promise->addResult(lumvarenSslConfiguration(settings));
-            promise->finish();
-        });
-    }
-    return built;
+    std::optional<QSslConfiguration> built;
+    std::shared_ptr<Latch> hold; // open: the trust may be built
+};
+
+Trust &trust()
+{
+    static Trust t;
+    return t;
+}
+
+const QSslConfiguration &builtTrust()
+{
+    Trust &t = trust();
+    if (!t.built)
+        t.built = lumvarenSslConfiguration(AppSettings::instance());
+    return *t.built;
 }
 
 } // namespace
 
-void prepareLumvarenTrust()
+void holdLumvarenTrust()
 {
-    sharedTrust();
+    Trust &t = trust();
+    if (!t.built && !t.hold)
+        t.hold = std::make_shared<Latch>();
+}
+
+void releaseLumvarenTrust()
+{
+    if (const std::shared_ptr<Latch> hold = std::exchange(trust().hold, nullptr))
+        hold->open();
 }
 
 QCoro::Task<> lumvarenTrustReady()
 {
-    const QFuture<QSslConfiguration> trust = sharedTrust();
-    if (!trust.isFinished())
-        co_await trust;
+    if (const std::shared_ptr<Latch> hold = trust().hold)
+        co_await hold->wait();
+    (void)builtTrust();
 }
 
 QSslConfiguration lumvarenSslConfiguration()
 {
-    return sharedTrust().result();
+    return builtTrust();
 }
 
 QNetworkProxy lumvarenProxy(const AppSettings &settings)

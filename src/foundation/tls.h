@@ -12,13 +12,14 @@ class AppSettings;
 // peer verification always on.
 QSslConfiguration lumvarenSslConfiguration(const AppSettings &settings);
 
-// The process-wide configuration, from the installation settings. Reading
-// the system's roots (a few hundred certificates) takes tens of milliseconds
-// and more on a slow machine, so it is built once on a worker thread, never
-// on the event loop's: prepareLumvarenTrust() starts that early,
-// lumvarenTrustReady() lets a coroutine wait for it without holding up the
-// event loop, and lumvarenSslConfiguration() waits (blocking) if still needed.
-void prepareLumvarenTrust();
+// The process-wide configuration, from the installation settings, built
+// once on first need. Reading the system's roots (a few hundred
+// certificates) takes tens of milliseconds, so the app holds it back until
+// its first frame is drawn (holdLumvarenTrust(), releaseLumvarenTrust()):
+// lumvarenTrustReady() waits for the release without holding up the event
+// loop, then builds it; lumvarenSslConfiguration() builds it at once.
+void holdLumvarenTrust();
+void releaseLumvarenTrust();
 QCoro::Task<> lumvarenTrustReady();
 QSslConfiguration lumvarenSslConfiguration();
 

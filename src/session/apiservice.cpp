@@ -126,8 +126,6 @@ UtcTime ApiService::now() const
 
 QCoro::Task<> ApiService::initStorage()
 {
-    // The network comes next: the TLS trust is read meanwhile, off the event loop.
-    prepareLumvarenTrust();
     m_preferences = co_await PreferencesStore::open(Preferences::instance(), CredentialStore::instance());
     co_await m_client.awaitNetworkManagerInit();
     m_client.setRoomId(nonEmpty(AppSettings::instance().string(QString::fromLatin1(AppSettings::AccessValue))));

@@ -5,12 +5,8 @@
 #include <QFont>
 #include <QGuiApplication>
 #include <QFontDatabase>
-#include <QFuture>
-#include <QMutex>
-#include <QPromise>
 #include <QQmlEngine>
 #include <QResource>
-#include <QThreadPool>
 
 #include <utility>
 
@@ -198,9 +194,6 @@ QByteArray resourceFontData(const QString &path)
 
 bool registerIconFonts()
 {
-    // The system's fonts first: registering or drawing would fill the
-    // database anyway, and this way it happens here, off the event loop.
-    (void)QFontDatabase::families();
     bool ok = true;
     for (const char *file : {"fa-solid-900.ttf", "fa-regular-400.ttf", "fa-brands-400.ttf"}) {
         const QString path = QStringLiteral(":/Lumvaren/Ui/fonts/") + QLatin1String(file);
@@ -212,41 +205,12 @@ bool registerIconFonts()
     return ok;
 }
 
-QFuture<bool> preparedFonts()
-{
-    static QMutex mutex;
-    static QFuture<bool> prepared;
-    const QMutexLocker lock(&mutex);
-    if (!prepared.isValid()) {
-        auto promise = std::make_shared<QPromise<bool>>();
-        prepared = promise->future();
-        promise->start();
-        QThreadPool::globalInstance()->start([promise] {
-            promise->addResult(registerIconFonts());
-            promise->finish();
-        });
-    }
-    return prepared;
-}
-
 } // namespace
-
-void AppIcons::prepareFonts()
-{
-    static const bool started = [] {
-        preparedFonts();
-        // A start abandoned early (the core refused) tears the application
-        // down at once: the worker must be done with the font database first.
-        qAddPostRoutine([] { preparedFonts().waitForFinished(); });
-        return true;
-    }();
-    Q_UNUSED(started);
-}
 
 bool AppIcons::loadFonts()
 {
     static const bool loaded = [] {
-        const bool ok = preparedFonts().result();
+        const bool ok = registerIconFonts();
         g_fontsRegistered = true;
         preferTextFonts();
         return ok;

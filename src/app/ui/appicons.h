@@ -159,11 +159,6 @@ public:
     static AppIcons *instance();
     static AppIcons *create(QQmlEngine *, QJSEngine *);
     // Registers the three icon fonts with the application; safe to call again.
-    // Starts filling the font database (every system font, for tens of
-    // milliseconds) and registering the icon fonts on a worker thread, so
-    // that work overlaps the rest of the start. Call it once the
-    // application object exists; loadFonts() waits for it.
-    static void prepareFonts();
     // False when a font could not be loaded. Call it before the first QML
     // view loads: an icon drawn earlier logs a warning.
     static bool loadFonts();

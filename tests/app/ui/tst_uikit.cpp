@@ -32,8 +32,6 @@ class TestUiKit : public QObject
 private slots:
     void initTestCase()
     {
-        // As the app does: the fonts are registered on a worker thread.
-        AppIcons::prepareFonts();
         QVERIFY(AppIcons::loadFonts());
     }
 
