@@ -59,14 +59,17 @@ class TestFirstConnect : public QObject
     }
 
     // The orb is pressed from the keyboard, as a keyboard-only user does:
-    // focus on its press layer, then the space bar.
+    // Tab to its press layer, then the space bar.
     void pressOrb()
     {
         QQuickItem *button = find("connection-orb-button");
         QVERIFY(button);
         QTRY_VERIFY_WITH_TIMEOUT(button->isEnabled(), 20000);
-        button->forceActiveFocus(Qt::TabFocusReason);
-        QTRY_VERIFY(button->hasActiveFocus());
+        // Tab goes through the rail, the header's buttons and the route-mode
+        // button to the orb.
+        for (int presses = 0; !button->hasActiveFocus() && presses < 20; ++presses)
+            QTest::keyClick(window(), Qt::Key_Tab);
+        QVERIFY(button->hasActiveFocus());
         QTest::keyClick(window(), Qt::Key_Space);
     }
 
