@@ -359,12 +359,12 @@ bool ApiProvider::tunnelIsUp() const
 
 QCoro::Task<> ApiProvider::stopVpnBeforeAuth()
 {
-    if (!m_tunnel || m_tunnel->tunnelStatus() != QLatin1String(kStarted))
+    if (!m_tunnel || tunnelStatus() != QLatin1String(kStarted))
         co_return;
     QPointer<ApiProvider> self(this);
     qInfo().noquote() << "[ApiProvider] Stopping KORRIN service before auth API call";
     co_await m_tunnel->toggleTunnel();
-    for (int waits = 0; self && m_tunnel && m_tunnel->tunnelStatus() == QLatin1String(kStarted)
+    for (int waits = 0; self && tunnelStatus() == QLatin1String(kStarted)
                         && waits < kTunnelStopChecks;
          ++waits)
         co_await Async::delay(kTunnelStopPoll);
@@ -456,7 +456,7 @@ QCoro::Task<bool> ApiProvider::bootstrapGuest()
         qInfo().noquote() << "[ApiProvider] Cannot create guest account - client not initialized";
         co_return false;
     }
-    if (m_tunnel && m_tunnel->tunnelStatus() == QLatin1String(kStarted)) {
+    if (tunnelStatus() == QLatin1String(kStarted)) {
         qInfo().noquote() << "[ApiProvider] Silent guest bootstrap skipped: tunnel is up";
         co_return false;
     }
@@ -581,9 +581,6 @@ void ApiProvider::forgetUser()
     m_forgettingUser = true;
     m_settings->clearUserData();
     m_forgettingUser = false;
-    m_membership.reset();
-    m_membershipExpiry.reset();
-    resetUsage();
 }
 
 QCoro::Task<> ApiProvider::runStartup()

@@ -768,26 +768,26 @@ QCoro::Task<ResultMap> ApiService::requestAccountDeletionCode(DeviceMap device, 
 
 QCoro::Task<ResultMap> ApiService::deleteAccount(DeviceMap device, QString email, QString password, QString code)
 {
-    std::optional<QString> failure;
-    try {
-        AuthApi api(m_client);
-        const ApiResponse<Json> r = co_await api.confirmDeleteAccount(device, email, password, code);
-        if (r.code != 0)
-            co_return ResultMap::of(r.code, messageOr(r.message, kAccountDeletionFailed));
-        co_await logout(true);
-        co_return ResultMap::of(0, text(kAccountDeleted), r.data);
-    } catch (const std::exception &e) {
-        failure = exceptionText(e);
-    }
-    co_return ResultMap::of(500, text(kAccountDeletionErrorPrefix) + failure.value_or(QString()));
+    AuthApi api(m_client);
+    auto done = finishDeletion(api.confirmDeleteAccount(device, email, password, code));
+    const ResultMap r = co_await std::move(done);
+    co_return r;
 }
 
 QCoro::Task<ResultMap> ApiService::deleteUsernameAccount(DeviceMap device, QString password, QString username)
 {
+    AuthApi api(m_client);
+    auto done = finishDeletion(api.deleteAccount(device, password, std::nullopt, username));
+    const ResultMap r = co_await std::move(done);
+    co_return r;
+}
+
+// Both deletions end alike: the server's answer, then a local sign-out.
+QCoro::Task<ResultMap> ApiService::finishDeletion(QCoro::Task<ApiResponse<Json>> request)
+{
     std::optional<QString> failure;
     try {
-        AuthApi api(m_client);
-        const ApiResponse<Json> r = co_await api.deleteAccount(device, password, std::nullopt, username);
+        const ApiResponse<Json> r = co_await std::move(request);
         if (r.code != 0)
             co_return ResultMap::of(r.code, messageOr(r.message, kAccountDeletionFailed));
         co_await logout(true);

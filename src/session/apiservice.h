@@ -181,6 +181,7 @@ private:
     Json cachedAuthData() const; // {membership, bonusStatus}
     QCoro::Task<> dropSession(bool clearStorage);
     QCoro::Task<ResultMap> revokeThisDevice();
+    QCoro::Task<ResultMap> finishDeletion(QCoro::Task<ApiResponse<Json>> request);
     // Start-up steps that talk to discovery and the bootstrap.
     QCoro::Task<bool> bootstrapDuringDiscovery();
 

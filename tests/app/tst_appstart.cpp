@@ -20,7 +20,8 @@ namespace {
 
 // Runs the app against the peers until `until` appears in its output (or it
 // ends, or `limit` passes); the output so far.
-QString runApp(const PeerProcesses &peers, const QString &dir, const QByteArray &until, int limitMs = 60000)
+QString runApp(const PeerProcesses &peers, const QString &dir, const QByteArray &until, int limitMs = 60000,
+               const QProcessEnvironment &extra = {})
 {
     QProcess app;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -29,6 +30,7 @@ QString runApp(const PeerProcesses &peers, const QString &dir, const QByteArray 
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir);
     // The app's own preferences start empty, in the test's folder.
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir + QStringLiteral("/config"));
+    env.insert(extra);
     app.setProcessEnvironment(env);
     app.setProcessChannelMode(QProcess::MergedChannels);
     app.start(QStringLiteral(LUMVAREN_APP_BINARY), {});
@@ -45,20 +47,6 @@ QString runApp(const PeerProcesses &peers, const QString &dir, const QByteArray 
     app.waitForFinished();
     out += app.readAll();
     return QString::fromUtf8(out);
-}
-
-// The requests of the backend's record file, in order.
-QList<Json> recordedRequests(const QString &file)
-{
-    QList<Json> out;
-    QFile f(file);
-    if (!f.open(QIODevice::ReadOnly))
-        return out;
-    for (const QByteArray &line : f.readAll().split('\n')) {
-        if (const auto json = JsonText::parse(line))
-            out << *json;
-    }
-    return out;
 }
 
 } // namespace
@@ -104,28 +92,11 @@ private slots:
         QString why;
         QVERIFY2(peers.start({}, &why), qPrintable(why));
 
-        QProcess app;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.insert(QStringLiteral("LUMVAREN_SETTINGS"), peers.settingsFile());
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.path());
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
-        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=/nonexistent/lumvaren-no-bus"));
-        env.insert(QStringLiteral("QTKEYCHAIN_BACKEND"), QStringLiteral("libsecret"));
-        app.setProcessEnvironment(env);
-        app.setProcessChannelMode(QProcess::MergedChannels);
-        app.start(QStringLiteral(LUMVAREN_APP_BINARY), {});
-        QVERIFY(app.waitForStarted());
-        QByteArray out;
-        while (!out.contains("[App] first frame") && app.state() == QProcess::Running) {
-            if (!app.waitForReadyRead(30000))
-                break;
-            out += app.readAll();
-        }
-        app.kill();
-        app.waitForFinished();
-        out += app.readAll();
-        const QString text = QString::fromUtf8(out);
+        // No session bus at all: no credential store can be reached.
+        QProcessEnvironment noStore;
+        noStore.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=/nonexistent/lumvaren-no-bus"));
+        noStore.insert(QStringLiteral("QTKEYCHAIN_BACKEND"), QStringLiteral("libsecret"));
+        const QString text = runApp(peers, dir.path(), "[App] first frame", 30000, noStore);
         QVERIFY2(text.contains(QLatin1String("[App] first frame")), qPrintable(text));
         QVERIFY2(text.contains(QLatin1String("ms  storage ready")), qPrintable(text));
         QCOMPARE(text.count(QLatin1String("No credential store is reachable")), 1);
@@ -139,25 +110,7 @@ private slots:
         QString why;
         QVERIFY2(peers.start({}, &why), qPrintable(why));
 
-        QProcess app;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.insert(QStringLiteral("LUMVAREN_SETTINGS"), peers.settingsFile());
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.path());
-        app.setProcessEnvironment(env);
-        app.setProcessChannelMode(QProcess::MergedChannels);
-        app.start(QStringLiteral(LUMVAREN_APP_BINARY), {});
-        QVERIFY(app.waitForStarted());
-        QByteArray out;
-        while (!out.contains("[App] first frame") && app.state() == QProcess::Running) {
-            if (!app.waitForReadyRead(30000))
-                break;
-            out += app.readAll();
-        }
-        app.kill();
-        app.waitForFinished();
-        out += app.readAll();
-        const QString text = QString::fromUtf8(out);
+        const QString text = runApp(peers, dir.path(), "[App] first frame", 30000);
         QVERIFY2(text.contains(QLatin1String("[App] first frame")), qPrintable(text));
         QVERIFY(QRegularExpression(QStringLiteral("StartupTrace: \\+\\d+ ms  main\\(\\)\n")).match(text).hasMatch());
         QVERIFY(text.contains(QStringLiteral("[App] settings from ") + peers.settingsFile()));
@@ -181,7 +134,7 @@ private slots:
         QVERIFY2(landing > 0 && dashboard > landing, qPrintable(text));
         QVERIFY2(!text.contains(QLatin1String("[AppRouter] go /login")), qPrintable(text));
         bool guest = false;
-        for (const Json &request : recordedRequests(peers.backendRecordFile()))
+        for (const Json &request : peers.recordedRequests())
             guest = guest || request.value("path", std::string()) == "/v1/auth/register";
         QVERIFY2(guest, qPrintable(text.right(800)));
         QVERIFY2(text.contains(QLatin1String("[Landing] leaving; ready: app, simulation, account, privacy")), qPrintable(text));
@@ -234,7 +187,7 @@ private slots:
         QVERIFY2(text.contains(QLatin1String("[App] start abandoned")), qPrintable(text));
         QVERIFY2(!text.contains(QLatin1String("storage ready")), qPrintable(text));
         QVERIFY2(!text.contains(QLatin1String("first frame")), qPrintable(text));
-        QVERIFY2(recordedRequests(peers.backendRecordFile()).isEmpty(), qPrintable(text));
+        QVERIFY2(peers.recordedRequests().isEmpty(), qPrintable(text));
         QFile calls(peers.coreCallLog());
         QVERIFY(calls.open(QIODevice::ReadOnly));
         const QByteArray log = calls.readAll();
@@ -272,7 +225,7 @@ private slots:
         // The first request after discovery went to the seed endpoint.
         QList<Json> requests;
         QVERIFY(settle([&] {
-            requests = recordedRequests(peers.backendRecordFile());
+            requests = peers.recordedRequests();
             return std::any_of(requests.cbegin(), requests.cend(), [](const Json &r) { return r.value("path", "") == "/v1/bootstrap"; });
         }));
         const auto bootstrap = std::find_if(requests.cbegin(), requests.cend(),

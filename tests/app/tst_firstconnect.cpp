@@ -12,7 +12,6 @@
 #include "peerprocesses.h"
 #include "settingsprovider.h"
 
-#include <QFile>
 #include <QMetaProperty>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
@@ -125,15 +124,10 @@ class TestFirstConnect : public QObject
 
     int registrations() const
     {
-        QFile f(peers->backendRecordFile());
-        if (!f.open(QIODevice::ReadOnly))
-            return 0;
-        int n = 0;
-        for (const QByteArray &line : f.readAll().split('\n')) {
-            if (const auto json = JsonText::parse(line); json && json->value("path", std::string()) == "/v1/auth/register")
-                ++n;
-        }
-        return n;
+        const QList<Json> requests = peers->recordedRequests();
+        return int(std::count_if(requests.cbegin(), requests.cend(), [](const Json &r) {
+            return r.value("path", std::string()) == "/v1/auth/register";
+        }));
     }
 
 public slots:

@@ -42,6 +42,19 @@ QString PeerProcesses::file(const char *name) const
 
 QString PeerProcesses::settingsFile() const { return file("settings.ini"); }
 QString PeerProcesses::backendRecordFile() const { return file("backend-requests.jsonl"); }
+
+QList<Json> PeerProcesses::recordedRequests() const
+{
+    QList<Json> out;
+    QFile f(backendRecordFile());
+    if (!f.open(QIODevice::ReadOnly))
+        return out;
+    for (const QByteArray &line : f.readAll().split('\n')) {
+        if (const auto json = JsonText::parse(line))
+            out << *json;
+    }
+    return out;
+}
 QString PeerProcesses::coreSocket() const { return file("core.sock"); }
 QString PeerProcesses::coreCallLog() const { return file("core-calls.jsonl"); }
 QString PeerProcesses::coreLogFile() const { return file("core-service.log"); }

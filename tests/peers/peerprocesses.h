@@ -1,7 +1,9 @@
 #pragma once
 
 #include "appsettings.h"
+#include "json.h"
 
+#include <QList>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -42,6 +44,8 @@ public:
     static QString endpoint() { return QStringLiteral("https://api.lumvaren.test/v1"); }
 
     QString backendRecordFile() const;
+    // The requests the backend has recorded so far, in order.
+    QList<Json> recordedRequests() const;
     quint16 backendProxyPort() const { return m_proxyPort; }
     QString coreSocket() const;
     QString coreCallLog() const;
