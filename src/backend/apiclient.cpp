@@ -12,7 +12,7 @@
 
 #include <QCoro/QCoroSignal>
 
-Q_LOGGING_CATEGORY(lcApiClient, "lumvaren.backend")
+#include "logcategories.h"
 
 using namespace std::chrono_literals;
 
@@ -125,7 +125,7 @@ void putHeader(QMap<QString, QString> &headers, const QString &name, const QStri
 
 void logLine(const QString &line)
 {
-    qCInfo(lcApiClient).noquote() << line;
+    qCInfo(lcBackend).noquote() << line;
 }
 
 } // namespace apiclient_detail

@@ -8,7 +8,7 @@
 #include <QNetworkInformation>
 #include <QNetworkInterface>
 
-Q_LOGGING_CATEGORY(lcConnectivity, "lumvaren.backend.connectivity")
+#include "logcategories.h"
 
 namespace {
 

@@ -3,6 +3,7 @@
 // verify the candidates of the seed list, the compiled-in fallbacks and the
 // persisted seed pool; and the background refresh of that pool.
 #include "networkmanager.h"
+#include "clienterror.h"
 
 #include "appsettings.h"
 #include "async.h"
@@ -18,12 +19,6 @@ constexpr DiscoveryStepType kAllSteps[] = {DiscoveryStepType::detectingNetwork, 
                                            DiscoveryStepType::testingCloudflare, DiscoveryStepType::testingBitly,
                                            DiscoveryStepType::testingGithub};
 
-QString errorText(const std::exception &e)
-{
-    if (const auto *client = dynamic_cast<const ClientError *>(&e))
-        return client->toString();
-    return QString::fromUtf8(e.what());
-}
 
 // The answer of the first attempt on the endpoint at hand.
 struct CachedFirst
@@ -173,7 +168,7 @@ QCoro::Task<> NetworkManager::discover(EndpointProbe probe)
     try {
         co_await runSteps();
     } catch (const std::exception &e) {
-        const QString text = errorText(e);
+        const QString text = ClientError::describe(e);
         log(QStringLiteral("ERROR - Discovery failed with exception: ") + text);
         const bool none = !m_endpoint;
         setUnavailable(none);
@@ -326,7 +321,7 @@ QCoro::Task<> NetworkManager::discoverFromSeedList()
             }
         }
     } catch (const std::exception &e) {
-        failure = errorText(e);
+        failure = ClientError::describe(e);
     }
 
     // The compiled-in fallbacks, usually probed in the background already.
@@ -390,7 +385,7 @@ QCoro::Task<bool> NetworkManager::tryCachedFirst(EndpointProbe probe)
     try {
         answered = probe ? co_await probe(endpoint) : co_await probeEndpoint(endpoint);
     } catch (const std::exception &e) {
-        error = errorText(e);
+        error = ClientError::describe(e);
     }
     slow.stop();
     if (error)
@@ -449,6 +444,6 @@ QCoro::Task<> NetworkManager::refreshSeedPool()
                 + QStringLiteral("] - not persisted (third-party mirror, or no valid seed)"));
         }
     } catch (const std::exception &e) {
-        log(QStringLiteral("[Seed pool] Background refresh error: ") + errorText(e));
+        log(QStringLiteral("[Seed pool] Background refresh error: ") + ClientError::describe(e));
     }
 }

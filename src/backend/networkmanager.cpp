@@ -9,7 +9,7 @@
 #include <QLoggingCategory>
 #include <QUrl>
 
-Q_LOGGING_CATEGORY(lcNetworkManager, "NetworkManager")
+#include "logcategories.h"
 
 QString toString(NetworkStatus status)
 {

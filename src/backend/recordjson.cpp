@@ -2,22 +2,11 @@
 
 #include "datehelpers.h"
 
-#include <cmath>
 #include <cstdint>
 
 namespace RecordJson {
 
 namespace {
-
-const Json *memberOf(const Json &object, const char *key)
-{
-    if (!object.is_object())
-        return nullptr;
-    const auto it = object.find(key);
-    if (it == object.end() || it->is_null())
-        return nullptr;
-    return &*it;
-}
 
 [[noreturn]] void badTime(const char *key)
 {
@@ -84,62 +73,6 @@ QString twoDigits(unsigned v)
 }
 
 } // namespace
-
-QString textForm(const Json &value)
-{
-    if (value.is_string())
-        return QString::fromStdString(value.get_ref<const std::string &>());
-    return JsonText::toQString(value);
-}
-
-std::optional<QString> optText(const Json &object, const char *key)
-{
-    const Json *v = memberOf(object, key);
-    if (!v)
-        return std::nullopt;
-    return textForm(*v);
-}
-
-QString text(const Json &object, const char *key, const QString &fallback)
-{
-    return optText(object, key).value_or(fallback);
-}
-
-std::optional<qint64> optWholeNumber(const Json &object, const char *key)
-{
-    // The number reader raises the type error for a value that is no number.
-    const std::optional<double> number = JsonRead::optNumber(object, key);
-    if (!number)
-        return std::nullopt;
-    if (object.at(key).is_number_integer())
-        return JsonRead::optInteger(object, key);
-    const double whole = std::trunc(*number);
-    // 2^63 is exact as a double; anything from there on is out of range.
-    if (!(whole >= -9223372036854775808.0 && whole < 9223372036854775808.0))
-        throw ClientError(ClientError::Kind::Type, QStringLiteral("number out of range (member \"%1\")")
-                                                       .arg(QString::fromUtf8(key)));
-    return static_cast<qint64>(whole);
-}
-
-const Json *optObject(const Json &object, const char *key)
-{
-    const Json *v = memberOf(object, key);
-    if (!v)
-        return nullptr;
-    return &JsonRead::requireObject(*v, QStringLiteral("member \"%1\"").arg(QString::fromUtf8(key)));
-}
-
-QStringList textList(const Json &object, const char *key)
-{
-    QStringList out;
-    const Json *v = memberOf(object, key);
-    if (!v || !v->is_array())
-        return out;
-    out.reserve(static_cast<qsizetype>(v->size()));
-    for (const Json &element : *v)
-        out.append(textForm(element));
-    return out;
-}
 
 UtcTime serverTime(const Json &object, const char *key)
 {

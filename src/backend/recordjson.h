@@ -18,7 +18,7 @@
 //   Format a time text that does not parse ("Invalid response format from
 //          server");
 //   Other  a reader's own refusal ("Unexpected error: Exception: ...").
-// The string, integer, real and boolean kinds are JsonRead's readers.
+// Every member reader is JsonRead's; the time kinds are added here.
 //
 // Writers never fail: integers are written as JSON integers, reals as JSON
 // reals (30 days as 30.0), times as ISO 8601 UTC texts with milliseconds.
@@ -26,24 +26,13 @@ namespace RecordJson {
 
 // ---- reading ----------------------------------------------------------------
 
-// The text form of any value: a string as it is, a number as written (12,
-// 1.5, 30.0), true or false, "null", other values as compact JSON.
-QString textForm(const Json &value);
-
-// "text": any value in its text form.
-std::optional<QString> optText(const Json &object, const char *key);
-QString text(const Json &object, const char *key, const QString &fallback = QString());
-
-// "whole number": any number, its fraction dropped. A number outside the
-// 64-bit range is a type error.
-std::optional<qint64> optWholeNumber(const Json &object, const char *key);
-
-// "object": must be an object when present; null when missing.
-const Json *optObject(const Json &object, const char *key);
-
-// A list whose elements are taken in their text form; any other value gives
-// an empty list.
-QStringList textList(const Json &object, const char *key);
+// The lenient kinds are the foundation's readers.
+using JsonRead::optObject;
+using JsonRead::optText;
+using JsonRead::optWholeNumber;
+using JsonRead::text;
+using JsonRead::textForm;
+using JsonRead::textList;
 
 // "server time": the value's text form through the one server-time parser
 // (a text without a zone is UTC). Missing or empty: now. Unparsable: Format.

@@ -1,6 +1,7 @@
 // Seeds and candidates: the seed-list test and normal form, the persisted
 // seed pool, the endpoint probe, the ordered concurrent verification, and the
 // compiled-in fallbacks with their background pre-verification.
+#include "clienterror.h"
 #include "networkmanager.h"
 
 #include "appsettings.h"
@@ -218,7 +219,7 @@ QCoro::Task<> NetworkManager::preVerifyFallbacks()
                 + (outcomes->verified[i] ? QStringLiteral("SUCCESS") : QStringLiteral("FAILED")));
         }
     } catch (const std::exception &e) {
-        log(QStringLiteral("[Fallback] Pre-verification error: ") + QString::fromUtf8(e.what()));
+        log(QStringLiteral("[Fallback] Pre-verification error: ") + ClientError::describe(e));
     }
 }
 
@@ -275,7 +276,7 @@ QCoro::Task<bool> NetworkManager::persistSeedPool(std::optional<QString> body, b
         prefs().setString(QString::fromLatin1(kSeedPoolCacheKey), *normal);
         co_return true;
     } catch (const std::exception &e) {
-        log(QStringLiteral("[Seed pool] Could not persist the pool: ") + QString::fromUtf8(e.what()));
+        log(QStringLiteral("[Seed pool] Could not persist the pool: ") + ClientError::describe(e));
     }
     co_return false;
 }

@@ -5,7 +5,7 @@
 
 #include <optional>
 
-Q_LOGGING_CATEGORY(lcSettings, "AppSettings")
+#include "logcategories.h"
 
 const QHash<QString, QVariant> &AppSettings::defaults()
 {
@@ -159,7 +159,7 @@ AppSettings AppSettings::fromIni(const QString &iniPath)
         return AppSettings();
     QFile file(iniPath);
     if (!file.open(QIODevice::ReadOnly)) {
-        qCWarning(lcSettings) << "cannot read" << iniPath << "- using the defaults";
+        qCWarning(lcFoundation) << "cannot read" << iniPath << "- using the defaults";
         return AppSettings();
     }
     return fromIniText(file.readAll(), iniPath);
@@ -183,7 +183,7 @@ AppSettings AppSettings::fromIniText(QByteArrayView text, const QString &source)
             continue;
         if (line.front() == u'[') {
             if (line.back() != u']') {
-                qCWarning(lcSettings).noquote() << "malformed group at line" << lineNumber << "of" << source;
+                qCWarning(lcFoundation).noquote() << "malformed group at line" << lineNumber << "of" << source;
                 group = QStringLiteral("?"); // keys up to the next group are unknown
                 continue;
             }
@@ -193,7 +193,7 @@ AppSettings AppSettings::fromIniText(QByteArrayView text, const QString &source)
         const qsizetype eq = line.indexOf(u'=');
         if (eq <= 0) {
             // The line itself may hold a secret: only its number is told.
-            qCWarning(lcSettings).noquote() << "malformed line" << lineNumber << "of" << source;
+            qCWarning(lcFoundation).noquote() << "malformed line" << lineNumber << "of" << source;
             continue;
         }
         const QString name = trimmedBlanks(line.left(eq)).toString();
@@ -201,7 +201,7 @@ AppSettings AppSettings::fromIniText(QByteArrayView text, const QString &source)
         const QStringView raw = trimmedBlanks(line.mid(eq + 1));
         const auto known = defaults().constFind(key);
         if (known == defaults().cend()) {
-            qCWarning(lcSettings) << "unknown key" << key << "in" << source;
+            qCWarning(lcFoundation) << "unknown key" << key << "in" << source;
             if (!s.m_unknown.contains(key))
                 s.m_unknown << key;
             continue;
@@ -216,7 +216,7 @@ AppSettings AppSettings::fromIniText(QByteArrayView text, const QString &source)
     if (!endpoint.isEmpty()) {
         const QUrl url(endpoint, QUrl::StrictMode);
         if (const QString problem = endpointProblem(url); !problem.isEmpty()) {
-            qCWarning(lcSettings).noquote() << "endpoint override refused:" << problem
+            qCWarning(lcFoundation).noquote() << "endpoint override refused:" << problem
                                             << "- the built-in endpoint is used";
             s.m_values.insert(QString::fromLatin1(EndpointOverride), defaults().value(QString::fromLatin1(EndpointOverride)));
         }
@@ -274,7 +274,7 @@ QVariant AppSettings::value(const QString &key) const
 {
     const auto it = m_values.constFind(key);
     if (it == m_values.cend()) {
-        qCWarning(lcSettings) << "no such setting" << key;
+        qCWarning(lcFoundation) << "no such setting" << key;
         return {};
     }
     return *it;

@@ -33,3 +33,21 @@ QString ClientError::toString() const
 {
     return QString::fromUtf8(what());
 }
+
+QString ClientError::describe(const std::exception &error)
+{
+    // A ClientError's what() is its text form.
+    return QString::fromUtf8(error.what());
+}
+
+QString ClientError::describe(std::exception_ptr error)
+{
+    try {
+        if (error)
+            std::rethrow_exception(error);
+    } catch (const std::exception &e) {
+        return describe(e);
+    } catch (...) {
+    }
+    return textOf(Kind::Other, QStringLiteral("unknown error"));
+}

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <exception>
 #include <stdexcept>
 
 // The errors of the transport and of reading answers. Their text form begins
@@ -23,6 +24,12 @@ public:
     static QString kindName(Kind kind);
     // The text form of an error of `kind`: its name, a colon, a blank, the message.
     static QString textOf(Kind kind, const QString &message);
+
+    // The text of any caught exception, for logs and failed results: a
+    // ClientError's text form, another exception's what(). A pointer that
+    // holds no std::exception gives "Exception: unknown error".
+    static QString describe(const std::exception &error);
+    static QString describe(std::exception_ptr error);
 
 private:
     Kind m_kind;

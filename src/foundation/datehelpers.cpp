@@ -5,7 +5,7 @@
 #include <QLoggingCategory>
 #include <QSet>
 
-Q_LOGGING_CATEGORY(lcDates, "DateHelpers")
+#include "logcategories.h"
 
 DateFormatError::DateFormatError(const QString &text)
     : ClientError(Kind::Format, QStringLiteral("Invalid date format: ") + text)
@@ -204,7 +204,7 @@ bool isExpiredAt(const QString &text)
     constexpr qsizetype kMaxShown = 80;
     if (!logged.contains(text) && logged.size() < kMaxLogged) {
         logged.insert(text);
-        qCWarning(lcDates).noquote() << QStringLiteral("unreadable server time \"%1\", treated as expired")
+        qCWarning(lcFoundation).noquote() << QStringLiteral("unreadable server time \"%1\", treated as expired")
                                             .arg(text.left(kMaxShown));
     }
     return true;

@@ -1,5 +1,7 @@
 #include "json.h"
 
+#include <cmath>
+
 #include "jsonguard.h"
 
 #include <limits>
@@ -30,22 +32,34 @@ QString typeName(const Json &value)
     return QString::fromUtf8(value.type_name());
 }
 
+const Json *find(const Json &object, std::string_view key)
+{
+    if (!object.is_object())
+        return nullptr;
+    for (const auto &item : object.get_ref<const Json::object_t &>()) {
+        if (item.first == key)
+            return &item.second;
+    }
+    return nullptr;
+}
+
+const Json *member(const Json &object, std::string_view key)
+{
+    const Json *v = find(object, key);
+    return v && !v->is_null() ? v : nullptr;
+}
+
+std::string_view textView(const Json *value)
+{
+    return value && value->is_string() ? std::string_view(value->get_ref<const std::string &>()) : std::string_view();
+}
+
 namespace {
 [[noreturn]] void wrongType(const char *key, const Json &value, const char *expected)
 {
     throw ClientError(ClientError::Kind::Type,
                       QStringLiteral("type '%1' is not a subtype of type '%2' (member \"%3\")")
                           .arg(typeName(value), QString::fromUtf8(expected), QString::fromUtf8(key)));
-}
-
-const Json *member(const Json &object, const char *key)
-{
-    if (!object.is_object())
-        return nullptr;
-    const auto it = object.find(key);
-    if (it == object.end() || it->is_null())
-        return nullptr;
-    return &*it;
 }
 
 // A member of type T, checked with `is` (a member function of Json).
@@ -109,6 +123,62 @@ const Json &requireObject(const Json &value, const QString &what)
         throw ClientError(ClientError::Kind::Type,
                           QStringLiteral("type '%1' is not a subtype of type 'Map' (%2)").arg(typeName(value), what));
     return value;
+}
+
+QString textForm(const Json &value)
+{
+    if (value.is_string())
+        return QString::fromStdString(value.get_ref<const std::string &>());
+    return JsonText::toQString(value);
+}
+
+std::optional<QString> optText(const Json &object, const char *key)
+{
+    const Json *v = member(object, key);
+    if (!v)
+        return std::nullopt;
+    return textForm(*v);
+}
+
+QString text(const Json &object, const char *key, const QString &fallback)
+{
+    return optText(object, key).value_or(fallback);
+}
+
+std::optional<qint64> optWholeNumber(const Json &object, const char *key)
+{
+    // The number reader raises the type error for a value that is no number.
+    const std::optional<double> number = optNumber(object, key);
+    if (!number)
+        return std::nullopt;
+    if (object.at(key).is_number_integer())
+        return optInteger(object, key);
+    const double whole = std::trunc(*number);
+    // 2^63 is exact as a double; anything from there on is out of range.
+    if (!(whole >= -9223372036854775808.0 && whole < 9223372036854775808.0))
+        throw ClientError(ClientError::Kind::Type, QStringLiteral("number out of range (member \"%1\")")
+                                                       .arg(QString::fromUtf8(key)));
+    return static_cast<qint64>(whole);
+}
+
+const Json *optObject(const Json &object, const char *key)
+{
+    const Json *v = member(object, key);
+    if (!v)
+        return nullptr;
+    return &requireObject(*v, QStringLiteral("member \"%1\"").arg(QString::fromUtf8(key)));
+}
+
+QStringList textList(const Json &object, const char *key)
+{
+    QStringList out;
+    const Json *v = member(object, key);
+    if (!v || !v->is_array())
+        return out;
+    out.reserve(static_cast<qsizetype>(v->size()));
+    for (const Json &element : *v)
+        out.append(textForm(element));
+    return out;
 }
 
 } // namespace JsonRead

@@ -4,10 +4,12 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <nlohmann/json.hpp>
 
 #include <optional>
+#include <string_view>
 
 using Json = nlohmann::ordered_json;
 
@@ -30,6 +32,17 @@ QByteArray toBytes(const Json &value);
 namespace JsonRead {
 
 QString typeName(const Json &value);
+
+// A member of an object as it is (null included), or nullptr; also nullptr
+// for a value that is no object. Keys are compared in place.
+const Json *find(const Json &object, std::string_view key);
+// A member that is present and not null, or nullptr.
+const Json *member(const Json &object, std::string_view key);
+// The text of a string value, viewed in place; empty for other values and
+// for none.
+std::string_view textView(const Json *value);
+
+// ---- strict readers ----
 std::optional<QString> optString(const Json &object, const char *key);
 QString string(const Json &object, const char *key, const QString &fallback = QString());
 std::optional<bool> optBool(const Json &object, const char *key);
@@ -37,5 +50,21 @@ std::optional<double> optNumber(const Json &object, const char *key);
 std::optional<qint64> optInteger(const Json &object, const char *key);
 // The value must be an object (a TypeError otherwise).
 const Json &requireObject(const Json &value, const QString &what);
+
+// ---- lenient readers: any JSON type is taken in its text form ----
+
+// A string as it is, a number as written (12, 1.5, 30.0), true or false,
+// "null", other values as compact JSON.
+QString textForm(const Json &value);
+std::optional<QString> optText(const Json &object, const char *key);
+QString text(const Json &object, const char *key, const QString &fallback = QString());
+// Any number, its fraction dropped. A number outside the 64-bit range and a
+// value that is no number are type errors.
+std::optional<qint64> optWholeNumber(const Json &object, const char *key);
+// Must be an object when present; nullptr when missing.
+const Json *optObject(const Json &object, const char *key);
+// A list whose elements are taken in their text form; any other value gives
+// an empty list.
+QStringList textList(const Json &object, const char *key);
 
 } // namespace JsonRead

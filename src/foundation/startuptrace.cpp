@@ -2,7 +2,7 @@
 
 #include "clock.h"
 
-Q_LOGGING_CATEGORY(lcStartupTrace, "StartupTrace")
+
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include <optional>
 
-Q_DECLARE_LOGGING_CATEGORY(lcStartupTrace)
+#include "logcategories.h"
 
 // Process-wide record of start-up milestones. Each label is recorded once,
 // with the whole milliseconds since begin(), and logged as

@@ -12,7 +12,7 @@
 #include <optional>
 #include <utility>
 
-Q_LOGGING_CATEGORY(lcTls, "Tls")
+#include "logcategories.h"
 
 QSslConfiguration lumvarenSslConfiguration(const AppSettings &settings)
 {
@@ -22,7 +22,7 @@ QSslConfiguration lumvarenSslConfiguration(const AppSettings &settings)
     if (!caFile.isEmpty()) {
         const auto certs = QSslCertificate::fromPath(caFile, QSsl::Pem);
         if (certs.isEmpty()) {
-            qCWarning(lcTls) << "no certificate in" << caFile;
+            qCWarning(lcFoundation) << "no certificate in" << caFile;
         } else {
             // The default configuration lists no roots: the system's are
             // loaded on demand, and only while the list is left alone. A list
@@ -95,7 +95,7 @@ QNetworkProxy lumvarenProxy(const AppSettings &settings)
     bool ok = false;
     const int port = proxy.mid(colon + 1).toInt(&ok);
     if (!ok || port <= 0 || port > 65535) {
-        qCWarning(lcTls) << "ignoring malformed proxy setting" << proxy;
+        qCWarning(lcFoundation) << "ignoring malformed proxy setting" << proxy;
         return QNetworkProxy(QNetworkProxy::NoProxy);
     }
     return QNetworkProxy(QNetworkProxy::HttpProxy, proxy.left(colon), static_cast<quint16>(port));

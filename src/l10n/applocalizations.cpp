@@ -12,7 +12,7 @@
 #include <cmath>
 #include <limits>
 
-Q_DECLARE_LOGGING_CATEGORY(lcL10n)
+#include "logcategories.h"
 
 using namespace l10n;
 

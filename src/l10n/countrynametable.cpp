@@ -6,7 +6,7 @@
 #include <QLoggingCategory>
 #include <QMutex>
 
-Q_DECLARE_LOGGING_CATEGORY(lcL10n)
+#include "logcategories.h"
 
 namespace l10n {
 namespace {

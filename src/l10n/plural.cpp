@@ -9,7 +9,7 @@
 
 #include <memory>
 
-Q_LOGGING_CATEGORY(lcL10n, "lumvaren.l10n")
+#include "logcategories.h"
 
 namespace l10n {
 namespace {

@@ -1,4 +1,5 @@
 #include "apiprovider.h"
+#include "clienterror.h"
 
 #include "apiclient.h"
 #include "apiservice.h"
@@ -68,12 +69,6 @@ bool isTwoYearProduct(const Json &product)
     return it != product.end() && it->is_number() && it->get<double>() == 730.0;
 }
 
-QString exceptionMessage(const std::exception &e)
-{
-    if (const auto *ce = dynamic_cast<const ClientError *>(&e))
-        return ce->toString();
-    return QString::fromUtf8(e.what());
-}
 
 } // namespace
 
@@ -497,7 +492,7 @@ QCoro::Task<bool> ApiProvider::bootstrapGuest()
         qInfo().noquote() << "[ApiProvider] Silent guest account creation failed: " + r.message;
         co_return false;
     } catch (const std::exception &e) {
-        qWarning().noquote() << "[ApiProvider] Silent guest account creation error: " + exceptionMessage(e);
+        qWarning().noquote() << "[ApiProvider] Silent guest account creation error: " + ClientError::describe(e);
     }
     co_return false;
 }
@@ -540,7 +535,7 @@ QCoro::Task<> ApiProvider::loadAuthenticatedData(bool quick)
         try {
             co_await applyMembership(*membership->data);
         } catch (const std::exception &e) {
-            qWarning().noquote() << "[ApiProvider] Membership not applied: " + exceptionMessage(e);
+            qWarning().noquote() << "[ApiProvider] Membership not applied: " + ClientError::describe(e);
         }
         if (!self)
             co_return;
@@ -1012,7 +1007,7 @@ QCoro::Task<std::optional<QString>> ApiProvider::fetchConfig(bool persist, bool 
             co_return text;
         }
     } catch (const std::exception &e) {
-        qWarning().noquote() << "Error fetching config: " + exceptionMessage(e);
+        qWarning().noquote() << "Error fetching config: " + ClientError::describe(e);
     }
     co_return std::nullopt;
 }
@@ -1080,7 +1075,7 @@ QCoro::Task<> ApiProvider::loadBonuses()
                 m_settings->saveBonusesCache(m_bonuses);
         }
     } catch (const std::exception &e) {
-        qWarning().noquote() << "Error loading bonuses: " + exceptionMessage(e);
+        qWarning().noquote() << "Error loading bonuses: " + ClientError::describe(e);
         if (self)
             m_bonuses = Json::array();
     }
@@ -1100,7 +1095,7 @@ QCoro::Task<bool> ApiProvider::claimBonus(QString name)
         const ResultMap r = co_await m_service.claimBonus(name);
         claimed = r.code == 0;
     } catch (const std::exception &e) {
-        qWarning().noquote() << "Error claiming bonus: " + exceptionMessage(e);
+        qWarning().noquote() << "Error claiming bonus: " + ClientError::describe(e);
     }
     if (!self)
         co_return claimed;
@@ -1127,7 +1122,7 @@ QCoro::Task<> ApiProvider::loadProducts()
             m_settings->saveProductsCache(m_products);
         notify();
     } catch (const std::exception &e) {
-        qWarning().noquote() << "Error loading products: " + exceptionMessage(e);
+        qWarning().noquote() << "Error loading products: " + ClientError::describe(e);
     }
 }
 
@@ -1143,7 +1138,7 @@ QCoro::Task<> ApiProvider::loadShopBonuses()
             m_settings->saveBonusesCache(m_bonuses);
         notify();
     } catch (const std::exception &e) {
-        qWarning().noquote() << "Error loading bonuses: " + exceptionMessage(e);
+        qWarning().noquote() << "Error loading bonuses: " + ClientError::describe(e);
     }
 }
 

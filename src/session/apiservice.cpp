@@ -1,4 +1,5 @@
 #include "apiservice.h"
+#include "clienterror.h"
 
 #include "apiclient.h"
 #include "appsettings.h"
@@ -47,10 +48,6 @@ QString messageOr(const QString &message, const char *fallback)
     return message.isEmpty() ? text(fallback) : message;
 }
 
-QString exceptionText(const std::exception &e)
-{
-    return QString::fromUtf8(e.what());
-}
 
 std::optional<QString> nonEmpty(std::optional<QString> s)
 {
@@ -359,7 +356,7 @@ QCoro::Task<> ApiService::runStartupSequence()
                 m_lastStartupAt = now();
         }
     } catch (const std::exception &e) {
-        failure = exceptionText(e);
+        failure = ClientError::describe(e);
     } catch (...) {
         failure = QStringLiteral("unknown error");
     }
@@ -387,7 +384,7 @@ QCoro::Task<ResultMap> ApiService::getMembership()
         co_return ResultMap::of(r.code != 0 ? r.code : 500,
                                 r.code != 0 ? messageOr(r.message, kMembershipFailed) : text(kMembershipFailed));
     } catch (const std::exception &e) {
-        failure = exceptionText(e);
+        failure = ClientError::describe(e);
     }
     co_return ResultMap::of(500, text(kMembershipErrorPrefix) + failure.value_or(QString()));
 }
@@ -534,7 +531,7 @@ QCoro::Task<ApiService::ProfileStep> ApiService::adoptSignIn(QString token, QStr
         UserApi api(m_client);
         profile = co_await api.getProfile(false);
     } catch (const std::exception &e) {
-        failure = exceptionText(e);
+        failure = ClientError::describe(e);
     }
 
     // A guest account stands aside for a session that came meanwhile.
@@ -595,7 +592,7 @@ QCoro::Task<ResultMap> ApiService::login(QString identifier, QString password)
             co_return ResultMap::of(500, text(kLoginFailed));
         co_return ResultMap::of(r.code, messageOr(r.message, kLoginFailed));
     } catch (const std::exception &e) {
-        failure = exceptionText(e);
+        failure = ClientError::describe(e);
     }
     co_return ResultMap::of(500, text(kLoginErrorPrefix) + failure.value_or(QString()));
 }
@@ -624,7 +621,7 @@ QCoro::Task<ResultMap> ApiService::registerAccount(std::optional<QString> email,
             co_return ResultMap::of(500, text(kRegistrationFailed));
         co_return ResultMap::of(r.code, messageOr(r.message, kRegistrationFailed));
     } catch (const std::exception &e) {
-        failure = exceptionText(e);
+        failure = ClientError::describe(e);
     }
     co_return ResultMap::of(500, text(kRegistrationErrorPrefix) + failure.value_or(QString()));
 }
@@ -658,7 +655,7 @@ QCoro::Task<ResultMap> ApiService::registerGuest()
             co_return ResultMap::of(500, text(kGuestFailed));
         co_return ResultMap::of(r.code, messageOr(r.message, kGuestFailed));
     } catch (const std::exception &e) {
-        failure = exceptionText(e);
+        failure = ClientError::describe(e);
     }
     logSessionWarning(QStringLiteral("[ApiService] Guest registration error: ") + failure.value_or(QString()));
     co_return ResultMap::of(500, text(kGuestErrorPrefix) + failure.value_or(QString()));
@@ -693,7 +690,7 @@ QCoro::Task<ResultMap> ApiService::sendPasswordResetCode(DeviceMap device, QStri
             co_return ResultMap::of(0, text(kVerificationCodeSentToEmail), verificationRequired());
         co_return ResultMap::of(r.code, messageOr(r.message, kFailedToSendVerificationCode));
     } catch (const std::exception &e) {
-        failure = exceptionText(e);
+        failure = ClientError::describe(e);
     }
     co_return ResultMap::of(500, text(kFailedToSendVerificationCodePrefix) + failure.value_or(QString()));
 }
@@ -744,7 +741,7 @@ QCoro::Task<ResultMap> ApiService::resetPassword(DeviceMap device, QString email
         }
         co_return ResultMap::of(0, text(kPasswordResetSuccessful), data);
     } catch (const std::exception &e) {
-        failure = exceptionText(e);
+        failure = ClientError::describe(e);
     }
     co_return ResultMap::of(500, text(kPasswordResetErrorPrefix) + failure.value_or(QString()));
 }
@@ -761,7 +758,7 @@ QCoro::Task<ResultMap> ApiService::requestAccountDeletionCode(DeviceMap device, 
             co_return ResultMap::of(r.code, messageOr(r.message, kFailedToSendVerificationCode));
         co_return ResultMap::of(0, messageOr(r.message, kVerificationCodeSent), verificationRequired());
     } catch (const std::exception &e) {
-        failure = exceptionText(e);
+        failure = ClientError::describe(e);
     }
     co_return ResultMap::of(500, text(kFailedToSendVerificationCodePrefix) + failure.value_or(QString()));
 }
@@ -793,7 +790,7 @@ QCoro::Task<ResultMap> ApiService::finishDeletion(QCoro::Task<ApiResponse<Json>>
         co_await logout(true);
         co_return ResultMap::of(0, text(kAccountDeleted), r.data);
     } catch (const std::exception &e) {
-        failure = exceptionText(e);
+        failure = ClientError::describe(e);
     }
     co_return ResultMap::of(500, text(kAccountDeletionErrorPrefix) + failure.value_or(QString()));
 }
@@ -925,7 +922,7 @@ QCoro::Task<ResultMap> ApiService::loadAuthenticatedData(bool quick)
             co_return ResultMap::of(m.code, messageOr(m.message, kMembershipFailed));
         co_return ResultMap::of(0, text(kAuthDataLoaded));
     } catch (const std::exception &e) {
-        failure = exceptionText(e);
+        failure = ClientError::describe(e);
     }
     const QString message = text(kAuthDataErrorPrefix) + failure.value_or(QString());
     if (!m_membershipResult && !m_bonusStatus)

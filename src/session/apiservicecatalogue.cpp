@@ -1,19 +1,13 @@
 // ApiService's catalogue, bonus and configuration operations, and the one
 // writer of members of the shared current user map.
 #include "apiservice.h"
+#include "clienterror.h"
 
 #include "apiclient.h"
 #include "memberapi.h"
 #include "publicapi.h"
 
 namespace {
-
-QString failureText(const std::exception &e)
-{
-    if (const auto *ce = dynamic_cast<const ClientError *>(&e))
-        return ce->toString();
-    return QString::fromUtf8(e.what());
-}
 
 ResultMap withStatus(ResultMap m, const char *status)
 {
@@ -53,7 +47,7 @@ QCoro::Task<ResultMap> ApiService::getServers()
         }
         co_return failedAnswer(r.code, r.message, "Failed to get servers", std::nullopt);
     } catch (const std::exception &e) {
-        error = failureText(e);
+        error = ClientError::describe(e);
     }
     co_return withStatus(ResultMap::of(500, QStringLiteral("Failed to get servers: ") + error), "error");
 }
@@ -75,7 +69,7 @@ QCoro::Task<ResultMap> ApiService::getProducts()
         // An answer that loaded nothing is not a success.
         co_return failedAnswer(r.code == 0 ? 500 : r.code, r.message, "Failed to get shop products", Json::array());
     } catch (const std::exception &e) {
-        error = failureText(e);
+        error = ClientError::describe(e);
     }
     co_return withStatus(ResultMap::of(500, QStringLiteral("Failed to get shop products: ") + error, Json::array()),
                          "error");
@@ -105,7 +99,7 @@ QCoro::Task<ResultMap> ApiService::getBonuses()
         }
         co_return failedAnswer(r.code, r.message, "Failed to get bonuses", Json::array());
     } catch (const std::exception &e) {
-        error = failureText(e);
+        error = ClientError::describe(e);
     }
     co_return withStatus(ResultMap::of(500, QStringLiteral("Failed to get bonuses: ") + error, Json::array()), "error");
 }
@@ -128,7 +122,7 @@ QCoro::Task<ResultMap> ApiService::claimBonus(QString name)
         }
         co_return failedAnswer(r.code, r.message, "Failed to claim bonus", std::nullopt);
     } catch (const std::exception &e) {
-        error = failureText(e);
+        error = ClientError::describe(e);
     }
     co_return withStatus(ResultMap::of(500, QStringLiteral("Failed to claim bonus: ") + error), "error");
 }

@@ -1,3 +1,4 @@
+#include "clienterror.h"
 #include "deviceidentity.h"
 
 #include "platformdeviceinfo.h"
@@ -5,7 +6,7 @@
 #include <QLoggingCategory>
 #include <QRegularExpression>
 
-Q_LOGGING_CATEGORY(lcDeviceIdentity, "lumvaren.session")
+#include "logcategories.h"
 
 namespace {
 
@@ -46,9 +47,9 @@ DeviceIdentity deviceIdentityFrom(const DeviceInfoSource &source)
     try {
         info = source.read();
     } catch (const std::exception &e) {
-        qCWarning(lcDeviceIdentity).noquote() << "Device information unreadable:" << e.what();
+        qCWarning(lcSession).noquote() << "Device information unreadable:" << ClientError::describe(e);
     } catch (...) {
-        qCWarning(lcDeviceIdentity).noquote() << "Device information unreadable";
+        qCWarning(lcSession).noquote() << "Device information unreadable";
     }
     if (!info)
         return DeviceIdentity::fallback();

@@ -49,7 +49,7 @@ QCoro::Task<Outcome<T>> settleCall(std::function<QCoro::Task<T>()> call)
         timedOut = e.kind() == ClientError::Kind::Timeout;
         errorText = e.toString();
     } catch (const std::exception &e) {
-        errorText = QString::fromUtf8(e.what());
+        errorText = ClientError::describe(e);
     } catch (...) {
         errorText = QStringLiteral("Exception: unknown error");
     }

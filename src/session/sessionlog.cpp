@@ -1,6 +1,6 @@
 #include "sessionlog.h"
 
-Q_LOGGING_CATEGORY(lcSession, "lumvaren.session")
+
 
 void logSessionInfo(const QString &line)
 {

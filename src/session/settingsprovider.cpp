@@ -1,3 +1,4 @@
+#include "clienterror.h"
 #include "settingsprovider.h"
 
 #include "apiclient.h"
@@ -153,7 +154,7 @@ QCoro::Task<> SettingsProvider::load()
         loadPlain();
         co_await loadConfig();
     } catch (const std::exception &e) {
-        qWarning().noquote() << "[Settings] Loading the settings failed:" << e.what();
+        qWarning().noquote() << "[Settings] Loading the settings failed:" << ClientError::describe(e);
     }
     if (self) {
         m_loadedLatch.open();

@@ -15,7 +15,7 @@
 
 #include <stdexcept>
 
-Q_LOGGING_CATEGORY(lcVpn, "lumvaren.vpn")
+#include "logcategories.h"
 
 namespace {
 

@@ -1,3 +1,4 @@
+#include "clienterror.h"
 #include "nodeselection.h"
 
 #include "configtext.h"
@@ -549,7 +550,7 @@ QCoro::Task<bool> NodeSelection::runSelectionSafe(SelectionArgs args)
     try {
         co_await runSelection(std::move(args));
     } catch (const std::exception &e) {
-        log(QStringLiteral("selection run failed: ") + QString::fromUtf8(e.what()));
+        log(QStringLiteral("selection run failed: ") + ClientError::describe(e));
     } catch (...) {
         log(QStringLiteral("selection run failed"));
     }

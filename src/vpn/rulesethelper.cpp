@@ -1,3 +1,4 @@
+#include "clienterror.h"
 #include "rulesethelper.h"
 
 #include "async.h"
@@ -61,7 +62,7 @@ const Json *ruleSetArray(const Json &document)
 
 void logRewriteFailure(const std::exception &e)
 {
-    qCWarning(lcVpn).noquote() << QStringLiteral("RuleSetHelper.rewriteRuleSets failed: ") + QString::fromUtf8(e.what());
+    qCWarning(lcVpn).noquote() << QStringLiteral("RuleSetHelper.rewriteRuleSets failed: ") + ClientError::describe(e);
 }
 
 } // namespace

@@ -3,4 +3,4 @@
 #include <QLoggingCategory>
 
 // Developer log lines of the VPN connection code.
-Q_DECLARE_LOGGING_CATEGORY(lcVpn)
+#include "logcategories.h"

@@ -136,13 +136,13 @@ private slots:
             QVERIFY(isExpiredAt(QStringLiteral("2026-02-30T00:00:00Z")));
             QVERIFY(isExpiredAt(QStringLiteral("soon")));
         }
-        const QStringList lines = log.lines(QStringLiteral("DateHelpers"));
+        const QStringList lines = log.lines(QStringLiteral("lumvaren.foundation"));
         QCOMPARE(lines.size(), 2);
         QVERIFY(lines.at(0).contains(QLatin1String("\"2026-02-30T00:00:00Z\"")));
         QVERIFY(lines.at(0).contains(QLatin1String("expired")));
         QVERIFY(lines.at(1).contains(QLatin1String("\"soon\"")));
         QVERIFY(isExpiredAt(QString())); // empty is expired without a word
-        QCOMPARE(log.lines(QStringLiteral("DateHelpers")).size(), 2);
+        QCOMPARE(log.lines(QStringLiteral("lumvaren.foundation")).size(), 2);
     }
 
     void timeSinceIsSigned()

@@ -10,7 +10,7 @@
 
 #include <utility>
 
-Q_LOGGING_CATEGORY(lcUi, "lumvaren.ui")
+#include "logcategories.h"
 
 namespace {
 

@@ -1,4 +1,5 @@
 #include "dashboardscreen.h"
+#include "clienterror.h"
 
 #include "applocalizations.h"
 #include "approuter.h"
@@ -47,16 +48,6 @@ QPointer<QObject> &stallDialogSlot()
     return dialog;
 }
 
-QString errorText(std::exception_ptr error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-    }
-    return QStringLiteral("unknown error");
-}
 
 bool isStoppedStatus(const QString &status)
 {
@@ -294,7 +285,7 @@ void DashboardScreen::abandonAttempt()
 void DashboardScreen::logFailure(const char *what, std::exception_ptr error)
 {
     if (error)
-        qCWarning(lcVpn).noquote() << what << errorText(error);
+        qCWarning(lcVpn).noquote() << what << ClientError::describe(error);
     else
         qCWarning(lcVpn).noquote() << what;
 }
