@@ -1,15 +1,12 @@
-// The public places discovery reads, in the order of its steps: the network
-// type, the permission, a CDN's trace page, a link-shortener signpost that
-// names the seed list's raw file, and the seed list itself from seven sources
-// at once with an ordered winner.
-#include "networkmanager.h"
+#include "discoverysources.h"
 
 #include "appsettings.h"
 #include "async.h"
 #include "clock.h"
 #include "connectivitywatcher.h"
 #include "discoveryhttp.h"
-#include "json.h"
+#include "networkmanager.h"
+#include "seedpool.h"
 
 #include <QHostInfo>
 #include <QUrl>
@@ -121,7 +118,7 @@ void pickSourceWinner(NetworkManager *manager, const std::shared_ptr<SeedListFet
             if (auto f = weak.lock())
                 pickSourceWinner(manager, f, true);
         });
-        fetch->grace->start(NetworkManager::kSeedListGrace);
+        fetch->grace->start(DiscoverySources::kSeedListGrace);
     }
 }
 
@@ -130,7 +127,7 @@ QCoro::Task<> fetchSeedSource(NetworkManager *manager, std::shared_ptr<SeedListF
     const SeedSource source = fetch->sources[index];
     const DiscoveryHttp::Answer answer = co_await DiscoveryHttp::get(source.url);
     const QString body = QString::fromUtf8(answer.body);
-    if (answer.status == 200 && NetworkManager::looksLikeSeedPool(body)) {
+    if (answer.status == 200 && SeedPool::looksLikeSeedPool(body)) {
         fetch->bodies[index] = body.trimmed();
     } else if (answer.status) {
         manager->log(QStringLiteral("[Step 5/7] FAILED [%1] - Status: %2%3")
@@ -158,7 +155,12 @@ bool isTrustedSignpostTarget(const QString &target)
 
 using namespace discoverysources_detail;
 
-QCoro::Task<std::optional<QString>> NetworkManager::detectNetworkType()
+DiscoverySources::DiscoverySources(NetworkManager &manager)
+    : m_manager(manager)
+{
+}
+
+QCoro::Task<std::optional<QString>> DiscoverySources::detectNetworkType()
 {
     QList<ConnectivityKind> kinds;
     bool monitorFailed = false;
@@ -179,12 +181,12 @@ QCoro::Task<std::optional<QString>> NetworkManager::detectNetworkType()
     co_return std::nullopt;
 }
 
-QCoro::Task<bool> NetworkManager::checkNetworkPermission()
+QCoro::Task<bool> DiscoverySources::checkNetworkPermission()
 {
     co_return true;
 }
 
-QCoro::Task<std::optional<QString>> NetworkManager::traceCdn()
+QCoro::Task<std::optional<QString>> DiscoverySources::traceCdn()
 {
     const DiscoveryHttp::Answer answer = co_await DiscoveryHttp::get(QUrl(settingText(AppSettings::TracePageUrl)));
     if (answer.status != 200)
@@ -206,7 +208,7 @@ QCoro::Task<std::optional<QString>> NetworkManager::traceCdn()
     co_return QStringLiteral("IP: ") + maskIp(*ip);
 }
 
-QString NetworkManager::maskIp(const QString &address)
+QString DiscoverySources::maskIp(const QString &address)
 {
     const QStringList parts = address.split(QLatin1Char('.'));
     if (parts.size() == 4)
@@ -217,22 +219,22 @@ QString NetworkManager::maskIp(const QString &address)
     return address.left(colon) + QStringLiteral(":*");
 }
 
-QString NetworkManager::shortenerName()
+QString DiscoverySources::shortenerName()
 {
     const QString host = QUrl(settingText(AppSettings::SignpostUrl)).host();
     return host.isEmpty() ? QStringLiteral("the link shortener") : host;
 }
 
-QCoro::Task<std::optional<QString>> NetworkManager::resolveSignpost()
+QCoro::Task<std::optional<QString>> DiscoverySources::resolveSignpost()
 {
     const DiscoveryHttp::Answer answer =
         co_await DiscoveryHttp::get(QUrl(settingText(AppSettings::SignpostUrl)), DiscoveryHttp::kReadLimit, true);
     if (!answer.status) {
-        log(QStringLiteral("[Step 4/7] ERROR: ") + answer.error);
+        m_manager.log(QStringLiteral("[Step 4/7] ERROR: ") + answer.error);
         co_return std::nullopt;
     }
     m_signpostUrl = answer.location;
-    log(QStringLiteral("[Step 4/7] Raw redirect URL: ") + orNull(m_signpostUrl));
+    m_manager.log(QStringLiteral("[Step 4/7] Raw redirect URL: ") + orNull(m_signpostUrl));
     if (!m_signpostUrl || m_signpostUrl->isEmpty())
         co_return std::nullopt;
     parseRepositoryUrl(*m_signpostUrl);
@@ -240,11 +242,11 @@ QCoro::Task<std::optional<QString>> NetworkManager::resolveSignpost()
     co_return location;
 }
 
-void NetworkManager::parseRepositoryUrl(const QString &text)
+void DiscoverySources::parseRepositoryUrl(const QString &text)
 {
     const QUrl url(text, QUrl::StrictMode);
     if (!url.isValid()) {
-        log(QStringLiteral("[Step 4/7] Failed to parse GitHub URL: ") + url.errorString());
+        m_manager.log(QStringLiteral("[Step 4/7] Failed to parse GitHub URL: ") + url.errorString());
         return;
     }
     const QStringList segments = url.path().split(QLatin1Char('/'), Qt::SkipEmptyParts);
@@ -259,14 +261,14 @@ void NetworkManager::parseRepositoryUrl(const QString &text)
             m_repoFile = segments.mid(3).join(QLatin1Char('/'));
         }
     }
-    log(QStringLiteral("[Step 4/7] Parsed GitHub URL:"));
-    log(QStringLiteral("[Step 4/7]   Org: ") + orNull(m_repoOrg));
-    log(QStringLiteral("[Step 4/7]   Repo: ") + orNull(m_repoName));
-    log(QStringLiteral("[Step 4/7]   Branch: ") + orNull(m_repoBranch));
-    log(QStringLiteral("[Step 4/7]   File: ") + orNull(m_repoFile));
+    m_manager.log(QStringLiteral("[Step 4/7] Parsed GitHub URL:"));
+    m_manager.log(QStringLiteral("[Step 4/7]   Org: ") + orNull(m_repoOrg));
+    m_manager.log(QStringLiteral("[Step 4/7]   Repo: ") + orNull(m_repoName));
+    m_manager.log(QStringLiteral("[Step 4/7]   Branch: ") + orNull(m_repoBranch));
+    m_manager.log(QStringLiteral("[Step 4/7]   File: ") + orNull(m_repoFile));
 }
 
-QString NetworkManager::rawUrl() const
+QString DiscoverySources::rawUrl() const
 {
     QUrl url(settingText(AppSettings::RawContentBase));
     QString path = url.path();
@@ -277,10 +279,10 @@ QString NetworkManager::rawUrl() const
     return url.toString(QUrl::FullyEncoded);
 }
 
-QCoro::Task<std::optional<QString>> NetworkManager::fetchSeedList()
+QCoro::Task<std::optional<QString>> DiscoverySources::fetchSeedList()
 {
     if (!m_repoOrg || !m_repoName || !m_repoBranch || !m_repoFile) {
-        log(QStringLiteral("[Step 5/7] The signpost gave no coordinates - using the compiled-in ones"));
+        m_manager.log(QStringLiteral("[Step 5/7] The signpost gave no coordinates - using the compiled-in ones"));
         m_repoOrg = settingText(AppSettings::RepoOrg);
         m_repoName = settingText(AppSettings::RepoName);
         m_repoBranch = settingText(AppSettings::RepoBranch);
@@ -293,7 +295,7 @@ QCoro::Task<std::optional<QString>> NetworkManager::fetchSeedList()
         fetch->sources << SeedSource{QStringLiteral("raw file via signpost"), QUrl(*m_signpostUrl), true};
     } else {
         if (m_signpostUrl && !m_signpostUrl->isEmpty())
-            log(QStringLiteral("[Step 5/7] Signpost target is not an https address on the raw-content host - using the raw URL"));
+            m_manager.log(QStringLiteral("[Step 5/7] Signpost target is not an https address on the raw-content host - using the raw URL"));
         fetch->sources << SeedSource{QStringLiteral("raw file from coordinates"), QUrl(raw), true};
     }
     QUrl cdn(settingText(AppSettings::CdnBase));
@@ -317,8 +319,8 @@ QCoro::Task<std::optional<QString>> NetworkManager::fetchSeedList()
     fetch->bodies.resize(fetch->sources.size());
 
     for (qsizetype i = 0; i < fetch->sources.size(); ++i) {
-        log(QStringLiteral("[Step 5/7] Trying [%1]: %2").arg(fetch->sources[i].label, fetch->sources[i].url.toString()));
-        fetchSeedSource(this, fetch, i);
+        m_manager.log(QStringLiteral("[Step 5/7] Trying [%1]: %2").arg(fetch->sources[i].label, fetch->sources[i].url.toString()));
+        fetchSeedSource(&m_manager, fetch, i);
     }
     co_await fetch->done.wait();
     if (!fetch->winner)
@@ -327,4 +329,15 @@ QCoro::Task<std::optional<QString>> NetworkManager::fetchSeedList()
     m_seedListTrusted = fetch->sources[*fetch->winner].trusted;
     const QString label = fetch->sources[*fetch->winner].label;
     co_return label;
+}
+
+void DiscoverySources::reset()
+{
+    m_seedListTrusted = false;
+    m_repoOrg.reset();
+    m_repoName.reset();
+    m_repoBranch.reset();
+    m_repoFile.reset();
+    m_signpostUrl.reset();
+    m_seedListBody.reset();
 }

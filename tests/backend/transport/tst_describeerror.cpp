@@ -1,6 +1,6 @@
 #include "datehelpers.h"
 #include "json.h"
-#include "serviceresult.h"
+#include "describeerror.h"
 
 #include <QTest>
 

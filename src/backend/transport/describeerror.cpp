@@ -1,4 +1,4 @@
-#include "serviceresult.h"
+#include "describeerror.h"
 
 #include "clienterror.h"
 
@@ -69,5 +69,5 @@ QString describeError(const QString &text)
 
 QString describeError(const std::exception &error)
 {
-    return describeError(QString::fromUtf8(error.what()));
+    return describeError(ClientError::describe(error));
 }

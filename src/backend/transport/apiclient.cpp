@@ -133,44 +133,27 @@ void logLine(const QString &line)
 using namespace apiclient_detail;
 
 // ---------------------------------------------------------------------------
-// PendingRequest
-
-void PendingRequest::complete(std::optional<Json> body)
-{
-    if (m_latch.isOpen())
-        return;
-    m_body = std::move(body);
-    m_latch.open();
-}
-
-QCoro::Task<std::optional<Json>> PendingRequest::wait(std::chrono::milliseconds limit)
-{
-    if (!m_latch.isOpen()) {
-        Timer timer;
-        timer.setSingleShot(true);
-        Latch done;
-        QObject::connect(&timer, &Timer::timeout, &done, &Latch::open);
-        QObject::connect(&m_latch, &Latch::opened, &done, &Latch::open);
-        timer.start(limit);
-        co_await done.wait();
-    }
-    if (!m_latch.isOpen())
-        co_return std::nullopt;
-    // A copy: QCoro moves from what co_return names, and other twins still
-    // read this body.
-    std::optional<Json> body = m_body;
-    co_return body;
-}
-
-// ---------------------------------------------------------------------------
 // ApiClient
 
+// One attempt of a call and what its steps find out on the way.
 struct ApiClient::Attempt
 {
     QString path;
     AnyConverter convert;
     QString method;
     RequestOptions options;
+
+    QString upper;                  // the method in capitals
+    std::optional<QString> key;     // the cache key of a cacheable call
+    bool joinedEmpty = false;       // a twin in flight was joined and ended without a body
+    QUrl url;
+    QMap<QString, QString> headers;
+    std::optional<Json> body;       // as the request interceptors left it
+    std::chrono::milliseconds attemptTimeout{0};
+    int maxRetries = 0;
+    std::chrono::milliseconds started{0}; // monotonic; when the exchange began
+    QPointer<PooledHttpClient> client;
+    WireResult wire;
 };
 
 ApiClient &ApiClient::instance()
@@ -199,58 +182,113 @@ void ApiClient::setToken(const std::optional<QString> &token)
     m_token = token;
 }
 
+QCoro::Task<> ApiClient::initialize()
+{
+    co_await m_network.initialize();
+    co_await m_network.discover();
+}
+
+QCoro::Task<> ApiClient::discoverWithProbe(EndpointProbe probe)
+{
+    co_await m_network.discover(std::move(probe));
+}
+
+QCoro::Task<bool> ApiClient::discoverWithBootstrap()
+{
+    auto verified = std::make_shared<bool>(false);
+    EndpointProbe probe = [this, verified](QString) -> QCoro::Task<bool> {
+        const BootstrapResult result = co_await bootstrap(true);
+        *verified = result.verified;
+        co_return result.verified;
+    };
+    co_await m_network.discover(std::move(probe));
+    if (!*verified && hasEndpoint() && !m_network.isUnavailable())
+        co_await bootstrap(false);
+    co_return *verified;
+}
+
 QCoro::Task<ApiResponse<std::any>> ApiClient::requestAny(QString path, AnyConverter convert, QString method,
                                                          RequestOptions options)
 {
-    Attempt a{std::move(path), std::move(convert), std::move(method), std::move(options)};
-    RequestOptions &o = a.options;
-    const QString upper = a.method.toUpper();
+    Attempt a;
+    a.path = std::move(path);
+    a.convert = std::move(convert);
+    a.method = std::move(method);
+    a.options = std::move(options);
+    a.upper = a.method.toUpper();
 
-    // 1. No token for a call that needs one: refused before anything is built.
-    if (o.requiresAuth && !m_token) {
-        abandonPending(o.pending);
-        if (!o.background && m_onUnauthorized)
-            m_onUnauthorized();
-        co_return ApiResponse<std::any>(401, QStringLiteral("Authentication required"));
-    }
+    if (std::optional<ApiResponse<std::any>> refused = refuseWithoutToken(a))
+        co_return std::move(*refused);
+    if (std::optional<ApiResponse<std::any>> cached = co_await answerFromCache(a))
+        co_return std::move(*cached);
+    buildUrl(a);
+    buildHeaders(a);
+    runRequestInterceptors(a);
+    openCacheEntry(a);
+    setLimits(a);
+    co_await send(a);
+    if (a.wire.outcome == WireOutcome::Answered)
+        co_return co_await readAnswer(a);
+    co_return co_await answerFailedExchange(a);
+}
 
-    // 2. The cache: a write drops the user's entries; a cacheable call may be
-    // answered from an entry or by joining its twin in flight.
-    const std::optional<QString> key = cacheKeyFor(a.method, a.path, o.body);
-    bool joinedEmpty = false;
-    if (!key && !o.background)
+std::optional<ApiResponse<std::any>> ApiClient::refuseWithoutToken(const Attempt &a)
+{
+    // No token for a call that needs one: refused before anything is built.
+    const RequestOptions &o = a.options;
+    if (!o.requiresAuth || m_token)
+        return std::nullopt;
+    abandonPending(o.pending);
+    if (!o.background && m_onUnauthorized)
+        m_onUnauthorized();
+    return ApiResponse<std::any>(401, QStringLiteral("Authentication required"));
+}
+
+QCoro::Task<std::optional<ApiResponse<std::any>>> ApiClient::answerFromCache(Attempt &a)
+{
+    // A write drops the user's entries; a cacheable call may be answered from
+    // an entry or by joining its twin in flight.
+    const RequestOptions &o = a.options;
+    a.key = cacheKeyFor(a.method, a.path, o.body);
+    if (!a.key && !o.background)
         dropUserScopedOnWrite(a.method);
-    if (key && !o.pending) {
-        if (!o.background)
-            co_await waitForBootstrap();
-        if (auto entry = lookupCached(*key)) {
-            const std::optional<Json> body = co_await entry->wait(kJoinTimeout);
-            if (body) {
-                try {
-                    co_return completeResponse(*body, a.convert, a.method, a.path);
-                } catch (const std::exception &) {
-                    removeIfStored(entry);
-                }
-            } else {
-                joinedEmpty = true;
+    if (!a.key || o.pending)
+        co_return std::nullopt;
+    if (!o.background)
+        co_await waitForBootstrap();
+    if (auto entry = lookupCached(*a.key)) {
+        const std::optional<Json> body = co_await entry->wait(kJoinTimeout);
+        if (body) {
+            try {
+                co_return completeResponse(*body, a.convert, a.method, a.path);
+            } catch (const std::exception &) {
+                removeIfStored(entry);
             }
+        } else {
+            a.joinedEmpty = true;
         }
     }
+    co_return std::nullopt;
+}
 
-    // 3. The URL: raised to the caller when there is no endpoint or it does
-    // not parse.
-    QUrl url;
+void ApiClient::buildUrl(Attempt &a)
+{
+    // Raised to the caller when there is no endpoint or it does not parse.
     try {
-        url = QUrl(baseUrl() + a.path, QUrl::StrictMode);
-        if (!url.isValid() || url.isRelative())
+        a.url = QUrl(baseUrl() + a.path, QUrl::StrictMode);
+        if (!a.url.isValid() || a.url.isRelative())
             throw ClientError(ClientError::Kind::Format, QStringLiteral("Invalid URL"));
     } catch (...) {
-        abandonPending(o.pending);
+        abandonPending(a.options.pending);
         throw;
     }
+}
 
-    // 4. Headers; a later one replaces an earlier one of the same name.
-    QMap<QString, QString> headers;
+void ApiClient::buildHeaders(Attempt &a) const
+{
+    // A later header replaces an earlier one of the same name.
+    const RequestOptions &o = a.options;
+    QMap<QString, QString> &headers = a.headers;
     putHeader(headers, QStringLiteral("Content-Type"), QStringLiteral("application/json"));
     putHeader(headers, QStringLiteral("Accept"), QStringLiteral("application/json"));
     for (auto it = o.headers.cbegin(); it != o.headers.cend(); ++it)
@@ -261,172 +299,195 @@ QCoro::Task<ApiResponse<std::any>> ApiClient::requestAny(QString path, AnyConver
         putHeader(headers, QStringLiteral("X-Room-Id"), *m_roomId);
     putHeader(headers, QStringLiteral("X-Platform"), QStringLiteral("windows"));
     putHeader(headers, QStringLiteral("X-Route-Mode"), m_routeModeGlobal ? QStringLiteral("global") : QStringLiteral("smart"));
+}
 
-    // 5. Request interceptors.
-    std::optional<Json> body = o.body;
+void ApiClient::runRequestInterceptors(Attempt &a)
+{
+    a.body = a.options.body;
     try {
         for (const auto &intercept : std::as_const(m_requestInterceptors)) {
-            const QVariantMap out = intercept(upper, a.path, body, headers);
+            const QVariantMap out = intercept(a.upper, a.path, a.body, a.headers);
             const QVariant b = out.value(QStringLiteral("body"));
-            body = b.isValid() && !b.isNull() ? JsonText::parse(b.toString().toUtf8()) : std::nullopt;
+            a.body = b.isValid() && !b.isNull() ? JsonText::parse(b.toString().toUtf8()) : std::nullopt;
             QMap<QString, QString> h;
             const QVariantMap hv = out.value(QStringLiteral("headers")).toMap();
             for (auto it = hv.cbegin(); it != hv.cend(); ++it)
                 h.insert(it.key(), it.value().toString());
-            headers = h;
+            a.headers = h;
         }
     } catch (...) {
-        abandonPending(o.pending);
+        abandonPending(a.options.pending);
         throw;
     }
+}
 
-    // 6. A new cache entry while the window is open (or for background calls).
-    if (key && !o.pending && (m_windowOpen || o.background) && !lookupCached(*key)) {
-        o.pending = std::make_shared<PendingRequest>(*key, m_token, monoNow());
-        m_pending.insert(*key, o.pending);
+void ApiClient::openCacheEntry(Attempt &a)
+{
+    // A new cache entry while the window is open (or for background calls).
+    RequestOptions &o = a.options;
+    if (a.key && !o.pending && (m_windowOpen || o.background) && !lookupCached(*a.key)) {
+        o.pending = std::make_shared<PendingRequest>(*a.key, m_token, monoNow());
+        m_pending.insert(*a.key, o.pending);
     }
+}
 
-    // 7. Time-outs and the retry budget.
-    const bool quick = key && o.quick;
+void ApiClient::setLimits(Attempt &a)
+{
+    // The time-outs and the retry budget; a quick call that joined an empty
+    // twin, or whose entry was abandoned on this endpoint, gets no retry.
+    RequestOptions &o = a.options;
+    const bool quick = a.key && o.quick;
     const auto timeout = o.timeout.value_or(quick ? std::chrono::milliseconds(kQuickTimeout)
                                                   : std::chrono::milliseconds(kDefaultTimeout));
-    const auto attemptTimeout = o.attemptTimeout.value_or(timeout);
+    a.attemptTimeout = o.attemptTimeout.value_or(timeout);
     int maxRetries = 3;
     if (o.maxRetries) {
         maxRetries = *o.maxRetries;
     } else if (quick) {
-        const auto abandonedAt = key ? m_abandoned.constFind(*key) : m_abandoned.cend();
+        const auto abandonedAt = a.key ? m_abandoned.constFind(*a.key) : m_abandoned.cend();
         const bool abandonedHere = abandonedAt != m_abandoned.cend() && m_network.endpoint()
                                    && *abandonedAt == *m_network.endpoint();
-        maxRetries = (joinedEmpty || abandonedHere) ? 0 : 1;
+        maxRetries = (a.joinedEmpty || abandonedHere) ? 0 : 1;
     }
+    a.maxRetries = maxRetries;
     o.timeout = timeout;
     o.maxRetries = maxRetries;
+}
 
-    // 8. Send, limited over the whole answer by the attempt's time-out. The
-    // TLS trust is read once (after the app's first frame); the wait for it
-    // is not part of the attempt.
+QCoro::Task<> ApiClient::send(Attempt &a)
+{
+    // Limited over the whole answer by the attempt's time-out. The TLS trust
+    // is read once (after the app's first frame); the wait for it is not part
+    // of the attempt.
+    const RequestOptions &o = a.options;
     co_await lumvarenTrustReady();
-    WireResult wire;
-    QPointer<PooledHttpClient> client;
-    const auto started = monoNow();
+    WireResult &wire = a.wire;
+    a.started = monoNow();
+    const QString &upper = a.upper;
     const bool supported = upper == QLatin1String("GET") || upper == QLatin1String("POST")
                            || upper == QLatin1String("PUT") || upper == QLatin1String("DELETE");
     if (!supported) {
         wire.outcome = WireOutcome::Unsupported;
         wire.message = genericErrorText(QStringLiteral("Unsupported HTTP method: ") + a.method);
-    } else {
-        QNetworkRequest request(url);
-        for (auto it = headers.cbegin(); it != headers.cend(); ++it)
-            request.setRawHeader(it.key().toUtf8(), it.value().toUtf8());
-        const bool sendsBody = upper != QLatin1String("GET") && body.has_value();
-        client = PooledHttpClient::shared();
-        QNetworkReply *reply = client->send(request, upper.toLatin1(), sendsBody ? JsonText::toBytes(*body) : QByteArray(),
-                                            sendsBody);
-        std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> guard(reply, [](QNetworkReply *r) { r->deleteLater(); });
-        bool timedOut = false;
-        if (!reply->isFinished()) {
-            Timer deadline;
-            deadline.setSingleShot(true);
-            QObject::connect(&deadline, &Timer::timeout, reply, [reply, &timedOut] {
-                if (reply->isFinished())
-                    return;
-                timedOut = true;
-                reply->abort();
+        co_return;
+    }
+    QNetworkRequest request(a.url);
+    for (auto it = a.headers.cbegin(); it != a.headers.cend(); ++it)
+        request.setRawHeader(it.key().toUtf8(), it.value().toUtf8());
+    const bool sendsBody = upper != QLatin1String("GET") && a.body.has_value();
+    a.client = PooledHttpClient::shared();
+    QNetworkReply *reply = a.client->send(request, upper.toLatin1(), sendsBody ? JsonText::toBytes(*a.body) : QByteArray(),
+                                          sendsBody);
+    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> guard(reply, [](QNetworkReply *r) { r->deleteLater(); });
+    bool timedOut = false;
+    if (!reply->isFinished()) {
+        Timer deadline;
+        deadline.setSingleShot(true);
+        QObject::connect(&deadline, &Timer::timeout, reply, [reply, &timedOut] {
+            if (reply->isFinished())
+                return;
+            timedOut = true;
+            reply->abort();
+        });
+        if (o.capture) {
+            auto capture = o.capture;
+            QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, capture] {
+                const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+                if (status.isValid())
+                    capture->status = status.toInt();
             });
-            if (o.capture) {
-                auto capture = o.capture;
-                QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, capture] {
-                    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-                    if (status.isValid())
-                        capture->status = status.toInt();
-                });
-            }
-            deadline.start(attemptTimeout);
-            co_await qCoro(reply, &QNetworkReply::finished);
         }
-        const QNetworkReply::NetworkError error = reply->error();
-        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        if (status.isValid()) {
-            wire.status = status.toInt();
-            if (o.capture)
-                o.capture->status = wire.status;
-        }
-        if (timedOut) {
-            wire.outcome = WireOutcome::TimedOut;
-        } else if (PooledHttpClient::isConnectTimeout(reply)) {
-            wire.outcome = WireOutcome::Transport;
-            wire.message = QStringLiteral("%1 after %2 s")
-                               .arg(QLatin1String(PooledHttpClient::kConnectTimeoutMessage))
-                               .arg(PooledHttpClient::kConnectTimeout.count());
-        } else if (error == QNetworkReply::SslHandshakeFailedError) {
-            wire.outcome = WireOutcome::TlsFailed;
-            wire.message = ClientError(ClientError::Kind::Other, QStringLiteral("HandshakeException: ")
-                                                                     + reply->errorString())
-                               .toString();
-        } else if (error != QNetworkReply::NoError && isTransportError(error)
-                   && !(error == QNetworkReply::ProtocolInvalidOperationError && status.isValid())) {
-            // (Qt reports an HTTP 400 or 418 answer as a protocol error; the
-            // server did answer, and its body counts like any other.)
-            wire.outcome = WireOutcome::Transport;
-            wire.message = reply->errorString();
-            wire.osLevel = isOsLevel(error);
-        } else {
-            wire.body = reply->readAll();
-            wire.contentType = reply->header(QNetworkRequest::ContentTypeHeader).toByteArray();
-        }
+        deadline.start(a.attemptTimeout);
+        co_await qCoro(reply, &QNetworkReply::finished);
     }
-
-    // 9-10. Read the answer.
-    if (wire.outcome == WireOutcome::Answered) {
-        const std::optional<Json> decoded = JsonText::parse(bodyAsUtf8(wire.body, wire.contentType));
-        if (!decoded) {
-            co_return co_await finalFailure(a, ApiResponse<std::any>(500, QStringLiteral("Invalid response format from server")),
-                                            std::nullopt, std::nullopt);
-        }
-        if (!decoded->is_object()) {
-            const QString text = ClientError(ClientError::Kind::Type,
-                                             QStringLiteral("the answer is %1, not an object").arg(JsonRead::typeName(*decoded)))
-                                     .toString();
-            co_return co_await finalFailure(a, ApiResponse<std::any>(500, QStringLiteral("Unexpected error: ") + text),
-                                            std::nullopt, std::nullopt);
-        }
+    const QNetworkReply::NetworkError error = reply->error();
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (status.isValid()) {
+        wire.status = status.toInt();
         if (o.capture)
-            o.capture->body = *decoded;
-        if (o.pending) {
-            o.pending->complete(*decoded);
-            const auto code = decoded->find("code");
-            const bool zero = code != decoded->end() && code->is_number_integer() && code->get<qint64>() == 0;
-            if (!zero)
-                removeIfStored(o.pending);
-        }
-        QString failure;
-        try {
-            co_return completeResponse(*decoded, a.convert, a.method, a.path);
-        } catch (const ClientError &e) {
-            failure = e.kind() == ClientError::Kind::Format ? QStringLiteral("Invalid response format from server")
-                                                            : QStringLiteral("Unexpected error: ") + e.toString();
-        } catch (const std::exception &e) {
-            failure = QStringLiteral("Unexpected error: ") + genericErrorText(QString::fromUtf8(e.what()));
-        }
-        co_return co_await finalFailure(a, ApiResponse<std::any>(500, failure), std::nullopt, std::nullopt);
+            o.capture->status = wire.status;
     }
+    if (timedOut) {
+        wire.outcome = WireOutcome::TimedOut;
+    } else if (PooledHttpClient::isConnectTimeout(reply)) {
+        wire.outcome = WireOutcome::Transport;
+        wire.message = QStringLiteral("%1 after %2 s")
+                           .arg(QLatin1String(PooledHttpClient::kConnectTimeoutMessage))
+                           .arg(PooledHttpClient::kConnectTimeout.count());
+    } else if (error == QNetworkReply::SslHandshakeFailedError) {
+        wire.outcome = WireOutcome::TlsFailed;
+        wire.message = ClientError(ClientError::Kind::Other, QStringLiteral("HandshakeException: ") + reply->errorString())
+                           .toString();
+    } else if (error != QNetworkReply::NoError && isTransportError(error)
+               && !(error == QNetworkReply::ProtocolInvalidOperationError && status.isValid())) {
+        // (Qt reports an HTTP 400 or 418 answer as a protocol error; the
+        // server did answer, and its body counts like any other.)
+        wire.outcome = WireOutcome::Transport;
+        wire.message = reply->errorString();
+        wire.osLevel = isOsLevel(error);
+    } else {
+        wire.body = reply->readAll();
+        wire.contentType = reply->header(QNetworkRequest::ContentTypeHeader).toByteArray();
+    }
+}
 
-    // 11. Failures.
+QCoro::Task<ApiResponse<std::any>> ApiClient::readAnswer(const Attempt &a)
+{
+    const RequestOptions &o = a.options;
+    const std::optional<Json> decoded = JsonText::parse(bodyAsUtf8(a.wire.body, a.wire.contentType));
+    if (!decoded) {
+        co_return co_await finalFailure(a, ApiResponse<std::any>(500, QStringLiteral("Invalid response format from server")),
+                                        std::nullopt, std::nullopt);
+    }
+    if (!decoded->is_object()) {
+        const QString text = ClientError(ClientError::Kind::Type,
+                                         QStringLiteral("the answer is %1, not an object").arg(JsonRead::typeName(*decoded)))
+                                 .toString();
+        co_return co_await finalFailure(a, ApiResponse<std::any>(500, QStringLiteral("Unexpected error: ") + text),
+                                        std::nullopt, std::nullopt);
+    }
+    if (o.capture)
+        o.capture->body = *decoded;
+    if (o.pending) {
+        o.pending->complete(*decoded);
+        const Json *code = JsonRead::find(*decoded, "code");
+        const bool zero = code && code->is_number_integer() && code->get<qint64>() == 0;
+        if (!zero)
+            removeIfStored(o.pending);
+    }
+    QString failure;
+    try {
+        co_return completeResponse(*decoded, a.convert, a.method, a.path);
+    } catch (const ClientError &e) {
+        failure = e.kind() == ClientError::Kind::Format ? QStringLiteral("Invalid response format from server")
+                                                        : QStringLiteral("Unexpected error: ") + e.toString();
+    } catch (const std::exception &e) {
+        failure = QStringLiteral("Unexpected error: ") + genericErrorText(ClientError::describe(e));
+    }
+    co_return co_await finalFailure(a, ApiResponse<std::any>(500, failure), std::nullopt, std::nullopt);
+}
+
+QCoro::Task<ApiResponse<std::any>> ApiClient::answerFailedExchange(const Attempt &a)
+{
+    // An unsupported method or a failed handshake ends the call; a transport
+    // error may be re-sent on a fresh connection once, then retried like a
+    // time-out.
+    const RequestOptions &o = a.options;
+    const WireResult &wire = a.wire;
     if (wire.outcome == WireOutcome::Unsupported || wire.outcome == WireOutcome::TlsFailed) {
         co_return co_await finalFailure(a, ApiResponse<std::any>(500, QStringLiteral("Unexpected error: ") + wire.message),
                                         std::nullopt, std::nullopt);
     }
 
-    const QString attemptsDetail = QStringLiteral("Request timeout after %1 attempts").arg(maxRetries + 1);
+    const QString attemptsDetail = QStringLiteral("Request timeout after %1 attempts").arg(a.maxRetries + 1);
     if (wire.outcome == WireOutcome::Transport) {
         const bool connectTimeout = wire.message.startsWith(QLatin1String(PooledHttpClient::kConnectTimeoutMessage));
-        const auto remaining = attemptTimeout - (monoNow() - started);
+        const auto remaining = a.attemptTimeout - (monoNow() - a.started);
         if (o.attempt == 0 && o.retry && !o.freshConnectionRetried && !connectTimeout && remaining >= kMinFreshResend) {
             // The pooled connection may be stale: drop that pool and send
             // again at once with what is left of this attempt's time.
-            logLine(QStringLiteral("[ApiClient] %1 %2 re-sent on a fresh connection").arg(upper, a.path));
-            PooledHttpClient::resetShared(client.data());
+            logLine(QStringLiteral("[ApiClient] %1 %2 re-sent on a fresh connection").arg(a.upper, a.path));
+            PooledHttpClient::resetShared(a.client.data());
             RequestOptions next = o;
             next.attemptTimeout = remaining;
             next.freshConnectionRetried = true;
@@ -434,7 +495,7 @@ QCoro::Task<ApiResponse<std::any>> ApiClient::requestAny(QString path, AnyConver
             co_return co_await requestAny(a.path, a.convert, a.method, next);
         }
         ApiResponse<std::any> answer(-1, QStringLiteral("Network error: ") + wire.message);
-        if (o.retry && o.attempt < maxRetries) {
+        if (o.retry && o.attempt < a.maxRetries) {
             co_return co_await retryLater(a);
         }
         if (connectTimeout || !wire.osLevel)
@@ -443,7 +504,7 @@ QCoro::Task<ApiResponse<std::any>> ApiClient::requestAny(QString path, AnyConver
     }
 
     // The attempt's time ran out.
-    if (o.retry && o.attempt < maxRetries) {
+    if (o.retry && o.attempt < a.maxRetries) {
         co_return co_await retryLater(a);
     }
     co_return co_await finalFailure(a, ApiResponse<std::any>(408, QStringLiteral("Request timeout")),
@@ -647,5 +708,5 @@ void ApiClient::resetForTests()
     m_bootstrapDone.reset();
     m_bootstrapDeadline.reset();
     m_cacheGeneration = 0;
-    m_noBootstrapHosts.clear();
+    m_bootstrap.reset();
 }

@@ -11,11 +11,9 @@ QCoro::Task<ApiResponse<QList<Bonus>>> PublicApi::getPublicBonuses()
 const Json &PublicApi::pickFirst(const Json &data, const char *single, const char *list, const QString &missing)
 {
     JsonRead::requireObject(data, QStringLiteral("data"));
-    const auto one = data.find(single);
-    if (one != data.end())
+    if (const Json *one = JsonRead::find(data, single))
         return JsonRead::requireObject(*one, QStringLiteral("member \"%1\"").arg(QString::fromLatin1(single)));
-    const auto many = data.find(list);
-    if (many != data.end()) {
+    if (const Json *many = JsonRead::find(data, list)) {
         if (!many->is_array())
             throw ClientError(ClientError::Kind::Type,
                               QStringLiteral("type '%1' is not a subtype of type 'List' (member \"%2\")")

@@ -1,15 +1,14 @@
-// Seeds and candidates: the seed-list test and normal form, the persisted
-// seed pool, the endpoint probe, the ordered concurrent verification, and the
-// compiled-in fallbacks with their background pre-verification.
-#include "clienterror.h"
-#include "networkmanager.h"
+#include "seedpool.h"
 
 #include "appsettings.h"
 #include "async.h"
+#include "clienterror.h"
 #include "clock.h"
 #include "discoveryhttp.h"
-#include "json.h"
+#include "endpointstore.h"
+#include "networkmanager.h"
 #include "preferences.h"
+#include "storagekeys.h"
 
 #include <QUrl>
 
@@ -66,18 +65,25 @@ struct FallbackOutcomes
 
 using namespace seedpool_detail;
 
-bool NetworkManager::looksLikeSeedPool(const QString &text)
+SeedPool::SeedPool(NetworkManager &manager)
+    : m_manager(manager)
 {
-    const QStringList lines = seedListLines(text);
-    return std::any_of(lines.cbegin(), lines.cend(), [](const QString &line) { return isValidSeed(line); });
 }
 
-std::optional<QString> NetworkManager::normalizeSeedPool(const QString &text)
+SeedPool::~SeedPool() = default;
+
+bool SeedPool::looksLikeSeedPool(const QString &text)
+{
+    const QStringList lines = seedListLines(text);
+    return std::any_of(lines.cbegin(), lines.cend(), [](const QString &line) { return EndpointStore::isValidSeed(line); });
+}
+
+std::optional<QString> SeedPool::normalizeSeedPool(const QString &text)
 {
     QStringList valid;
     const QStringList lines = seedListLines(text);
     for (const QString &line : lines) {
-        if (isValidSeed(line))
+        if (EndpointStore::isValidSeed(line))
             valid << line;
     }
     if (valid.isEmpty())
@@ -99,13 +105,13 @@ std::optional<QString> NetworkManager::normalizeSeedPool(const QString &text)
     return taken.join(QLatin1Char('\n'));
 }
 
-QList<SeedEndpoint> NetworkManager::decodeSeeds(const QStringList &seeds)
+QList<SeedEndpoint> SeedPool::decodeSeeds(const QStringList &seeds)
 {
     QList<SeedEndpoint> out;
     for (const QString &seed : seeds) {
-        const std::optional<QString> endpoint = endpointForSeed(seed);
+        const std::optional<QString> endpoint = EndpointStore::endpointForSeed(seed);
         if (!endpoint) {
-            log(QStringLiteral("[Step 6/7] Skipping undecodable seed"));
+            m_manager.log(QStringLiteral("[Step 6/7] Skipping undecodable seed"));
             continue;
         }
         out << SeedEndpoint{seed, *endpoint};
@@ -113,7 +119,7 @@ QList<SeedEndpoint> NetworkManager::decodeSeeds(const QStringList &seeds)
     return out;
 }
 
-QStringList NetworkManager::fallbackSeeds()
+QStringList SeedPool::fallbackSeeds()
 {
     QStringList seeds;
     const QStringList listed = AppSettings::instance().list(AppSettings::FallbackSeeds);
@@ -124,18 +130,18 @@ QStringList NetworkManager::fallbackSeeds()
     return seeds;
 }
 
-QList<SeedEndpoint> NetworkManager::fallbackSeedEndpoints()
+QList<SeedEndpoint> SeedPool::fallbackSeedEndpoints()
 {
     QList<SeedEndpoint> out;
     const QStringList seeds = fallbackSeeds();
     for (const QString &seed : seeds) {
-        if (const auto endpoint = endpointForSeed(seed))
+        if (const auto endpoint = EndpointStore::endpointForSeed(seed))
             out << SeedEndpoint{seed, *endpoint};
     }
     return out;
 }
 
-QCoro::Task<bool> NetworkManager::probeEndpoint(QString endpoint)
+QCoro::Task<bool> SeedPool::probeEndpoint(QString endpoint)
 {
     QUrl url(endpoint, QUrl::StrictMode);
     if (!url.isValid() || url.host().isEmpty())
@@ -151,25 +157,22 @@ QCoro::Task<bool> NetworkManager::probeEndpoint(QString endpoint)
     co_return body && isValidKeyResponse(200, &*body);
 }
 
-bool NetworkManager::isValidKeyResponse(int status, const Json *body)
+bool SeedPool::isValidKeyResponse(int status, const Json *body)
 {
     if (status != 200 || !body || !body->is_object())
         return false;
-    const auto code = body->find("code");
-    if (code == body->end() || !code->is_number() || *code != 0)
+    const Json *code = JsonRead::find(*body, "code");
+    if (!code || !code->is_number() || *code != 0)
         return false;
-    const auto message = body->find("message");
-    if (message == body->end() || message->is_null())
+    if (!JsonRead::member(*body, "message"))
         return false;
-    const auto data = body->find("data");
-    if (data == body->end() || !data->is_object())
+    const Json *data = JsonRead::find(*body, "data");
+    if (!data || !data->is_object())
         return false;
-    const auto id = data->find("id");
-    const auto key = data->find("key");
-    return id != data->end() && !id->is_null() && key != data->end() && !key->is_null();
+    return JsonRead::member(*data, "id") && JsonRead::member(*data, "key");
 }
 
-QCoro::Task<std::optional<SeedEndpoint>> NetworkManager::verifyCandidates(QList<SeedEndpoint> candidates)
+QCoro::Task<std::optional<SeedEndpoint>> SeedPool::verifyCandidates(QList<SeedEndpoint> candidates)
 {
     if (candidates.isEmpty())
         co_return std::nullopt;
@@ -179,11 +182,11 @@ QCoro::Task<std::optional<SeedEndpoint>> NetworkManager::verifyCandidates(QList<
     for (qsizetype i = 0; i < candidates.size(); ++i) {
         // Each probe runs on its own; its answer is logged even after the
         // result was given.
-        [](NetworkManager *self, std::shared_ptr<Verification> s, qsizetype index) -> QCoro::Task<> {
+        [](SeedPool *self, std::shared_ptr<Verification> s, qsizetype index) -> QCoro::Task<> {
             const SeedEndpoint candidate = s->candidates[index];
             const bool verified = co_await self->probeEndpoint(candidate.endpoint);
-            self->log(QStringLiteral("[Step 7/7] ") + candidate.seed + QStringLiteral(" -> ")
-                      + (verified ? QStringLiteral("verified") : QStringLiteral("failed")));
+            self->m_manager.log(QStringLiteral("[Step 7/7] ") + candidate.seed + QStringLiteral(" -> ")
+                                + (verified ? QStringLiteral("verified") : QStringLiteral("failed")));
             s->answers[index] = verified;
             s->settle();
         }(this, state, i);
@@ -193,20 +196,42 @@ QCoro::Task<std::optional<SeedEndpoint>> NetworkManager::verifyCandidates(QList<
     co_return winner;
 }
 
-QCoro::Task<> NetworkManager::preVerifyFallbacks()
+void SeedPool::startPreVerification()
+{
+    auto done = std::make_shared<Latch>();
+    m_preVerification = done;
+    [](SeedPool *self, std::shared_ptr<Latch> latch) -> QCoro::Task<> {
+        co_await self->preVerifyFallbacks();
+        latch->open();
+    }(this, done);
+}
+
+QCoro::Task<> SeedPool::awaitPreVerification()
+{
+    if (const std::shared_ptr<Latch> running = m_preVerification)
+        co_await running->wait();
+}
+
+void SeedPool::resetPreVerification()
+{
+    m_preVerified.clear();
+    m_preVerification.reset();
+}
+
+QCoro::Task<> SeedPool::preVerifyFallbacks()
 {
     try {
         const QList<SeedEndpoint> fallbacks = fallbackSeedEndpoints();
         if (fallbacks.isEmpty()) {
-            log(QStringLiteral("[Fallback] Could not decode any fallback endpoint"));
+            m_manager.log(QStringLiteral("[Fallback] Could not decode any fallback endpoint"));
             co_return;
         }
-        log(QStringLiteral("[Fallback] Pre-verifying %1 fallback endpoint(s) in background...").arg(fallbacks.size()));
+        m_manager.log(QStringLiteral("[Fallback] Pre-verifying %1 fallback endpoint(s) in background...").arg(fallbacks.size()));
         auto outcomes = std::make_shared<FallbackOutcomes>();
         outcomes->verified.resize(fallbacks.size());
         outcomes->left = static_cast<int>(fallbacks.size());
         for (qsizetype i = 0; i < fallbacks.size(); ++i) {
-            [](NetworkManager *self, std::shared_ptr<FallbackOutcomes> o, QString endpoint, qsizetype index) -> QCoro::Task<> {
+            [](SeedPool *self, std::shared_ptr<FallbackOutcomes> o, QString endpoint, qsizetype index) -> QCoro::Task<> {
                 o->verified[index] = co_await self->probeEndpoint(endpoint);
                 if (--o->left == 0)
                     o->done.open();
@@ -215,31 +240,31 @@ QCoro::Task<> NetworkManager::preVerifyFallbacks()
         co_await outcomes->done.wait();
         for (qsizetype i = 0; i < fallbacks.size(); ++i) {
             m_preVerified.insert(fallbacks[i].seed, outcomes->verified[i]);
-            log(QStringLiteral("[Fallback] ") + fallbacks[i].seed + QStringLiteral(" pre-verification ")
-                + (outcomes->verified[i] ? QStringLiteral("SUCCESS") : QStringLiteral("FAILED")));
+            m_manager.log(QStringLiteral("[Fallback] ") + fallbacks[i].seed + QStringLiteral(" pre-verification ")
+                          + (outcomes->verified[i] ? QStringLiteral("SUCCESS") : QStringLiteral("FAILED")));
         }
     } catch (const std::exception &e) {
-        log(QStringLiteral("[Fallback] Pre-verification error: ") + ClientError::describe(e));
+        m_manager.log(QStringLiteral("[Fallback] Pre-verification error: ") + ClientError::describe(e));
     }
 }
 
-std::optional<SeedEndpoint> NetworkManager::preVerifiedFallback() const
+std::optional<SeedEndpoint> SeedPool::preVerifiedFallback() const
 {
     const QStringList seeds = fallbackSeeds();
     for (const QString &seed : seeds) {
         if (!m_preVerified.value(seed, false))
             continue;
-        if (const auto endpoint = endpointForSeed(seed))
+        if (const auto endpoint = EndpointStore::endpointForSeed(seed))
             return SeedEndpoint{seed, *endpoint};
     }
     return std::nullopt;
 }
 
-QCoro::Task<std::optional<SeedEndpoint>> NetworkManager::verifyPersistedPool()
+QCoro::Task<std::optional<SeedEndpoint>> SeedPool::verifyPersistedPool(std::optional<QString> seedListBody)
 {
-    if (m_seedListBody && !m_seedListBody->isEmpty())
+    if (seedListBody && !seedListBody->isEmpty())
         co_return std::nullopt;
-    const std::optional<QString> stored = prefs().getString(QString::fromLatin1(kSeedPoolCacheKey));
+    const std::optional<QString> stored = m_manager.endpointStore().prefs().getString(StorageKeys::seedPoolCache());
     if (!stored)
         co_return std::nullopt;
     const std::optional<QString> normal = normalizeSeedPool(*stored);
@@ -254,29 +279,30 @@ QCoro::Task<std::optional<SeedEndpoint>> NetworkManager::verifyPersistedPool()
     }
     if (seeds.isEmpty())
         co_return std::nullopt;
-    log(QStringLiteral("[Step 6/7] Last resort: %1 seed(s) from the persisted pool").arg(seeds.size()));
-    publishProgress(DiscoveryProgress{DiscoveryStepType::testingGithub, QStringLiteral("persisted pool")});
+    m_manager.log(QStringLiteral("[Step 6/7] Last resort: %1 seed(s) from the persisted pool").arg(seeds.size()));
+    m_manager.publishProgress(DiscoveryProgress{DiscoveryStepType::testingGithub, QStringLiteral("persisted pool")});
     co_return co_await verifyCandidates(decodeSeeds(seeds));
 }
 
-QCoro::Task<bool> NetworkManager::persistSeedPool(std::optional<QString> body, bool trusted, bool stampRefresh)
+QCoro::Task<bool> SeedPool::persistSeedPool(std::optional<QString> body, bool trusted, bool stampRefresh)
 {
     try {
+        EndpointStore &store = m_manager.endpointStore();
         if (stampRefresh)
-            prefs().setInt(QString::fromLatin1(kSeedPoolRefreshedAtKey), Clock::instance().wallNow().millisecondsSinceEpoch());
+            store.prefs().setInt(StorageKeys::seedPoolRefreshedAt(), Clock::instance().wallNow().millisecondsSinceEpoch());
         if (!body || !looksLikeSeedPool(*body))
             co_return false;
         if (!trusted) {
-            log(QStringLiteral("[Seed pool] Third-party mirror body - used for this run only"));
+            m_manager.log(QStringLiteral("[Seed pool] Third-party mirror body - used for this run only"));
             co_return false;
         }
         const std::optional<QString> normal = normalizeSeedPool(*body);
         if (!normal)
             co_return false;
-        prefs().setString(QString::fromLatin1(kSeedPoolCacheKey), *normal);
+        store.prefs().setString(StorageKeys::seedPoolCache(), *normal);
         co_return true;
     } catch (const std::exception &e) {
-        log(QStringLiteral("[Seed pool] Could not persist the pool: ") + ClientError::describe(e));
+        m_manager.log(QStringLiteral("[Seed pool] Could not persist the pool: ") + ClientError::describe(e));
     }
     co_return false;
 }

@@ -24,8 +24,8 @@ Membership Membership::fromJson(const Json &json)
     m.expiredAt = text(json, "expired_at");
     m.updatedAt = text(json, "updated_at");
     m.paid = JsonRead::optBool(json, "paid").value_or(false);
-    const auto usageAt = json.find("usage");
-    if (usageAt != json.end() && usageAt->is_object()) {
+    const Json *usageAt = JsonRead::find(json, "usage");
+    if (usageAt && usageAt->is_object()) {
         const Json &usage = *usageAt;
         m.monthBytes = optWholeNumber(usage, "month_bytes").value_or(0);
         m.capBytes = optWholeNumber(usage, "cap_bytes").value_or(0);

@@ -2,7 +2,6 @@
 
 #include <QString>
 
-#include <exception>
 #include <optional>
 #include <variant>
 
@@ -28,7 +27,3 @@ private:
     std::optional<QString> m_error;
     bool m_success;
 };
-
-// The sentence a user sees for an error, chosen from the error's text form.
-QString describeError(const QString &errorText);
-QString describeError(const std::exception &error);

@@ -48,8 +48,7 @@ public:
         ApiResponse r;
         r.code = JsonRead::optInteger(body, "code").value_or(0);
         r.message = JsonRead::string(body, "message");
-        const auto it = body.find("data");
-        if (it != body.end() && !it->is_null()) {
+        if (const Json *it = JsonRead::member(body, "data")) {
             if constexpr (std::is_same_v<T, Json>) {
                 if (!convert)
                     r.data = *it;
@@ -111,9 +110,9 @@ std::function<QList<T>(const Json &)> parseListResponse(const QString &key, std:
         if (data.is_array()) {
             items = &data;
         } else if (data.is_object()) {
-            const auto it = data.find(key);
-            if (it != data.end() && it->is_array())
-                items = &*it;
+            const Json *it = JsonRead::find(data, key);
+            if (it && it->is_array())
+                items = it;
         }
         QList<T> out;
         if (!items)

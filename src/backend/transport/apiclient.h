@@ -2,7 +2,10 @@
 
 #include "apiresponse.h"
 #include "async.h"
+#include "bootstrapprefetch.h"
 #include "networkmanager.h"
+#include "pendingrequest.h"
+#include "requestoptions.h"
 
 #include <QHash>
 #include <QList>
@@ -20,64 +23,6 @@
 #include <optional>
 
 class PooledHttpClient;
-
-// One entry of the response cache: the body of a cacheable call, shared by
-// every identical call that starts while it is being fetched.
-class PendingRequest
-{
-public:
-    PendingRequest(QString key, std::optional<QString> token, std::chrono::milliseconds createdAt)
-        : key(std::move(key)), token(std::move(token)), createdAt(createdAt)
-    {
-    }
-
-    const QString key;
-    const std::optional<QString> token;
-    const std::chrono::milliseconds createdAt; // monotonic; the start of the call
-
-    // Completes once: with the body, or with nothing when the call was abandoned.
-    void complete(std::optional<Json> body);
-    bool isCompleted() const { return m_latch.isOpen(); }
-    const std::optional<Json> &body() const { return m_body; }
-    // Waits for completion at most `limit`; the body, or nothing.
-    QCoro::Task<std::optional<Json>> wait(std::chrono::milliseconds limit);
-
-private:
-    Latch m_latch;
-    std::optional<Json> m_body;
-};
-
-// What a caller may learn of the raw exchange (the bootstrap prefetch).
-struct ResponseCapture
-{
-    std::optional<int> status;
-    std::optional<Json> body;
-};
-
-struct RequestOptions
-{
-    bool requiresAuth = false;
-    bool sendTokenIfAvailable = false;
-    std::optional<Json> body;
-    QMap<QString, QString> headers;
-    bool quick = false;
-    std::optional<std::chrono::milliseconds> timeout;
-    std::optional<std::chrono::milliseconds> attemptTimeout;
-    bool retry = true;
-    std::optional<int> maxRetries;
-    int attempt = 0;
-    bool freshConnectionRetried = false;
-    std::shared_ptr<PendingRequest> pending;
-    std::shared_ptr<ResponseCapture> capture;
-    bool background = false;
-    bool reportFailures = true;
-};
-
-// What the bootstrap prefetch found out about the endpoint.
-struct BootstrapResult
-{
-    bool verified = false; // the key answer had the expected shape
-};
 
 // The one object every backend call goes through: it builds the URL from the
 // current endpoint, adds the fixed headers, sends over the pooled client with
@@ -188,11 +133,11 @@ public:
     // The bootstrap prefetch: one POST "/bootstrap" whose sections become
     // cache entries; what it does not serve is fetched by separate
     // background calls. With `verifyKey` the key answer is checked too.
-    QCoro::Task<BootstrapResult> bootstrap(bool verifyKey);
+    QCoro::Task<BootstrapResult> bootstrap(bool verifyKey) { return m_bootstrap.run(verifyKey); }
     // Starts a background call for each key that is not served yet.
-    void prefetch(const QStringList &keys, const std::optional<QString> &token);
+    void prefetch(const QStringList &keys, const std::optional<QString> &token) { m_bootstrap.prefetch(keys, token); }
     // Endpoints whose bootstrap exchange failed in this process.
-    bool isNoBootstrapHost(const QString &endpoint) const { return m_noBootstrapHosts.contains(endpoint); }
+    bool isNoBootstrapHost(const QString &endpoint) const { return m_bootstrap.isNoBootstrapHost(endpoint); }
 
     bool isBootstrapWindowOpen() const { return m_windowOpen; }
     qint64 cacheGeneration() const { return m_cacheGeneration; }
@@ -204,6 +149,19 @@ public:
 
 private:
     struct Attempt;
+    // The steps of one attempt, in order. A step that ends the call gives
+    // its answer; the URL and the request interceptors may raise.
+    std::optional<ApiResponse<std::any>> refuseWithoutToken(const Attempt &a);
+    QCoro::Task<std::optional<ApiResponse<std::any>>> answerFromCache(Attempt &a);
+    void buildUrl(Attempt &a);
+    void buildHeaders(Attempt &a) const;
+    void runRequestInterceptors(Attempt &a);
+    void openCacheEntry(Attempt &a);
+    void setLimits(Attempt &a);
+    QCoro::Task<> send(Attempt &a);
+    QCoro::Task<ApiResponse<std::any>> readAnswer(const Attempt &a);
+    QCoro::Task<ApiResponse<std::any>> answerFailedExchange(const Attempt &a);
+
     QCoro::Task<ApiResponse<std::any>> retryLater(Attempt a);
     QCoro::Task<ApiResponse<std::any>> finalFailure(const Attempt &a, ApiResponse<std::any> answer,
                                                     std::optional<DiscoveryFailureReason> reason,
@@ -224,5 +182,5 @@ private:
     std::shared_ptr<Latch> m_bootstrapDone;
     std::optional<std::chrono::milliseconds> m_bootstrapDeadline; // monotonic
     qint64 m_cacheGeneration = 0;
-    QSet<QString> m_noBootstrapHosts;
+    BootstrapPrefetch m_bootstrap{*this};
 };

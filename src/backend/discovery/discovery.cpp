@@ -1,16 +1,16 @@
-// One discovery run: the endpoint at hand first, the initial endpoint during
-// the first starts, then seven logged steps that read public sources and
-// verify the candidates of the seed list, the compiled-in fallbacks and the
-// persisted seed pool; and the background refresh of that pool.
-#include "networkmanager.h"
-#include "clienterror.h"
+#include "discovery.h"
 
 #include "appsettings.h"
 #include "async.h"
+#include "clienterror.h"
 #include "clock.h"
-#include "json.h"
+#include "discoverysources.h"
+#include "endpointstore.h"
+#include "networkmanager.h"
 #include "pooledhttpclient.h"
 #include "preferences.h"
+#include "seedpool.h"
+#include "storagekeys.h"
 #include "tls.h"
 
 namespace discovery_detail {
@@ -31,96 +31,99 @@ struct CachedFirst
 
 using namespace discovery_detail;
 
-void NetworkManager::stepProgress(DiscoveryStepType step, const QString &detail)
+Discovery::Discovery(NetworkManager &manager)
+    : m_manager(manager)
 {
-    publishProgress(DiscoveryProgress{step, detail});
 }
 
-void NetworkManager::settleConnected()
+void Discovery::log(const QString &message)
 {
-    setUnavailable(false);
-    setLastFailure(std::nullopt);
-    publishStatus(NetworkStatus::connected);
+    m_manager.log(message);
 }
 
-void NetworkManager::countAppOpen()
+EndpointStore &Discovery::store()
 {
-    prefs().setInt(QString::fromLatin1(kAppOpenCountKey), appOpenCount() + 1);
+    return m_manager.endpointStore();
 }
 
-qint64 NetworkManager::appOpenCount() const
+SeedPool &Discovery::pool()
 {
-    Preferences &store = m_prefs ? *m_prefs : Preferences::instance();
-    return store.getInt(QString::fromLatin1(kAppOpenCountKey)).value_or(0);
+    return m_manager.seedPool();
 }
 
-void NetworkManager::startPreVerification()
+DiscoverySources &Discovery::sources()
 {
-    auto done = std::make_shared<Latch>();
-    m_preVerification = done;
-    [](NetworkManager *self, std::shared_ptr<Latch> latch) -> QCoro::Task<> {
-        co_await self->preVerifyFallbacks();
-        latch->open();
-    }(this, done);
+    return m_manager.sources();
 }
 
-QCoro::Task<> NetworkManager::discover(EndpointProbe probe)
+void Discovery::stepProgress(DiscoveryStepType step, const QString &detail)
+{
+    m_manager.publishProgress(DiscoveryProgress{step, detail});
+}
+
+void Discovery::settleConnected()
+{
+    m_manager.setUnavailable(false);
+    m_manager.setLastFailure(std::nullopt);
+    m_manager.publishStatus(NetworkStatus::connected);
+}
+
+QCoro::Task<> Discovery::discover(EndpointProbe probe)
 {
     // One run at a time; a caller that finds one running gets nothing.
-    if (m_discovering) {
+    if (m_manager.isDiscovering()) {
         log(QStringLiteral("Discovery already in progress, skipping"));
         co_return;
     }
 
-    clearLog();
+    m_manager.clearLog();
     log(QStringLiteral("========== Starting Endpoint Discovery =========="));
-    setDiscovering(true);
+    m_manager.setDiscovering(true);
     ++m_runCount;
     if (m_runCount > 1) {
         log(QStringLiteral("Re-run of discovery in a live process - dropping pooled connections"));
         PooledHttpClient::resetShared();
     }
-    m_preVerified.clear();
-    m_preVerification.reset();
-    setLastFailure(std::nullopt);
-    publishStatus(NetworkStatus::discovering);
+    pool().resetPreVerification();
+    m_manager.setLastFailure(std::nullopt);
+    m_manager.publishStatus(NetworkStatus::discovering);
     // Every step's time limit is for the network: the TLS trust, read once
     // per process after the app's first frame, is ready before the first
     // one starts.
     co_await lumvarenTrustReady();
 
     // The installation's endpoint override decides alone.
-    if (const std::optional<QString> override = validateEndpointOverride()) {
+    if (const std::optional<QString> override = m_manager.validateEndpointOverride()) {
         log(QStringLiteral("Using explicitly configured Lumvaren API endpoint"));
-        const bool verified = co_await probeEndpoint(*override);
+        const bool verified = co_await pool().probeEndpoint(*override);
         if (verified) {
-            setEndpoint(*override);
+            m_manager.setEndpoint(*override);
             settleConnected();
         } else {
-            setEndpoint(std::nullopt);
-            setUnavailable(true);
-            setLastFailure(DiscoveryFailure{DiscoveryFailureReason::serverUnreachable,
-                                            QStringLiteral("Configured Lumvaren API endpoint is unreachable")});
-            publishStatus(NetworkStatus::offline);
+            m_manager.setEndpoint(std::nullopt);
+            m_manager.setUnavailable(true);
+            m_manager.setLastFailure(DiscoveryFailure{DiscoveryFailureReason::serverUnreachable,
+                                                      QStringLiteral("Configured Lumvaren API endpoint is unreachable")});
+            m_manager.publishStatus(NetworkStatus::offline);
         }
-        setDiscovering(false);
+        m_manager.setDiscovering(false);
         co_return;
     }
-    if (hasEndpointOverride()) {
-        setEndpoint(std::nullopt);
-        setUnavailable(true);
-        setLastFailure(DiscoveryFailure{DiscoveryFailureReason::serverUnreachable,
-                                        QStringLiteral("Configured Lumvaren API endpoint is invalid or insecure")});
-        publishStatus(NetworkStatus::offline);
-        setDiscovering(false);
+    if (m_manager.hasEndpointOverride()) {
+        m_manager.setEndpoint(std::nullopt);
+        m_manager.setUnavailable(true);
+        m_manager.setLastFailure(DiscoveryFailure{DiscoveryFailureReason::serverUnreachable,
+                                                  QStringLiteral("Configured Lumvaren API endpoint is invalid or insecure")});
+        m_manager.publishStatus(NetworkStatus::offline);
+        m_manager.setDiscovering(false);
         co_return;
     }
 
     // The endpoint at hand is asked first, while the start is counted.
     std::shared_ptr<CachedFirst> cached;
-    if (m_endpoint) {
+    if (m_manager.endpoint()) {
         cached = std::make_shared<CachedFirst>();
-        [](NetworkManager *self, EndpointProbe p, std::shared_ptr<CachedFirst> c) -> QCoro::Task<> {
+        [](Discovery *self, EndpointProbe p, std::shared_ptr<CachedFirst> c) -> QCoro::Task<> {
             c->answered = co_await self->tryCachedFirst(std::move(p));
             c->done.open();
         }(this, probe, cached);
@@ -128,15 +131,15 @@ QCoro::Task<> NetworkManager::discover(EndpointProbe probe)
 
     if (!m_appOpenCounted) {
         m_appOpenCounted = true;
-        countAppOpen();
+        store().countAppOpen();
     }
-    const qint64 count = appOpenCount();
+    const qint64 count = store().appOpenCount();
     log(QStringLiteral("App open count: %1 (bypass threshold: %2)").arg(count).arg(kBypassThreshold));
 
     if (cached) {
         co_await cached->done.wait();
         if (cached->answered) {
-            setDiscovering(false);
+            m_manager.setDiscovering(false);
             log(QStringLiteral("========== Discovery Complete (Cached endpoint first) =========="));
             co_return;
         }
@@ -148,50 +151,51 @@ QCoro::Task<> NetworkManager::discover(EndpointProbe probe)
         const QString initial = AppSettings::instance().string(AppSettings::InitialEndpoint).trimmed();
         log(QStringLiteral("Bypassing endpoint discovery for first-time user experience"));
         log(QStringLiteral("Using initial endpoint: ") + initial);
-        if (co_await probeEndpoint(initial)) {
+        if (co_await pool().probeEndpoint(initial)) {
             if (cached) {
                 log(QStringLiteral("Cached endpoint failed its probe and the initial endpoint verified - forgetting the persisted endpoint"));
-                prefs().remove(QString::fromLatin1(kEndpointKey));
+                store().forgetPersistedSeed();
             }
-            setEndpoint(initial);
+            m_manager.setEndpoint(initial);
             settleConnected();
-            setDiscovering(false);
+            m_manager.setDiscovering(false);
             log(QStringLiteral("========== Discovery Bypassed (Initial Endpoint Verified) =========="));
             co_return;
         }
         log(QStringLiteral("Initial endpoint verification FAILED, falling through to full discovery"));
     }
 
-    if (!m_preVerification)
-        startPreVerification();
+    if (!pool().isPreVerificationStarted())
+        pool().startPreVerification();
 
     try {
         co_await runSteps();
     } catch (const std::exception &e) {
         const QString text = ClientError::describe(e);
         log(QStringLiteral("ERROR - Discovery failed with exception: ") + text);
-        const bool none = !m_endpoint;
-        setUnavailable(none);
-        if (none && !m_lastFailure)
-            setLastFailure(DiscoveryFailure{DiscoveryFailureReason::unknown, text});
-        publishStatus(none ? NetworkStatus::offline : NetworkStatus::connected);
+        const bool none = !m_manager.endpoint();
+        m_manager.setUnavailable(none);
+        if (none && !m_manager.lastFailure())
+            m_manager.setLastFailure(DiscoveryFailure{DiscoveryFailureReason::unknown, text});
+        m_manager.publishStatus(none ? NetworkStatus::offline : NetworkStatus::connected);
     }
-    setDiscovering(false);
+    m_manager.setDiscovering(false);
     log(QStringLiteral("========== Discovery Process Ended =========="));
 }
 
-QCoro::Task<> NetworkManager::runSteps()
+QCoro::Task<> Discovery::runSteps()
 {
+    DiscoverySources &publicSources = sources();
     // Step 1: a network at all.
     stepProgress(DiscoveryStepType::detectingNetwork, QStringLiteral("started"));
     log(QStringLiteral("[Step 1/7] Detecting network connection type..."));
-    const std::optional<QString> networkType = co_await detectNetworkType();
+    const std::optional<QString> networkType = co_await publicSources.detectNetworkType();
     if (!networkType) {
         log(QStringLiteral("[Step 1/7] FAILED - No network connection detected"));
         stepProgress(DiscoveryStepType::detectingNetwork, QStringLiteral("failed"));
-        setUnavailable(true);
-        setLastFailure(DiscoveryFailure{DiscoveryFailureReason::noNetwork, std::nullopt});
-        publishStatus(NetworkStatus::offline);
+        m_manager.setUnavailable(true);
+        m_manager.setLastFailure(DiscoveryFailure{DiscoveryFailureReason::noNetwork, std::nullopt});
+        m_manager.publishStatus(NetworkStatus::offline);
         co_return;
     }
     log(QStringLiteral("[Step 1/7] SUCCESS - Network type: ") + *networkType);
@@ -200,7 +204,7 @@ QCoro::Task<> NetworkManager::runSteps()
     // Step 2: the permission (always granted on the desktop).
     stepProgress(DiscoveryStepType::checkingPermission, QStringLiteral("started"));
     log(QStringLiteral("[Step 2/7] Checking network permission..."));
-    co_await checkNetworkPermission();
+    co_await publicSources.checkNetworkPermission();
     log(QStringLiteral("[Step 2/7] SUCCESS - Permission granted"));
     stepProgress(DiscoveryStepType::checkingPermission, QStringLiteral("done"));
 
@@ -208,7 +212,7 @@ QCoro::Task<> NetworkManager::runSteps()
     stepProgress(DiscoveryStepType::testingCloudflare, QStringLiteral("started"));
     log(QStringLiteral("[Step 3/7] Testing Cloudflare CDN connectivity..."));
     log(QStringLiteral("[Step 3/7] URL: ") + AppSettings::instance().string(AppSettings::TracePageUrl));
-    const std::optional<QString> location = co_await traceCdn();
+    const std::optional<QString> location = co_await publicSources.traceCdn();
     if (location)
         log(QStringLiteral("[Step 3/7] SUCCESS - Location: ") + *location);
     else
@@ -216,16 +220,18 @@ QCoro::Task<> NetworkManager::runSteps()
     stepProgress(DiscoveryStepType::testingCloudflare, location ? QStringLiteral("done") : QStringLiteral("failed"));
 
     // Step 4: the signpost and the coordinates it names.
-    const QString shortener = shortenerName();
+    const QString shortener = DiscoverySources::shortenerName();
     stepProgress(DiscoveryStepType::testingBitly, QStringLiteral("started"));
     log(QStringLiteral("[Step 4/7] Testing ") + shortener + QStringLiteral(" and getting redirect URL..."));
     log(QStringLiteral("[Step 4/7] URL: ") + AppSettings::instance().string(AppSettings::SignpostUrl));
-    const std::optional<QString> redirect = co_await resolveSignpost();
+    const std::optional<QString> redirect = co_await publicSources.resolveSignpost();
     if (redirect) {
         log(QStringLiteral("[Step 4/7] SUCCESS - Redirect URL: ") + *redirect);
         log(QStringLiteral("[Step 4/7] Parsed - Org: %1, Repo: %2, Branch: %3, File: %4")
-                .arg(m_repoOrg.value_or(QStringLiteral("null")), m_repoName.value_or(QStringLiteral("null")),
-                     m_repoBranch.value_or(QStringLiteral("null")), m_repoFile.value_or(QStringLiteral("null"))));
+                          .arg(publicSources.repoOrg().value_or(QStringLiteral("null")),
+                               publicSources.repoName().value_or(QStringLiteral("null")),
+                               publicSources.repoBranch().value_or(QStringLiteral("null")),
+                               publicSources.repoFile().value_or(QStringLiteral("null"))));
     } else {
         log(QStringLiteral("[Step 4/7] FAILED - Could not get redirect from ") + shortener);
     }
@@ -234,13 +240,13 @@ QCoro::Task<> NetworkManager::runSteps()
     // Step 5: the seed list.
     stepProgress(DiscoveryStepType::testingGithub, QStringLiteral("started"));
     log(QStringLiteral("[Step 5/7] Testing GitHub content access..."));
-    const std::optional<QString> source = co_await fetchSeedList();
+    const std::optional<QString> source = co_await publicSources.fetchSeedList();
     if (source) {
-        const QString body = m_seedListBody.value_or(QString());
+        const QString body = publicSources.seedListBody().value_or(QString());
         log(QStringLiteral("[Step 5/7] SUCCESS - Content fetched via: ") + *source);
         log(QStringLiteral("[Step 5/7] Content length: %1 bytes").arg(body.size()));
         log(QStringLiteral("[Step 5/7] Content: ") + body);
-        co_await persistSeedPool(m_seedListBody, m_seedListTrusted, true);
+        co_await pool().persistSeedPool(publicSources.seedListBody(), publicSources.seedListTrusted(), true);
     } else {
         log(QStringLiteral("[Step 5/7] FAILED - Could not fetch from any GitHub source"));
     }
@@ -248,24 +254,24 @@ QCoro::Task<> NetworkManager::runSteps()
 
     // The reason a failing run ends with: the most upstream source that failed.
     if (!location)
-        setLastFailure(DiscoveryFailure{DiscoveryFailureReason::cloudflareBlocked, QStringLiteral("Cloudflare CDN unreachable")});
+        m_manager.setLastFailure(DiscoveryFailure{DiscoveryFailureReason::cloudflareBlocked, QStringLiteral("Cloudflare CDN unreachable")});
     else if (!redirect)
-        setLastFailure(DiscoveryFailure{DiscoveryFailureReason::bitlyBlocked, shortener + QStringLiteral(" unreachable")});
+        m_manager.setLastFailure(DiscoveryFailure{DiscoveryFailureReason::bitlyBlocked, shortener + QStringLiteral(" unreachable")});
     else if (!source)
-        setLastFailure(DiscoveryFailure{DiscoveryFailureReason::githubBlocked, QStringLiteral("GitHub/CDN unreachable")});
+        m_manager.setLastFailure(DiscoveryFailure{DiscoveryFailureReason::githubBlocked, QStringLiteral("GitHub/CDN unreachable")});
 
     // Step 6: the endpoint at hand, which the first attempt could not confirm.
-    if (m_endpoint) {
-        const QString endpoint = *m_endpoint;
+    if (m_manager.endpoint()) {
+        const QString endpoint = *m_manager.endpoint();
         log(QStringLiteral("[Step 6/7] Verifying cached endpoint: ") + endpoint);
-        if (!co_await probeEndpoint(endpoint)) {
+        if (!co_await pool().probeEndpoint(endpoint)) {
             log(QStringLiteral("[Step 6/7] Cached endpoint FAILED verification - dropping it and re-discovering"));
-            setEndpoint(std::nullopt);
-            prefs().remove(QString::fromLatin1(kEndpointKey));
+            m_manager.setEndpoint(std::nullopt);
+            store().forgetPersistedSeed();
         }
     }
-    if (m_endpoint) {
-        log(QStringLiteral("[Step 6/7] Using cached endpoint: ") + *m_endpoint);
+    if (m_manager.endpoint()) {
+        log(QStringLiteral("[Step 6/7] Using cached endpoint: ") + *m_manager.endpoint());
         log(QStringLiteral("[Step 7/7] SUCCESS - Cached endpoint verified"));
         settleConnected();
         log(QStringLiteral("========== Discovery Complete (Cached) =========="));
@@ -275,12 +281,12 @@ QCoro::Task<> NetworkManager::runSteps()
     co_await discoverFromSeedList();
 }
 
-QCoro::Task<> NetworkManager::discoverFromSeedList()
+QCoro::Task<> Discovery::discoverFromSeedList()
 {
     // The seed list of this run (or the last one fetched in this process).
     QString failure;
     try {
-        const QString body = m_seedListBody.value_or(QString());
+        const QString body = sources().seedListBody().value_or(QString());
         if (body.isEmpty()) {
             log(QStringLiteral("[Step 6/7] No content from GitHub, trying fallback..."));
             failure = QStringLiteral("No content from GitHub");
@@ -298,20 +304,20 @@ QCoro::Task<> NetworkManager::discoverFromSeedList()
             } else {
                 log(QStringLiteral("[Step 6/7] %1 candidate seed(s) from GitHub content").arg(candidates.size()));
                 log(QStringLiteral("[Step 7/7] Verifying %1 candidate(s) concurrently...").arg(candidates.size()));
-                const bool trusted = m_seedListTrusted;
-                const std::optional<SeedEndpoint> winner = co_await verifyCandidates(decodeSeeds(candidates));
+                const bool trusted = sources().seedListTrusted();
+                const std::optional<SeedEndpoint> winner = co_await pool().verifyCandidates(pool().decodeSeeds(candidates));
                 if (!winner) {
                     log(QStringLiteral("[Step 7/7] FAILED - No listed endpoint verified"));
                     failure = QStringLiteral("Endpoint verification failed");
                 } else {
                     log(QStringLiteral("[Step 7/7] SUCCESS - Endpoint verified"));
                     if (trusted) {
-                        co_await saveEndpoint(winner->seed, winner->endpoint);
+                        co_await m_manager.saveEndpoint(winner->seed, winner->endpoint);
                         log(QStringLiteral("[Step 7/7] Endpoint saved to cache"));
                     } else {
                         // A third party's list may serve this run, but never
                         // becomes the endpoint later starts go to first.
-                        setEndpoint(winner->endpoint);
+                        m_manager.setEndpoint(winner->endpoint);
                         log(QStringLiteral("[Step 7/7] Endpoint from a third-party mirror - used for this run only"));
                     }
                     settleConnected();
@@ -327,19 +333,18 @@ QCoro::Task<> NetworkManager::discoverFromSeedList()
     // The compiled-in fallbacks, usually probed in the background already.
     log(QStringLiteral("[Step 6/7] Primary endpoint failed: ") + failure);
     log(QStringLiteral("[Step 6/7] Trying compiled-in fallback endpoints..."));
-    log(QStringLiteral("[Step 6/7] Fallback seeds (priority order): ") + fallbackSeeds().join(QStringLiteral(", ")));
-    if (const std::shared_ptr<Latch> running = m_preVerification)
-        co_await running->wait();
-    std::optional<SeedEndpoint> fallback = preVerifiedFallback();
+    log(QStringLiteral("[Step 6/7] Fallback seeds (priority order): ") + SeedPool::fallbackSeeds().join(QStringLiteral(", ")));
+    co_await pool().awaitPreVerification();
+    std::optional<SeedEndpoint> fallback = pool().preVerifiedFallback();
     if (fallback) {
         log(QStringLiteral("[Step 6/7] Using pre-verified fallback ") + fallback->seed
             + QStringLiteral(" (no additional network call)"));
     } else {
         log(QStringLiteral("[Step 6/7] No pre-verified fallback, verifying the list again..."));
-        fallback = co_await verifyCandidates(fallbackSeedEndpoints());
+        fallback = co_await pool().verifyCandidates(pool().fallbackSeedEndpoints());
     }
     if (fallback) {
-        co_await saveEndpoint(fallback->seed, fallback->endpoint);
+        co_await m_manager.saveEndpoint(fallback->seed, fallback->endpoint);
         log(QStringLiteral("[Step 7/7] SUCCESS - Fallback endpoint ") + fallback->seed + QStringLiteral(" saved to cache"));
         settleConnected();
         log(QStringLiteral("========== Discovery Complete (Fallback) =========="));
@@ -348,9 +353,9 @@ QCoro::Task<> NetworkManager::discoverFromSeedList()
     log(QStringLiteral("[Step 7/7] FAILED - No fallback endpoint verified"));
 
     // The persisted pool, when no seed list came in this process.
-    const std::optional<SeedEndpoint> pooled = co_await verifyPersistedPool();
+    const std::optional<SeedEndpoint> pooled = co_await pool().verifyPersistedPool(sources().seedListBody());
     if (pooled) {
-        co_await saveEndpoint(pooled->seed, pooled->endpoint);
+        co_await m_manager.saveEndpoint(pooled->seed, pooled->endpoint);
         log(QStringLiteral("[Step 7/7] SUCCESS - Persisted-pool endpoint ") + pooled->seed + QStringLiteral(" saved to cache"));
         settleConnected();
         log(QStringLiteral("========== Discovery Complete (Persisted pool) =========="));
@@ -358,32 +363,32 @@ QCoro::Task<> NetworkManager::discoverFromSeedList()
     }
     log(QStringLiteral("[Step 6/7] FAILED - All endpoints failed"));
     log(QStringLiteral("[Step 7/7] FAILED - No valid endpoint found"));
-    setUnavailable(true);
-    if (!m_lastFailure)
-        setLastFailure(DiscoveryFailure{DiscoveryFailureReason::serverUnreachable, QStringLiteral("API server verification failed")});
-    publishStatus(NetworkStatus::offline);
-    log(QStringLiteral("========== Discovery Complete (FAILED) - Reason: ") + m_lastFailure->toString()
+    m_manager.setUnavailable(true);
+    if (!m_manager.lastFailure())
+        m_manager.setLastFailure(DiscoveryFailure{DiscoveryFailureReason::serverUnreachable, QStringLiteral("API server verification failed")});
+    m_manager.publishStatus(NetworkStatus::offline);
+    log(QStringLiteral("========== Discovery Complete (FAILED) - Reason: ") + m_manager.lastFailure()->toString()
         + QStringLiteral(" =========="));
 }
 
-QCoro::Task<bool> NetworkManager::tryCachedFirst(EndpointProbe probe)
+QCoro::Task<bool> Discovery::tryCachedFirst(EndpointProbe probe)
 {
-    const QString endpoint = m_endpoint.value_or(QString());
+    const QString endpoint = m_manager.endpoint().value_or(QString());
     log(QStringLiteral("[Cached-first] Asking the cached endpoint before any signpost: ") + endpoint);
     Timer slow;
     slow.setSingleShot(true);
-    QObject::connect(&slow, &Timer::timeout, this, [this] {
-        if (m_preVerification)
+    QObject::connect(&slow, &Timer::timeout, &m_manager, [this] {
+        if (pool().isPreVerificationStarted())
             return;
         log(QStringLiteral("[Cached-first] Cached endpoint is slow, pre-verifying the fallback list in parallel"));
-        startPreVerification();
+        pool().startPreVerification();
     });
     slow.start(kCachedFirstSlow);
 
     bool answered = false;
     std::optional<QString> error;
     try {
-        answered = probe ? co_await probe(endpoint) : co_await probeEndpoint(endpoint);
+        answered = probe ? co_await probe(endpoint) : co_await pool().probeEndpoint(endpoint);
     } catch (const std::exception &e) {
         error = ClientError::describe(e);
     }
@@ -392,7 +397,7 @@ QCoro::Task<bool> NetworkManager::tryCachedFirst(EndpointProbe probe)
         log(QStringLiteral("[Cached-first] Probe error: ") + *error);
     if (!answered) {
         log(QStringLiteral("[Cached-first] Cached endpoint did not answer - running the full discovery pipeline"));
-        setLastFailure(std::nullopt);
+        m_manager.setLastFailure(std::nullopt);
         co_return false;
     }
     log(QStringLiteral("[Cached-first] SUCCESS - cached endpoint answered the start-up request"));
@@ -403,20 +408,20 @@ QCoro::Task<bool> NetworkManager::tryCachedFirst(EndpointProbe probe)
     co_return true;
 }
 
-void NetworkManager::scheduleSeedPoolRefresh()
+void Discovery::scheduleSeedPoolRefresh()
 {
     if (m_refreshTimer)
         return;
-    const qint64 stamp = prefs().getInt(QString::fromLatin1(kSeedPoolRefreshedAtKey)).value_or(0);
+    const qint64 stamp = store().prefs().getInt(StorageKeys::seedPoolRefreshedAt()).value_or(0);
     const qint64 since = Clock::instance().wallNow().millisecondsSinceEpoch() - stamp;
     const qint64 interval = std::chrono::duration_cast<std::chrono::milliseconds>(kRefreshInterval).count();
     if (stamp > 0 && since >= 0 && since < interval) {
         log(QStringLiteral("[Seed pool] Last refresh %1 h ago - not due").arg(static_cast<double>(since) / 3600000.0, 0, 'f', 1));
         return;
     }
-    m_refreshTimer = new Timer(this);
+    m_refreshTimer = new Timer(&m_manager);
     m_refreshTimer->setSingleShot(true);
-    connect(m_refreshTimer, &Timer::timeout, this, [this] {
+    QObject::connect(m_refreshTimer, &Timer::timeout, &m_manager, [this] {
         m_refreshTimer->deleteLater();
         m_refreshTimer = nullptr;
         refreshSeedPool();
@@ -424,20 +429,20 @@ void NetworkManager::scheduleSeedPoolRefresh()
     m_refreshTimer->start(kRefreshDelay);
 }
 
-QCoro::Task<> NetworkManager::refreshSeedPool()
+QCoro::Task<> Discovery::refreshSeedPool()
 {
-    if (m_discovering)
+    if (m_manager.isDiscovering())
         co_return;
     try {
-        prefs().setInt(QString::fromLatin1(kSeedPoolRefreshedAtKey), Clock::instance().wallNow().millisecondsSinceEpoch());
+        store().prefs().setInt(StorageKeys::seedPoolRefreshedAt(), Clock::instance().wallNow().millisecondsSinceEpoch());
         log(QStringLiteral("[Seed pool] Background refresh (at most once per 24 h)..."));
-        co_await resolveSignpost();
-        if (m_discovering)
+        co_await sources().resolveSignpost();
+        if (m_manager.isDiscovering())
             co_return;
-        const std::optional<QString> source = co_await fetchSeedList();
+        const std::optional<QString> source = co_await sources().fetchSeedList();
         if (!source) {
             log(QStringLiteral("[Seed pool] No source answered - keeping the previous copy"));
-        } else if (co_await persistSeedPool(m_seedListBody, m_seedListTrusted)) {
+        } else if (co_await pool().persistSeedPool(sources().seedListBody(), sources().seedListTrusted())) {
             log(QStringLiteral("[Seed pool] Refreshed via [") + *source + QLatin1Char(']'));
         } else {
             log(QStringLiteral("[Seed pool] Fetched via [") + *source
@@ -446,4 +451,12 @@ QCoro::Task<> NetworkManager::refreshSeedPool()
     } catch (const std::exception &e) {
         log(QStringLiteral("[Seed pool] Background refresh error: ") + ClientError::describe(e));
     }
+}
+
+void Discovery::reset()
+{
+    m_appOpenCounted = false;
+    m_runCount = 0;
+    delete m_refreshTimer;
+    m_refreshTimer = nullptr;
 }

@@ -23,8 +23,7 @@ LegalDocument LegalDocument::fromJson(const Json &json)
 {
     JsonRead::requireObject(json, QStringLiteral("LegalDocument"));
     LegalDocument d;
-    const auto id = json.find("id");
-    if (id != json.end() && !id->is_null())
+    if (const Json *id = JsonRead::member(json, "id"))
         d.id = *id;
     d.hash = JsonRead::string(json, "hash");
     d.userAgreement = JsonRead::string(json, "user_agreement");
@@ -89,14 +88,14 @@ const Json *productItems(const Json &data)
     // Read for its type only: the count is not kept.
     JsonRead::optInteger(data, "total");
     for (const char *key : {"products", "data"}) {
-        const auto it = data.find(key);
-        if (it == data.end() || it->is_null())
+        const Json *it = JsonRead::member(data, key);
+        if (!it)
             continue;
         if (!it->is_array())
             throw ClientError(ClientError::Kind::Type,
                               QStringLiteral("type '%1' is not a subtype of type 'List' (member \"%2\")")
                                   .arg(JsonRead::typeName(*it), QString::fromLatin1(key)));
-        return &*it;
+        return it;
     }
     return nullptr;
 }

@@ -5,6 +5,7 @@
 #include "logcapture.h"
 #include "networkmanager.h"
 #include "preferences.h"
+#include "storagekeys.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -89,7 +90,7 @@ private slots:
         QVERIFY(!nm.endpoint());
 
         const QString seed = QString::fromLatin1(QByteArray("seed-7").toBase64());
-        prefs->setString(QString::fromLatin1(NetworkManager::kEndpointKey), seed);
+        prefs->setString(StorageKeys::apiEndpointEncoded(), seed);
         nm.setUnavailable(true);
         nm.initEndpoint();
         QCOMPARE(nm.endpointText(), QStringLiteral("https://api.seed-7.test/v1"));
@@ -98,7 +99,7 @@ private slots:
 
         // A persisted label outside the pattern forms no endpoint.
         for (const QByteArray &bad : {QByteArray("odd_label"), QByteArray("x.evil.example")}) {
-            prefs->setString(QString::fromLatin1(NetworkManager::kEndpointKey), QString::fromLatin1(bad.toBase64()));
+            prefs->setString(StorageKeys::apiEndpointEncoded(), QString::fromLatin1(bad.toBase64()));
             nm.setEndpoint(std::nullopt);
             nm.initEndpoint();
             QVERIFY(!nm.endpoint());
@@ -144,7 +145,7 @@ private slots:
         [](NetworkManager *m) -> QCoro::Task<> {
             co_await m->saveEndpoint(QStringLiteral("c2VlZC0x"), QStringLiteral("https://api.seed-1.test/v1"));
         }(&nm);
-        QCOMPARE(prefs->getString(QString::fromLatin1(NetworkManager::kEndpointKey)), QStringLiteral("c2VlZC0x"));
+        QCOMPARE(prefs->getString(StorageKeys::apiEndpointEncoded()), QStringLiteral("c2VlZC0x"));
         QCOMPARE(nm.endpointText(), QStringLiteral("https://api.seed-1.test/v1"));
         QCOMPARE(status.size(), 0);
     }
