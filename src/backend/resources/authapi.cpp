@@ -134,12 +134,3 @@ QCoro::Task<ApiResponse<Json>> AuthApi::confirmDeleteAccount(const DeviceMap &de
     fillDevice(r, device);
     return postForObject(QStringLiteral("/auth/delete"), r.toJson());
 }
-
-QCoro::Task<ApiResponse<UserProfile>> UserApi::getProfile(bool quick)
-{
-    RequestOptions o;
-    o.requiresAuth = true;
-    o.quick = quick;
-    return m_client.request<UserProfile>(QStringLiteral("/user"), objectConverter<UserProfile>(&UserProfile::fromJson),
-                                         QStringLiteral("POST"), std::move(o));
-}

@@ -56,15 +56,3 @@ private:
 
     ApiClient &m_client;
 };
-
-// The signed-in user's profile.
-class UserApi
-{
-public:
-    explicit UserApi(ApiClient &client) : m_client(client) {}
-
-    QCoro::Task<ApiResponse<UserProfile>> getProfile(bool quick = false);
-
-private:
-    ApiClient &m_client;
-};

@@ -1,7 +1,5 @@
 #include "memberapi.h"
 
-#include "catalogue.h"
-
 QString MemberApi::configConverter(const Json &data)
 {
     JsonRead::requireObject(data, QStringLiteral("data"));
@@ -23,22 +21,4 @@ QCoro::Task<ApiResponse<QString>> MemberApi::fetchConfig()
     o.requiresAuth = true;
     return m_client.request<QString>(QStringLiteral("/member"), &MemberApi::configConverter, QStringLiteral("POST"),
                                      std::move(o));
-}
-
-QCoro::Task<ApiResponse<QList<Bonus>>> BonusApi::getBonuses(bool quick)
-{
-    RequestOptions o;
-    o.requiresAuth = true;
-    o.quick = quick;
-    return m_client.request<QList<Bonus>>(QStringLiteral("/bonus"), parseListResponse<Bonus>(QString(), &Bonus::fromJson),
-                                          QStringLiteral("GET"), std::move(o));
-}
-
-QCoro::Task<ApiResponse<Bonus>> BonusApi::claimBonus(const QString &name)
-{
-    RequestOptions o;
-    o.requiresAuth = true;
-    o.body = ClaimBonusRequest{name}.toJson();
-    return m_client.request<Bonus>(QStringLiteral("/bonus"), objectConverter<Bonus>(&Bonus::fromJson),
-                                   QStringLiteral("POST"), std::move(o));
 }

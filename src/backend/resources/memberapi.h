@@ -1,7 +1,6 @@
 #pragma once
 
 #include "apiclient.h"
-#include "bonus.h"
 #include "membership.h"
 
 #include <QList>
@@ -21,20 +20,6 @@ public:
     // The "config" member of the data object: a string, or empty when
     // missing or null; any other type is a type error.
     static QString configConverter(const Json &data);
-
-private:
-    ApiClient &m_client;
-};
-
-// The signed-in user's bonuses.
-class BonusApi
-{
-public:
-    explicit BonusApi(ApiClient &client) : m_client(client) {}
-
-    // Only a bare list in the data holds bonuses.
-    QCoro::Task<ApiResponse<QList<Bonus>>> getBonuses(bool quick = false);
-    QCoro::Task<ApiResponse<Bonus>> claimBonus(const QString &name);
 
 private:
     ApiClient &m_client;

@@ -44,18 +44,3 @@ QCoro::Task<ApiResponse<LegalDocument>> PublicApi::getLegal()
     return m_client.request<LegalDocument>(QStringLiteral("/public/legal"), &PublicApi::legalConverter,
                                            QStringLiteral("GET"));
 }
-
-QCoro::Task<ApiResponse<ProductList>> ProductApi::getProducts()
-{
-    RequestOptions o;
-    o.body = Json::object();
-    return m_client.request<ProductList>(QStringLiteral("/public/product"), &ProductList::fromJson,
-                                         QStringLiteral("POST"), std::move(o));
-}
-
-QCoro::Task<ApiResponse<QList<Server>>> ServerApi::getServers()
-{
-    return m_client.request<QList<Server>>(QStringLiteral("/public/server"),
-                                           parseListResponse<Server>(QStringLiteral("servers"), &Server::fromJson),
-                                           QStringLiteral("GET"));
-}

@@ -28,28 +28,3 @@ public:
 private:
     ApiClient &m_client;
 };
-
-// The plan catalogue.
-class ProductApi
-{
-public:
-    explicit ProductApi(ApiClient &client) : m_client(client) {}
-
-    // Sent with an empty object as its body.
-    QCoro::Task<ApiResponse<ProductList>> getProducts();
-
-private:
-    ApiClient &m_client;
-};
-
-// The VPN servers: a list under "servers", or a bare list.
-class ServerApi
-{
-public:
-    explicit ServerApi(ApiClient &client) : m_client(client) {}
-
-    QCoro::Task<ApiResponse<QList<Server>>> getServers();
-
-private:
-    ApiClient &m_client;
-};

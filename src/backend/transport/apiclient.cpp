@@ -515,7 +515,7 @@ QCoro::Task<ApiResponse<std::any>> ApiClient::retryLater(Attempt a)
 {
     // Before attempt n + 1 (n from 0): 2, 4, 6 s. A retry runs every step
     // again with the whole attempt time; quick and the re-send do not pass on.
-    co_await Async::delay(std::chrono::seconds(2 * (a.options.attempt + 1)));
+    co_await Async::delay(kRetryBackoffStep * (a.options.attempt + 1));
     RequestOptions next = a.options;
     next.attempt = a.options.attempt + 1;
     next.quick = false;

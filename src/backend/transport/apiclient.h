@@ -38,6 +38,8 @@ public:
     static constexpr std::chrono::seconds kJoinTimeout{34};
     static constexpr std::chrono::seconds kBootstrapWait{60};
     static constexpr std::chrono::seconds kMinFreshResend{2};
+    // The wait before retry n + 1 (n from 0) is n + 1 times this.
+    static constexpr std::chrono::seconds kRetryBackoffStep{2};
     static constexpr const char *kNotInitialized =
         "Lumvaren client not initialized. Call initialize() first and ensure it completes successfully.";
 

@@ -8,16 +8,20 @@
 #include "authapi.h"
 #include "backenddata.h"
 #include "backendpeer.h"
+#include "bonusapi.h"
 #include "fakeclock.h"
 #include "logcapture.h"
 #include "memberapi.h"
 #include "networkmanager.h"
 #include "pooledhttpclient.h"
 #include "preferences.h"
+#include "productapi.h"
 #include "publicapi.h"
 #include "recordjson.h"
+#include "serverapi.h"
 #include "taskrunner.h"
 #include "testpaths.h"
+#include "userapi.h"
 
 #include <QTest>
 

@@ -1,10 +1,10 @@
-// Discovery with the bootstrap prefetch as its probe, against the local
-// backend: one POST "/bootstrap" at start-up, an endpoint without the route
-// remembered for 24 h, a bootstrap that times out, and a memory that ends
-// implausibly far in the future.
+// The bootstrap prefetch as discovery's probe, against the local backend
+// (with the discovery tests' fixture): one POST "/bootstrap" at start-up, an
+// endpoint without the route remembered for 24 h, a bootstrap that times out,
+// and a memory that ends implausibly far in the future.
 #include "discoveryfixture.h"
 
-class TestDiscoveryBootstrap : public QObject, public DiscoveryFixture
+class TestBootstrapPrefetch : public QObject, public DiscoveryFixture
 {
     Q_OBJECT
 
@@ -154,5 +154,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestDiscoveryBootstrap)
-#include "tst_discoverybootstrap.moc"
+QTEST_GUILESS_MAIN(TestBootstrapPrefetch)
+#include "tst_bootstrapprefetch.moc"
