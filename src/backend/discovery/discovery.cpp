@@ -228,10 +228,10 @@ QCoro::Task<> Discovery::runSteps()
     if (redirect) {
         log(QStringLiteral("[Step 4/7] SUCCESS - Redirect URL: ") + *redirect);
         log(QStringLiteral("[Step 4/7] Parsed - Org: %1, Repo: %2, Branch: %3, File: %4")
-                          .arg(publicSources.repoOrg().value_or(QStringLiteral("null")),
-                               publicSources.repoName().value_or(QStringLiteral("null")),
-                               publicSources.repoBranch().value_or(QStringLiteral("null")),
-                               publicSources.repoFile().value_or(QStringLiteral("null"))));
+                .arg(publicSources.repoOrg().value_or(QStringLiteral("null")),
+                     publicSources.repoName().value_or(QStringLiteral("null")),
+                     publicSources.repoBranch().value_or(QStringLiteral("null")),
+                     publicSources.repoFile().value_or(QStringLiteral("null"))));
     } else {
         log(QStringLiteral("[Step 4/7] FAILED - Could not get redirect from ") + shortener);
     }
