@@ -9,6 +9,7 @@
 #include "networkmanager.h"
 #include "pooledhttpclient.h"
 #include "preferences.h"
+#include "storagekeys.h"
 #include "testhosts.h"
 #include "testpaths.h"
 
@@ -54,14 +55,14 @@ void runDiscovery(benchmark::State &state, const char *closing)
 
 void BM_CachedFirst(benchmark::State &state)
 {
-    g_prefs->setString(QString::fromLatin1(NetworkManager::kEndpointKey), TestHosts::seedOf(QStringLiteral("seed-0001")));
+    g_prefs->setString(StorageKeys::apiEndpointEncoded(), TestHosts::seedOf(QStringLiteral("seed-0001")));
     for (auto _ : state) {
         // A refresh that ran an hour ago is not due: nothing is scheduled.
-        g_prefs->setInt(QString::fromLatin1(NetworkManager::kSeedPoolRefreshedAtKey),
+        g_prefs->setInt(StorageKeys::seedPoolRefreshedAt(),
                         QDateTime::currentMSecsSinceEpoch() - 3600000);
         runDiscovery(state, "(Cached endpoint first) ==========");
     }
-    g_prefs->remove(QString::fromLatin1(NetworkManager::kEndpointKey));
+    g_prefs->remove(StorageKeys::apiEndpointEncoded());
 }
 BENCHMARK(BM_CachedFirst)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -108,7 +109,7 @@ int main(int argc, char **argv)
     g_prefs = new MemoryPreferences;
     Preferences::setInstance(g_prefs);
     // Every run counts as a later start: no initial-endpoint bypass.
-    g_prefs->setInt(QString::fromLatin1(NetworkManager::kAppOpenCountKey), 100);
+    g_prefs->setInt(StorageKeys::appOpenCount(), 100);
 
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -8,7 +8,7 @@
 #include "apiresponse.h"
 #include "bonus.h"
 #include "datehelpers.h"
-#include "serviceresult.h"
+#include "describeerror.h"
 
 #include <QVariant>
 

@@ -3,6 +3,7 @@
 
 #include "apiclient.h"
 #include "appsettings.h"
+#include "bonusapi.h"
 #include "clock.h"
 #include "credentialstore.h"
 #include "deviceapi.h"
@@ -13,6 +14,7 @@
 #include "startuptrace.h"
 #include "storagekeys.h"
 #include "tls.h"
+#include "userapi.h"
 
 using namespace SessionText;
 

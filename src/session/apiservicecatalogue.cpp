@@ -4,8 +4,11 @@
 #include "clienterror.h"
 
 #include "apiclient.h"
+#include "bonusapi.h"
 #include "memberapi.h"
+#include "productapi.h"
 #include "publicapi.h"
+#include "serverapi.h"
 
 namespace {
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "async.h"
+#include "describeerror.h"
 #include "json.h"
 #include "serviceresult.h"
 

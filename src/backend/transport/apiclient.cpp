@@ -1,0 +1,712 @@
+#include "apiclient.h"
+
+#include "clock.h"
+#include "pooledhttpclient.h"
+#include "tls.h"
+
+#include <QLoggingCategory>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QStringDecoder>
+#include <QUrl>
+
+#include <QCoro/QCoroSignal>
+
+#include "logcategories.h"
+
+using namespace std::chrono_literals;
+
+namespace apiclient_detail {
+
+std::chrono::milliseconds monoNow()
+{
+    return Clock::instance().monotonicNow();
+}
+
+struct CacheRow
+{
+    const char *key;
+    const char *section;
+    bool userScoped;
+};
+
+constexpr CacheRow kCacheRows[] = {
+    {"GET /ed25519.pub", "ed25519_pub", false},
+    {"POST /user", "user", true},
+    {"GET /member", "member", true},
+    {"GET /bonus", "bonus", true},
+    {"GET /notices/unread-count", "notices_unread", true},
+    {"POST /public/product", "product", false},
+    {"GET /public/server", "server", false},
+};
+
+// How one exchange over the wire ended.
+enum class WireOutcome { Answered, TimedOut, Transport, TlsFailed, Unsupported };
+
+struct WireResult
+{
+    WireOutcome outcome = WireOutcome::Answered;
+    std::optional<int> status;
+    QByteArray body;
+    QByteArray contentType;
+    QString message;         // the transport's own words
+    bool osLevel = false;    // a socket error the operating system reported
+};
+
+bool isTransportError(QNetworkReply::NetworkError e)
+{
+    // Connection-level (1-99), proxy (101-199) and protocol (301-399)
+    // errors; content (201-299) and server (401-499) errors come with an
+    // HTTP answer, whose body still counts.
+    const int code = static_cast<int>(e);
+    return (code >= 1 && code <= 99) || (code >= 101 && code <= 199) || (code >= 301 && code <= 399);
+}
+
+bool isOsLevel(QNetworkReply::NetworkError e)
+{
+    switch (e) {
+    case QNetworkReply::ConnectionRefusedError:
+    case QNetworkReply::HostNotFoundError:
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::NetworkSessionFailedError:
+    case QNetworkReply::ProxyConnectionRefusedError:
+    case QNetworkReply::ProxyNotFoundError:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The body as text in the encoding the answer declares: UTF-8 for JSON
+// without a charset, else the declared charset, else ISO-8859-1. Returned
+// as UTF-8 bytes for the JSON reader.
+QByteArray bodyAsUtf8(const QByteArray &body, const QByteArray &contentType)
+{
+    const QByteArray type = contentType.toLower();
+    QByteArray charset;
+    const qsizetype at = type.indexOf("charset=");
+    if (at >= 0) {
+        charset = type.mid(at + 8).trimmed();
+        const qsizetype end = charset.indexOf(';');
+        if (end >= 0)
+            charset = charset.left(end).trimmed();
+        if (charset.startsWith('"') && charset.endsWith('"') && charset.size() >= 2)
+            charset = charset.mid(1, charset.size() - 2);
+    }
+    if (charset.isEmpty()) {
+        if (type.contains("json"))
+            return body;
+        charset = "iso-8859-1";
+    }
+    if (charset == "utf-8" || charset == "utf8")
+        return body;
+    QStringDecoder decoder(charset.constData());
+    if (!decoder.isValid())
+        return body;
+    return QString(decoder(body)).toUtf8();
+}
+
+QString genericErrorText(const QString &message)
+{
+    return ClientError(ClientError::Kind::Other, message).toString();
+}
+
+// Sets a header, replacing one of the same name in any letter case.
+void putHeader(QMap<QString, QString> &headers, const QString &name, const QString &value)
+{
+    for (auto it = headers.begin(); it != headers.end(); ++it) {
+        if (it.key().compare(name, Qt::CaseInsensitive) == 0) {
+            headers.erase(it);
+            break;
+        }
+    }
+    headers.insert(name, value);
+}
+
+void logLine(const QString &line)
+{
+    qCInfo(lcBackend).noquote() << line;
+}
+
+} // namespace apiclient_detail
+
+using namespace apiclient_detail;
+
+// ---------------------------------------------------------------------------
+// ApiClient
+
+// One attempt of a call and what its steps find out on the way.
+struct ApiClient::Attempt
+{
+    QString path;
+    AnyConverter convert;
+    QString method;
+    RequestOptions options;
+
+    QString upper;                  // the method in capitals
+    std::optional<QString> key;     // the cache key of a cacheable call
+    bool joinedEmpty = false;       // a twin in flight was joined and ended without a body
+    QUrl url;
+    QMap<QString, QString> headers;
+    std::optional<Json> body;       // as the request interceptors left it
+    std::chrono::milliseconds attemptTimeout{0};
+    int maxRetries = 0;
+    std::chrono::milliseconds started{0}; // monotonic; when the exchange began
+    QPointer<PooledHttpClient> client;
+    WireResult wire;
+};
+
+ApiClient &ApiClient::instance()
+{
+    static ApiClient *client = new ApiClient();
+    return *client;
+}
+
+ApiClient::ApiClient(NetworkManager &network)
+    : m_network(network)
+{
+}
+
+QString ApiClient::baseUrl() const
+{
+    if (!m_network.endpoint())
+        throw ClientError(ClientError::Kind::Other, QString::fromLatin1(kNotInitialized));
+    return *m_network.endpoint();
+}
+
+void ApiClient::setToken(const std::optional<QString> &token)
+{
+    if (token == m_token)
+        return;
+    invalidateUserCache();
+    m_token = token;
+}
+
+QCoro::Task<> ApiClient::initialize()
+{
+    co_await m_network.initialize();
+    co_await m_network.discover();
+}
+
+QCoro::Task<> ApiClient::discoverWithProbe(EndpointProbe probe)
+{
+    co_await m_network.discover(std::move(probe));
+}
+
+QCoro::Task<bool> ApiClient::discoverWithBootstrap()
+{
+    auto verified = std::make_shared<bool>(false);
+    EndpointProbe probe = [this, verified](QString) -> QCoro::Task<bool> {
+        const BootstrapResult result = co_await bootstrap(true);
+        *verified = result.verified;
+        co_return result.verified;
+    };
+    co_await m_network.discover(std::move(probe));
+    if (!*verified && hasEndpoint() && !m_network.isUnavailable())
+        co_await bootstrap(false);
+    co_return *verified;
+}
+
+QCoro::Task<ApiResponse<std::any>> ApiClient::requestAny(QString path, AnyConverter convert, QString method,
+                                                         RequestOptions options)
+{
+    Attempt a;
+    a.path = std::move(path);
+    a.convert = std::move(convert);
+    a.method = std::move(method);
+    a.options = std::move(options);
+    a.upper = a.method.toUpper();
+
+    if (std::optional<ApiResponse<std::any>> refused = refuseWithoutToken(a))
+        co_return std::move(*refused);
+    if (std::optional<ApiResponse<std::any>> cached = co_await answerFromCache(a))
+        co_return std::move(*cached);
+    buildUrl(a);
+    buildHeaders(a);
+    runRequestInterceptors(a);
+    openCacheEntry(a);
+    setLimits(a);
+    co_await send(a);
+    if (a.wire.outcome == WireOutcome::Answered)
+        co_return co_await readAnswer(a);
+    co_return co_await answerFailedExchange(a);
+}
+
+std::optional<ApiResponse<std::any>> ApiClient::refuseWithoutToken(const Attempt &a)
+{
+    // No token for a call that needs one: refused before anything is built.
+    const RequestOptions &o = a.options;
+    if (!o.requiresAuth || m_token)
+        return std::nullopt;
+    abandonPending(o.pending);
+    if (!o.background && m_onUnauthorized)
+        m_onUnauthorized();
+    return ApiResponse<std::any>(401, QStringLiteral("Authentication required"));
+}
+
+QCoro::Task<std::optional<ApiResponse<std::any>>> ApiClient::answerFromCache(Attempt &a)
+{
+    // A write drops the user's entries; a cacheable call may be answered from
+    // an entry or by joining its twin in flight.
+    const RequestOptions &o = a.options;
+    a.key = cacheKeyFor(a.method, a.path, o.body);
+    if (!a.key && !o.background)
+        dropUserScopedOnWrite(a.method);
+    if (!a.key || o.pending)
+        co_return std::nullopt;
+    if (!o.background)
+        co_await waitForBootstrap();
+    if (auto entry = lookupCached(*a.key)) {
+        const std::optional<Json> body = co_await entry->wait(kJoinTimeout);
+        if (body) {
+            try {
+                co_return completeResponse(*body, a.convert, a.method, a.path);
+            } catch (const std::exception &) {
+                removeIfStored(entry);
+            }
+        } else {
+            a.joinedEmpty = true;
+        }
+    }
+    co_return std::nullopt;
+}
+
+void ApiClient::buildUrl(Attempt &a)
+{
+    // Raised to the caller when there is no endpoint or it does not parse.
+    try {
+        a.url = QUrl(baseUrl() + a.path, QUrl::StrictMode);
+        if (!a.url.isValid() || a.url.isRelative())
+            throw ClientError(ClientError::Kind::Format, QStringLiteral("Invalid URL"));
+    } catch (...) {
+        abandonPending(a.options.pending);
+        throw;
+    }
+}
+
+void ApiClient::buildHeaders(Attempt &a) const
+{
+    // A later header replaces an earlier one of the same name.
+    const RequestOptions &o = a.options;
+    QMap<QString, QString> &headers = a.headers;
+    putHeader(headers, QStringLiteral("Content-Type"), QStringLiteral("application/json"));
+    putHeader(headers, QStringLiteral("Accept"), QStringLiteral("application/json"));
+    for (auto it = o.headers.cbegin(); it != o.headers.cend(); ++it)
+        putHeader(headers, it.key(), it.value());
+    if ((o.requiresAuth || o.sendTokenIfAvailable) && m_token)
+        putHeader(headers, QStringLiteral("Authorization"), QStringLiteral("Bearer ") + *m_token);
+    if (m_roomId)
+        putHeader(headers, QStringLiteral("X-Room-Id"), *m_roomId);
+    putHeader(headers, QStringLiteral("X-Platform"), QStringLiteral("windows"));
+    putHeader(headers, QStringLiteral("X-Route-Mode"), m_routeModeGlobal ? QStringLiteral("global") : QStringLiteral("smart"));
+}
+
+void ApiClient::runRequestInterceptors(Attempt &a)
+{
+    a.body = a.options.body;
+    try {
+        for (const auto &intercept : std::as_const(m_requestInterceptors)) {
+            const QVariantMap out = intercept(a.upper, a.path, a.body, a.headers);
+            const QVariant b = out.value(QStringLiteral("body"));
+            a.body = b.isValid() && !b.isNull() ? JsonText::parse(b.toString().toUtf8()) : std::nullopt;
+            QMap<QString, QString> h;
+            const QVariantMap hv = out.value(QStringLiteral("headers")).toMap();
+            for (auto it = hv.cbegin(); it != hv.cend(); ++it)
+                h.insert(it.key(), it.value().toString());
+            a.headers = h;
+        }
+    } catch (...) {
+        abandonPending(a.options.pending);
+        throw;
+    }
+}
+
+void ApiClient::openCacheEntry(Attempt &a)
+{
+    // A new cache entry while the window is open (or for background calls).
+    RequestOptions &o = a.options;
+    if (a.key && !o.pending && (m_windowOpen || o.background) && !lookupCached(*a.key)) {
+        o.pending = std::make_shared<PendingRequest>(*a.key, m_token, monoNow());
+        m_pending.insert(*a.key, o.pending);
+    }
+}
+
+void ApiClient::setLimits(Attempt &a)
+{
+    // The time-outs and the retry budget; a quick call that joined an empty
+    // twin, or whose entry was abandoned on this endpoint, gets no retry.
+    RequestOptions &o = a.options;
+    const bool quick = a.key && o.quick;
+    const auto timeout = o.timeout.value_or(quick ? std::chrono::milliseconds(kQuickTimeout)
+                                                  : std::chrono::milliseconds(kDefaultTimeout));
+    a.attemptTimeout = o.attemptTimeout.value_or(timeout);
+    int maxRetries = 3;
+    if (o.maxRetries) {
+        maxRetries = *o.maxRetries;
+    } else if (quick) {
+        const auto abandonedAt = a.key ? m_abandoned.constFind(*a.key) : m_abandoned.cend();
+        const bool abandonedHere = abandonedAt != m_abandoned.cend() && m_network.endpoint()
+                                   && *abandonedAt == *m_network.endpoint();
+        maxRetries = (a.joinedEmpty || abandonedHere) ? 0 : 1;
+    }
+    a.maxRetries = maxRetries;
+    o.timeout = timeout;
+    o.maxRetries = maxRetries;
+}
+
+QCoro::Task<> ApiClient::send(Attempt &a)
+{
+    // Limited over the whole answer by the attempt's time-out. The TLS trust
+    // is read once (after the app's first frame); the wait for it is not part
+    // of the attempt.
+    const RequestOptions &o = a.options;
+    co_await lumvarenTrustReady();
+    WireResult &wire = a.wire;
+    a.started = monoNow();
+    const QString &upper = a.upper;
+    const bool supported = upper == QLatin1String("GET") || upper == QLatin1String("POST")
+                           || upper == QLatin1String("PUT") || upper == QLatin1String("DELETE");
+    if (!supported) {
+        wire.outcome = WireOutcome::Unsupported;
+        wire.message = genericErrorText(QStringLiteral("Unsupported HTTP method: ") + a.method);
+        co_return;
+    }
+    QNetworkRequest request(a.url);
+    for (auto it = a.headers.cbegin(); it != a.headers.cend(); ++it)
+        request.setRawHeader(it.key().toUtf8(), it.value().toUtf8());
+    const bool sendsBody = upper != QLatin1String("GET") && a.body.has_value();
+    a.client = PooledHttpClient::shared();
+    QNetworkReply *reply = a.client->send(request, upper.toLatin1(), sendsBody ? JsonText::toBytes(*a.body) : QByteArray(),
+                                          sendsBody);
+    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> guard(reply, [](QNetworkReply *r) { r->deleteLater(); });
+    bool timedOut = false;
+    if (!reply->isFinished()) {
+        Timer deadline;
+        deadline.setSingleShot(true);
+        QObject::connect(&deadline, &Timer::timeout, reply, [reply, &timedOut] {
+            if (reply->isFinished())
+                return;
+            timedOut = true;
+            reply->abort();
+        });
+        if (o.capture) {
+            auto capture = o.capture;
+            QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, capture] {
+                const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+                if (status.isValid())
+                    capture->status = status.toInt();
+            });
+        }
+        deadline.start(a.attemptTimeout);
+        co_await qCoro(reply, &QNetworkReply::finished);
+    }
+    const QNetworkReply::NetworkError error = reply->error();
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (status.isValid()) {
+        wire.status = status.toInt();
+        if (o.capture)
+            o.capture->status = wire.status;
+    }
+    if (timedOut) {
+        wire.outcome = WireOutcome::TimedOut;
+    } else if (PooledHttpClient::isConnectTimeout(reply)) {
+        wire.outcome = WireOutcome::Transport;
+        wire.message = QStringLiteral("%1 after %2 s")
+                           .arg(QLatin1String(PooledHttpClient::kConnectTimeoutMessage))
+                           .arg(PooledHttpClient::kConnectTimeout.count());
+    } else if (error == QNetworkReply::SslHandshakeFailedError) {
+        wire.outcome = WireOutcome::TlsFailed;
+        wire.message = ClientError(ClientError::Kind::Other, QStringLiteral("HandshakeException: ") + reply->errorString())
+                           .toString();
+    } else if (error != QNetworkReply::NoError && isTransportError(error)
+               && !(error == QNetworkReply::ProtocolInvalidOperationError && status.isValid())) {
+        // (Qt reports an HTTP 400 or 418 answer as a protocol error; the
+        // server did answer, and its body counts like any other.)
+        wire.outcome = WireOutcome::Transport;
+        wire.message = reply->errorString();
+        wire.osLevel = isOsLevel(error);
+    } else {
+        wire.body = reply->readAll();
+        wire.contentType = reply->header(QNetworkRequest::ContentTypeHeader).toByteArray();
+    }
+}
+
+QCoro::Task<ApiResponse<std::any>> ApiClient::readAnswer(const Attempt &a)
+{
+    const RequestOptions &o = a.options;
+    const std::optional<Json> decoded = JsonText::parse(bodyAsUtf8(a.wire.body, a.wire.contentType));
+    if (!decoded) {
+        co_return co_await finalFailure(a, ApiResponse<std::any>(500, QStringLiteral("Invalid response format from server")),
+                                        std::nullopt, std::nullopt);
+    }
+    if (!decoded->is_object()) {
+        const QString text = ClientError(ClientError::Kind::Type,
+                                         QStringLiteral("the answer is %1, not an object").arg(JsonRead::typeName(*decoded)))
+                                 .toString();
+        co_return co_await finalFailure(a, ApiResponse<std::any>(500, QStringLiteral("Unexpected error: ") + text),
+                                        std::nullopt, std::nullopt);
+    }
+    if (o.capture)
+        o.capture->body = *decoded;
+    if (o.pending) {
+        o.pending->complete(*decoded);
+        const Json *code = JsonRead::find(*decoded, "code");
+        const bool zero = code && code->is_number_integer() && code->get<qint64>() == 0;
+        if (!zero)
+            removeIfStored(o.pending);
+    }
+    QString failure;
+    try {
+        co_return completeResponse(*decoded, a.convert, a.method, a.path);
+    } catch (const ClientError &e) {
+        failure = e.kind() == ClientError::Kind::Format ? QStringLiteral("Invalid response format from server")
+                                                        : QStringLiteral("Unexpected error: ") + e.toString();
+    } catch (const std::exception &e) {
+        failure = QStringLiteral("Unexpected error: ") + genericErrorText(ClientError::describe(e));
+    }
+    co_return co_await finalFailure(a, ApiResponse<std::any>(500, failure), std::nullopt, std::nullopt);
+}
+
+QCoro::Task<ApiResponse<std::any>> ApiClient::answerFailedExchange(const Attempt &a)
+{
+    // An unsupported method or a failed handshake ends the call; a transport
+    // error may be re-sent on a fresh connection once, then retried like a
+    // time-out.
+    const RequestOptions &o = a.options;
+    const WireResult &wire = a.wire;
+    if (wire.outcome == WireOutcome::Unsupported || wire.outcome == WireOutcome::TlsFailed) {
+        co_return co_await finalFailure(a, ApiResponse<std::any>(500, QStringLiteral("Unexpected error: ") + wire.message),
+                                        std::nullopt, std::nullopt);
+    }
+
+    const QString attemptsDetail = QStringLiteral("Request timeout after %1 attempts").arg(a.maxRetries + 1);
+    if (wire.outcome == WireOutcome::Transport) {
+        const bool connectTimeout = wire.message.startsWith(QLatin1String(PooledHttpClient::kConnectTimeoutMessage));
+        const auto remaining = a.attemptTimeout - (monoNow() - a.started);
+        if (o.attempt == 0 && o.retry && !o.freshConnectionRetried && !connectTimeout && remaining >= kMinFreshResend) {
+            // The pooled connection may be stale: drop that pool and send
+            // again at once with what is left of this attempt's time.
+            logLine(QStringLiteral("[ApiClient] %1 %2 re-sent on a fresh connection").arg(a.upper, a.path));
+            PooledHttpClient::resetShared(a.client.data());
+            RequestOptions next = o;
+            next.attemptTimeout = remaining;
+            next.freshConnectionRetried = true;
+            next.quick = false;
+            co_return co_await requestAny(a.path, a.convert, a.method, next);
+        }
+        ApiResponse<std::any> answer(-1, QStringLiteral("Network error: ") + wire.message);
+        if (o.retry && o.attempt < a.maxRetries) {
+            co_return co_await retryLater(a);
+        }
+        if (connectTimeout || !wire.osLevel)
+            co_return co_await finalFailure(a, answer, DiscoveryFailureReason::serverUnreachable, attemptsDetail);
+        co_return co_await finalFailure(a, answer, DiscoveryFailureReason::noNetwork, wire.message);
+    }
+
+    // The attempt's time ran out.
+    if (o.retry && o.attempt < a.maxRetries) {
+        co_return co_await retryLater(a);
+    }
+    co_return co_await finalFailure(a, ApiResponse<std::any>(408, QStringLiteral("Request timeout")),
+                                    DiscoveryFailureReason::serverUnreachable, attemptsDetail);
+}
+
+QCoro::Task<ApiResponse<std::any>> ApiClient::retryLater(Attempt a)
+{
+    // Before attempt n + 1 (n from 0): 2, 4, 6 s. A retry runs every step
+    // again with the whole attempt time; quick and the re-send do not pass on.
+    co_await Async::delay(kRetryBackoffStep * (a.options.attempt + 1));
+    RequestOptions next = a.options;
+    next.attempt = a.options.attempt + 1;
+    next.quick = false;
+    next.attemptTimeout.reset();
+    next.freshConnectionRetried = false;
+    co_return co_await requestAny(a.path, a.convert, a.method, next);
+}
+
+QCoro::Task<ApiResponse<std::any>> ApiClient::finalFailure(const Attempt &a, ApiResponse<std::any> answer,
+                                                           std::optional<DiscoveryFailureReason> reason,
+                                                           std::optional<QString> detail)
+{
+    abandonPending(a.options.pending);
+    if (reason && a.options.reportFailures)
+        reportFailure(*reason, detail);
+    logLine(QStringLiteral("[ApiClient] %1 %2 failed with %3").arg(a.method.toUpper(), a.path).arg(answer.code));
+    co_return answer;
+}
+
+ApiResponse<std::any> ApiClient::completeResponse(const Json &body, const AnyConverter &convert, const QString &method,
+                                                  const QString &path)
+{
+    ApiResponse<std::any> response = ApiResponse<std::any>::fromJson(body, convert);
+    for (const auto &intercept : std::as_const(m_responseInterceptors))
+        response = intercept(std::move(response));
+    if (response.code != 0)
+        handleUnauthorized(response, method, path);
+    return response;
+}
+
+void ApiClient::handleUnauthorized(const ApiResponse<std::any> &response, const QString &method, const QString &path)
+{
+    if (response.code == 401 && method.toUpper() == QLatin1String("POST") && path == QLatin1String("/member")
+        && m_onUnauthorized)
+        m_onUnauthorized();
+}
+
+// ---------------------------------------------------------------------------
+// Cache
+
+std::optional<QString> ApiClient::cacheKeyFor(const QString &method, const QString &path, const std::optional<Json> &body)
+{
+    if (body && !(body->is_object() && body->empty()))
+        return std::nullopt;
+    const QString key = method.toUpper() + QLatin1Char(' ') + path;
+    for (const auto &row : kCacheRows) {
+        if (key == QLatin1String(row.key))
+            return key;
+    }
+    return std::nullopt;
+}
+
+bool ApiClient::isUserScoped(const QString &key)
+{
+    for (const auto &row : kCacheRows) {
+        if (key == QLatin1String(row.key))
+            return row.userScoped;
+    }
+    return false;
+}
+
+const QList<QPair<QString, QString>> &ApiClient::cacheSections()
+{
+    static const QList<QPair<QString, QString>> sections = [] {
+        QList<QPair<QString, QString>> out;
+        for (const auto &row : kCacheRows)
+            out.append({QString::fromLatin1(row.key), QString::fromLatin1(row.section)});
+        return out;
+    }();
+    return sections;
+}
+
+std::shared_ptr<PendingRequest> ApiClient::lookupCached(const QString &key)
+{
+    const auto it = m_pending.find(key);
+    if (it == m_pending.end())
+        return nullptr;
+    const std::shared_ptr<PendingRequest> entry = it.value();
+    const bool old = monoNow() - entry->createdAt > std::chrono::milliseconds(kCacheLifetime);
+    const bool otherUser = isUserScoped(key) && entry->token != m_token;
+    if (old || otherUser) {
+        m_pending.erase(it);
+        return nullptr;
+    }
+    return entry;
+}
+
+void ApiClient::dropUserScopedOnWrite(const QString &method)
+{
+    if (method.toUpper() == QLatin1String("GET"))
+        return;
+    if (!m_windowOpen && m_pending.isEmpty())
+        return;
+    m_windowOpen = false;
+    invalidateUserCache();
+}
+
+void ApiClient::invalidateUserCache()
+{
+    for (const auto &row : kCacheRows) {
+        if (row.userScoped)
+            m_pending.remove(QString::fromLatin1(row.key));
+    }
+    ++m_cacheGeneration;
+}
+
+void ApiClient::abandonPending(const std::shared_ptr<PendingRequest> &entry)
+{
+    if (!entry || entry->isCompleted())
+        return;
+    entry->complete(std::nullopt);
+    if (m_windowOpen && m_network.endpoint())
+        m_abandoned.insert(entry->key, *m_network.endpoint());
+    removeIfStored(entry);
+}
+
+void ApiClient::removeIfStored(const std::shared_ptr<PendingRequest> &entry)
+{
+    const auto it = m_pending.find(entry->key);
+    if (it != m_pending.end() && it.value() == entry)
+        m_pending.erase(it);
+}
+
+void ApiClient::clearPending()
+{
+    m_pending.clear();
+    m_abandoned.clear();
+    ++m_cacheGeneration;
+}
+
+void ApiClient::beginBootstrapWindow()
+{
+    clearPending();
+    m_windowOpen = true;
+    if (m_bootstrapDone)
+        m_bootstrapDone->open();
+    m_bootstrapDone = std::make_shared<Latch>();
+    m_bootstrapDeadline = monoNow() + std::chrono::milliseconds(kBootstrapWait);
+}
+
+void ApiClient::releaseBootstrapWaiters()
+{
+    if (m_bootstrapDone)
+        m_bootstrapDone->open();
+}
+
+void ApiClient::endBootstrapWindow()
+{
+    m_windowOpen = false;
+    releaseBootstrapWaiters();
+}
+
+QCoro::Task<> ApiClient::waitForBootstrap()
+{
+    if (!m_windowOpen || !m_bootstrapDone || m_bootstrapDone->isOpen() || !m_bootstrapDeadline)
+        co_return;
+    const auto left = std::min(std::chrono::milliseconds(kBootstrapWait), *m_bootstrapDeadline - monoNow());
+    if (left <= 0ms)
+        co_return;
+    const std::shared_ptr<Latch> done = m_bootstrapDone;
+    Timer timer;
+    timer.setSingleShot(true);
+    Latch over;
+    QObject::connect(&timer, &Timer::timeout, &over, &Latch::open);
+    QObject::connect(done.get(), &Latch::opened, &over, &Latch::open);
+    timer.start(left);
+    co_await over.wait();
+}
+
+void ApiClient::storeCompleted(const QString &key, const Json &body)
+{
+    auto entry = std::make_shared<PendingRequest>(key, m_token, monoNow());
+    entry->complete(body);
+    m_pending.insert(key, entry);
+}
+
+void ApiClient::resetForTests()
+{
+    m_token.reset();
+    m_roomId.reset();
+    m_routeModeGlobal = false;
+    m_onUnauthorized = nullptr;
+    m_requestInterceptors.clear();
+    m_responseInterceptors.clear();
+    m_pending.clear();
+    m_abandoned.clear();
+    m_windowOpen = false;
+    if (m_bootstrapDone)
+        m_bootstrapDone->open();
+    m_bootstrapDone.reset();
+    m_bootstrapDeadline.reset();
+    m_cacheGeneration = 0;
+    m_bootstrap.reset();
+}
