@@ -2,7 +2,6 @@
 
 #include "configtext.h"
 #include "logcategories.h"
-#include "rulesetdirectory.h"
 #include "rulesetdownload.h"
 #include "rulesethelper.h"
 #include "startpreparation.h"
@@ -121,17 +120,6 @@ bool ConfigHelper::disableCacheFile(Json &document)
         return false;
     (*cacheFile)["enabled"] = false;
     return true;
-}
-
-QCoro::Task<std::optional<QString>> ConfigHelper::ruleSetDir(KorrinChannel *channel)
-{
-    std::optional<QString> directory = co_await RuleSetDirectory::ask(channel);
-    co_return directory;
-}
-
-void ConfigHelper::resetRuleSetDir()
-{
-    RuleSetDirectory::reset();
 }
 
 // Held across the waits below: named, so that the coroutine frames hold no

@@ -8,7 +8,6 @@
 
 #include <optional>
 
-class KorrinChannel;
 class RuleSetUrlMap;
 
 // Operations on the VPN configuration document before it goes to the core:
@@ -45,11 +44,6 @@ public:
     // document untouched, when `experimental` or `cache_file` is there but
     // no object; true otherwise (also when there is no cache file).
     static bool disableCacheFile(Json &document);
-
-    // The core's rule-set folder (RuleSetDirectory::ask): asked once per run.
-    static QCoro::Task<std::optional<QString>> ruleSetDir(KorrinChannel *channel = nullptr);
-    // Forgets the answer (tests).
-    static void resetRuleSetDir();
 
     // The preparation before every start, in three steps: the selector
     // defaults, node selection's reorder, the rewrite of remote rule sets to

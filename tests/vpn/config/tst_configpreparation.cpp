@@ -6,6 +6,7 @@
 #include "korrinchannel.h"
 #include "logcapture.h"
 #include "preferences.h"
+#include "rulesetdirectory.h"
 #include "rulesethelper.h"
 #include "rulesettesthelpers.h"
 #include "startpreparation.h"
@@ -119,7 +120,7 @@ private slots:
         prefs = new MemoryPreferences;
         Preferences::setInstance(prefs);
         useScenario("{}");
-        ConfigHelper::resetRuleSetDir();
+        RuleSetDirectory::reset();
         ConfigHelper::resetRuleSetState();
         peer->clearRecord();
     }

@@ -1,6 +1,4 @@
-#include "confighelper.h"
 #include "configtext.h"
-#include "logcapture.h"
 
 #include <QTest>
 
@@ -45,9 +43,6 @@ private slots:
     void roundTripKeepsEveryByte();
     void strictDecoding_data();
     void strictDecoding();
-    void selectorDefaults_data();
-    void selectorDefaults();
-    void selectorDefaultsFallbacks();
 };
 
 // What comes back is what went in, byte for byte: member order (z before
@@ -115,84 +110,6 @@ void TestConfigText::strictDecoding()
     const std::optional<Json> document = ConfigText::decode(carried, &got);
     QCOMPARE(int(got), error);
     QCOMPARE(document.has_value(), error == int(Error::None));
-}
-
-void TestConfigText::selectorDefaults_data()
-{
-    QTest::addColumn<QByteArray>("config");
-    QTest::addColumn<bool>("global");
-    QTest::addColumn<QString>("zone"); // "<none>": no zone chosen
-    QTest::addColumn<QByteArray>("expected"); // compact JSON, or "input": the input text unchanged
-
-    const QByteArray groups =
-        R"({"outbounds":[{"type":"selector","tag":"Proxy","outbounds":["auto","US","JP"],"default":"auto"},)"
-        R"({"type":"selector","tag":"DomesticSplit","outbounds":["Proxy","direct-out"],"default":"Proxy"},)"
-        R"({"type":"direct","tag":"direct-out"}]})";
-    auto expect = [&](const char *proxy, const char *split) {
-        return QByteArray(groups).replace("\"default\":\"auto\"", QByteArray("\"default\":\"") + proxy + '"')
-            .replace("\"default\":\"Proxy\"", QByteArray("\"default\":\"") + split + '"');
-    };
-    const QString none = QStringLiteral("<none>");
-    QTest::newRow("no zone: auto, smart routing") << groups << false << none << expect("auto", "direct-out");
-    QTest::newRow("empty zone: auto") << groups << false << QString() << expect("auto", "direct-out");
-    QTest::newRow("a member zone, global routing") << groups << true << QStringLiteral("US") << expect("US", "Proxy");
-    QTest::newRow("a member in other letter case") << groups << false << QStringLiteral("jp") << expect("JP", "direct-out");
-    QTest::newRow("a zone that is no member: auto") << groups << false << QStringLiteral("DE") << expect("auto", "direct-out");
-    QTest::newRow("Proxy of another type keeps its default")
-        << QByteArray(R"({"outbounds":[{"type":"urltest","tag":"Proxy","outbounds":["US"],"default":"US"}]})") << true
-        << QStringLiteral("JP")
-        << QByteArray(R"({"outbounds":[{"type":"urltest","tag":"Proxy","outbounds":["US"],"default":"US"}]})");
-    QTest::newRow("two Proxy selectors both get it")
-        << QByteArray(R"({"outbounds":[{"type":"selector","tag":"Proxy","outbounds":["US"]},{"type":"selector","tag":"Proxy","outbounds":["US"]}]})")
-        << false << QStringLiteral("US")
-        << QByteArray(R"({"outbounds":[{"type":"selector","tag":"Proxy","outbounds":["US"],"default":"US"},{"type":"selector","tag":"Proxy","outbounds":["US"],"default":"US"}]})");
-    QTest::newRow("a default added goes last")
-        << QByteArray(R"({"outbounds":[{"tag":"DomesticSplit","outbounds":["Proxy","direct-out"],"type":"selector"}]})")
-        << true << none
-        << QByteArray(R"({"outbounds":[{"tag":"DomesticSplit","outbounds":["Proxy","direct-out"],"type":"selector","default":"Proxy"}]})");
-    QTest::newRow("no groups: the same, written compact")
-        << QByteArray("{ \"outbounds\" : [ {\"type\":\"direct\", \"tag\":\"direct-out\"} ],\n \"n\": 1.0 }") << false << none
-        << QByteArray(R"({"outbounds":[{"type":"direct","tag":"direct-out"}],"n":1.0})");
-    QTest::newRow("no outbounds: written compact")
-        << QByteArray("{ \"route\": {} }") << false << none << QByteArray(R"({"route":{}})");
-    QTest::newRow("outbounds with a bare text: input unchanged")
-        << QByteArray("{ \"outbounds\": [\"Proxy\", {\"type\":\"selector\",\"tag\":\"Proxy\"}] }") << false << none
-        << QByteArray("input");
-    QTest::newRow("outbounds not a list: input unchanged")
-        << QByteArray("{ \"outbounds\": {\"Proxy\":1} }") << false << none << QByteArray("input");
-}
-
-void TestConfigText::selectorDefaults()
-{
-    QFETCH(QByteArray, config);
-    QFETCH(bool, global);
-    QFETCH(QString, zone);
-    QFETCH(QByteArray, expected);
-    const QString input = b64(config);
-    const QString output = ConfigHelper::applySelectorDefaults(
-        input, global, zone == QLatin1String("<none>") ? std::nullopt : std::optional<QString>(zone));
-    if (expected == "input")
-        QCOMPARE(output, input);
-    else
-        QCOMPARE(jsonOf(output), expected);
-}
-
-// A zone that is no member falls back to auto and says so; a text that
-// does not decode comes back as it was.
-void TestConfigText::selectorDefaultsFallbacks()
-{
-    LogCapture log;
-    const QString input = b64(R"({"outbounds":[{"type":"selector","tag":"Proxy","outbounds":["auto","US"]}]})");
-    QCOMPARE(jsonOf(ConfigHelper::applySelectorDefaults(input, false, QStringLiteral("Atlantis"))),
-             QByteArray(R"({"outbounds":[{"type":"selector","tag":"Proxy","outbounds":["auto","US"],"default":"auto"}]})"));
-    QCOMPARE(log.lines(QStringLiteral("lumvaren.vpn")),
-             QStringList{QStringLiteral("ConfigHelper: zone \"Atlantis\" is not a member of Proxy; using auto")});
-    log.clear();
-    QCOMPARE(ConfigHelper::applySelectorDefaults(input, false, QStringLiteral("US")).isEmpty(), false);
-    QVERIFY(log.all().isEmpty());
-
-    for (const QString &bad : {QStringLiteral("not base64!"), b64("\xff\xfe"), b64("[1]"), QString()})
-        QCOMPARE(ConfigHelper::applySelectorDefaults(bad, true, QStringLiteral("US")), bad);
 }
 
 QTEST_GUILESS_MAIN(TestConfigText)

@@ -1,7 +1,8 @@
-#include "confighelper.h"
+#include "configtext.h"
 #include "corestandin.h"
 #include "korrinchannel.h"
 #include "logcapture.h"
+#include "rulesetdirectory.h"
 #include "taskrunner.h"
 
 #include <QFile>
@@ -116,7 +117,7 @@ private slots:
         m_dir = std::make_unique<QTemporaryDir>();
         m_clock = std::make_unique<FakeClock>();
         m_core = std::make_unique<CoreStandIn>();
-        ConfigHelper::resetRuleSetDir();
+        RuleSetDirectory::reset();
     }
 
     void cleanup()
@@ -221,6 +222,27 @@ private slots:
         QCOMPARE(run(m_channel->startKorrin(QString())), false);
         QCOMPARE(run(m_channel->getKorrinStatus()), QStringLiteral("STARTING"));
         QCOMPARE(m_core->calledMethods(), QStringList{"getKorrinStatus"});
+    }
+
+    // A document is encoded once, here, as it stands: member order and the
+    // kind of every number (30 and 30.0) kept. Anything but an object sends
+    // nothing.
+    void startSendsTheDocument()
+    {
+        QVERIFY(listen("{}"));
+        makeChannel();
+        QVERIFY(waitListening());
+        const QByteArray json = "{\"z\":1,\"outbounds\":[{\"type\":\"direct\",\"tag\":\"direct-out\",\"n\":30.0,\"m\":30}],"
+                                "\"a\":\"\xc3\xa9\"}";
+        const std::optional<Json> document = ConfigText::parseDocument(json);
+        QVERIFY(document);
+        QCOMPARE(run(m_channel->startKorrin(*document)), true);
+        QCOMPARE(m_core->lastConfig(), QString::fromUtf8(json));
+
+        m_core->clearCalls();
+        QCOMPARE(run(m_channel->startKorrin(Json())), false);
+        QCOMPARE(run(m_channel->startKorrin(Json::array({1}))), false);
+        QVERIFY(m_core->calledMethods().isEmpty());
     }
 
     // Only well-formed status events reach the stream, in order; everything
@@ -379,13 +401,13 @@ private slots:
         QVERIFY(listen(R"({"methods":{"getRuleSetDir":{"value":null,"delayMs":100}}})"));
         makeChannel();
         QVERIFY(waitListening());
-        TaskWatch<std::optional<QString>> first(ConfigHelper::ruleSetDir(m_channel.get()));
-        TaskWatch<std::optional<QString>> second(ConfigHelper::ruleSetDir(m_channel.get()));
+        TaskWatch<std::optional<QString>> first(RuleSetDirectory::ask(m_channel.get()));
+        TaskWatch<std::optional<QString>> second(RuleSetDirectory::ask(m_channel.get()));
         QVERIFY(settle([&] { return m_core->calledMethods().count(QStringLiteral("getRuleSetDir")) == 2; }));
         advance(100ms);
         QVERIFY(settle([&] { return first.done() && second.done(); }));
         QVERIFY(!first.value()->has_value());
-        const auto third = run(ConfigHelper::ruleSetDir(m_channel.get()));
+        const auto third = run(RuleSetDirectory::ask(m_channel.get()));
         QVERIFY(third && !third->has_value());
         QCOMPARE(m_core->calledMethods().count(QStringLiteral("getRuleSetDir")), 2);
     }

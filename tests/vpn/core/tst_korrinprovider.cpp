@@ -228,6 +228,21 @@ private slots:
         QCOMPARE(calls("startKorrin"), 2);
     }
 
+    // The document form of a start: none is no configuration; a document
+    // reaches the core as its JSON text.
+    void startWithADocument()
+    {
+        QVERIFY(start("{}"));
+        m_provider->toggle(m_page.get(), Json());
+        QVERIFY(settle([&] { return !m_provider->isBusy(); }));
+        QCOMPARE(shownMessage(), QStringLiteral("Service configuration not available"));
+        QCOMPARE(calls("startKorrin"), 0);
+
+        m_provider->toggle(m_page.get(), Json::parse(kConfigJson.toStdString()));
+        QVERIFY(settle([&] { return calls("startKorrin") == 1; }));
+        QCOMPARE(m_core->lastConfig(), QString::fromUtf8(kConfigJson));
+    }
+
     // A permission the check confirms costs no wait.
     void grantedPermissionStartsAtOnce()
     {
