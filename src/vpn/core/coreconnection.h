@@ -1,5 +1,6 @@
 #pragma once
 
+#include "corereply.h"
 #include "corewire.h"
 
 #include <QObject>
@@ -14,23 +15,6 @@
 
 class QLocalSocket;
 class Timer;
-
-// What became of one call to the core.
-struct CoreReply
-{
-    enum class Kind {
-        Value,   // answered; the value may be null ("answered with nothing")
-        Error,   // answered with an error other than a missing implementation
-        Missing, // nobody handles it: no core to connect to, or "not_implemented"
-        Lost,    // the connection broke, the answer took too long, or the call could not be sent
-    };
-
-    Kind kind = Kind::Lost;
-    Json value;
-    QString code;
-
-    bool reachedCore() const { return kind == Kind::Value || kind == Kind::Error; }
-};
 
 // The client end of the core channel's local socket: connects on demand, to
 // a socket in a place only this user can change and a core that runs as this

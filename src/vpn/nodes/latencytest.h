@@ -1,5 +1,6 @@
 #pragma once
 
+#include "latencytestprogress.h"
 #include "nodeprober.h"
 #include "taskpool.h"
 
@@ -10,15 +11,6 @@
 
 #include <functional>
 #include <optional>
-
-// How far a server latency test has come.
-struct LatencyTestProgress
-{
-    int total = 0;             // servers in the test
-    int done = 0;              // results received, failures included
-    std::optional<int> best;   // the smallest latency so far (milliseconds)
-    bool operator==(const LatencyTestProgress &) const = default;
-};
 
 // The dashboard's latency test of the server list: one test per dashboard
 // state unless forced, its progress record and the token that withdraws it.

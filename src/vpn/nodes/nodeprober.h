@@ -1,6 +1,9 @@
 #pragma once
 
 #include "async.h"
+#include "pending.h"
+#include "raceoutcome.h"
+#include "serverrow.h"
 #include "probegraph.h"
 #include "taskpool.h"
 
@@ -14,50 +17,6 @@
 #include <memory>
 #include <optional>
 #include <vector>
-
-// A value that arrives once, or a failure. Callbacks registered after it
-// settled run at once.
-template<typename T>
-class Pending
-{
-public:
-    bool isSettled() const { return m_settled; }
-    void resolve(T value) { settle(std::optional<T>(std::move(value))); }
-    void fail() { settle(std::nullopt); }
-    // `callback` gets the value, or nothing for a failure.
-    void onSettled(std::function<void(const std::optional<T> &)> callback)
-    {
-        if (m_settled)
-            callback(m_value);
-        else
-            m_callbacks.push_back(std::move(callback));
-    }
-
-private:
-    void settle(std::optional<T> value)
-    {
-        if (m_settled)
-            return;
-        m_settled = true;
-        m_value = std::move(value);
-        const auto callbacks = std::move(m_callbacks);
-        m_callbacks.clear();
-        for (const auto &cb : callbacks)
-            cb(m_value);
-    }
-
-    bool m_settled = false;
-    std::optional<T> m_value;
-    std::vector<std::function<void(const std::optional<T> &)>> m_callbacks;
-};
-
-template<typename T>
-struct RaceOutcome
-{
-    // Absent when the work gave a value; else "error", "timeout" or "aborted".
-    std::optional<QString> reason;
-    std::optional<T> value;
-};
 
 namespace NodeProber {
 
@@ -137,14 +96,6 @@ KeyedTaskPool &pool();
 // `abort` fires midway.
 QCoro::Task<ProbeResult> probeNode(QString server, int port, AbortSignalPtr abort, QStringList alpn,
                                    std::optional<QString> sni);
-
-// A row of the backend's server list, as far as the latency test reads it.
-struct ServerRow
-{
-    QString country;
-    QString zone;
-    QString addr;
-};
 
 // Where a row is probed: the zone in lower case under `zoneDomain` when the
 // row has a zone, else its address; empty when it has neither.

@@ -111,11 +111,6 @@ QStringList alpnOf(const TlsReading &tls)
 
 } // namespace
 
-QString ProbeNode::makeProbeKey() const
-{
-    return server + u'|' + QString::number(port) + u'|' + sni.value_or(QString());
-}
-
 const ProbeNode *ProbeGraph::node(const QString &tag) const
 {
     const auto it = m_nodeIndex.constFind(tag);
@@ -256,23 +251,4 @@ std::vector<const ProbeNode *> expandEntry(const ProbeGraph &graph, const QStrin
         }
     }
     return result;
-}
-
-ProbeResult ProbeResult::tcpError()
-{
-    return ProbeResult{std::nullopt, std::nullopt, QStringLiteral("tcp_error")};
-}
-
-ProbeResult ProbeResult::aborted()
-{
-    return ProbeResult{std::nullopt, std::nullopt, QStringLiteral("aborted")};
-}
-
-std::optional<ProbeVerdict> ProbeVerdict::fromResult(const ProbeResult &result)
-{
-    if (result.isAborted())
-        return std::nullopt;
-    if (result.latencyMs && result.tlsOk != false)
-        return ProbeVerdict{true, *result.latencyMs};
-    return failed();
 }

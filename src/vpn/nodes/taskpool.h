@@ -1,6 +1,8 @@
 #pragma once
 
 #include "async.h"
+#include "canceltoken.h"
+#include "taskabortsignal.h"
 
 #include <QHash>
 #include <QString>
@@ -15,61 +17,6 @@
 #include <optional>
 #include <type_traits>
 #include <vector>
-
-// A requester's handle for withdrawing work. One token is usually shared by
-// every submission of one job (a probe pass, a latency test); cancelling it
-// withdraws them all. Cancelled once, never cleared.
-class CancelToken
-{
-public:
-    using ListenerId = quint64;
-
-    static std::shared_ptr<CancelToken> create() { return std::make_shared<CancelToken>(); }
-
-    bool isCancelled() const { return m_cancelled; }
-    // Runs every callback once, in registration order, over a copy of the
-    // list (callbacks may add or remove callbacks); an exception from one is
-    // swallowed and the next one runs. A second call does nothing.
-    void cancel();
-    // Registers a callback. On a cancelled token the callback runs at once
-    // instead (its exception reaches the caller) and the id is 0.
-    ListenerId addListener(std::function<void()> callback);
-    // Removes a callback; an unknown id does nothing.
-    void removeListener(ListenerId id);
-    int listenerCount() const { return static_cast<int>(m_listeners.size()); }
-
-private:
-    struct Listener
-    {
-        ListenerId id;
-        std::function<void()> callback;
-    };
-    bool m_cancelled = false;
-    ListenerId m_nextId = 1;
-    std::vector<Listener> m_listeners;
-};
-
-// The pool's signal to a running task that it must stop: nobody waits for
-// its value any more, or it ran out of time. A task registers its clean-up
-// here before it opens anything.
-class TaskAbortSignal
-{
-public:
-    bool isFired() const { return m_fired; }
-    // Runs `callback` when the signal fires; at once (exceptions swallowed)
-    // when it already has.
-    void onAbort(std::function<void()> callback);
-    // Used by the pool: fires once, over a copy of the callbacks, swallowing
-    // their exceptions.
-    void fire();
-
-private:
-    bool m_fired = false;
-    std::vector<std::function<void()>> m_listeners;
-};
-
-using AbortSignalPtr = std::shared_ptr<TaskAbortSignal>;
-using CancelTokenPtr = std::shared_ptr<CancelToken>;
 
 namespace TaskPoolDetail {
 template<typename T>
