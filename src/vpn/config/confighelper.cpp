@@ -26,10 +26,10 @@ void logRewriteSkipped(const QString &why)
     qCWarning(lcVpn).noquote() << QStringLiteral("ConfigHelper: local rule-set rewrite skipped: ") + why;
 }
 
-bool hasText(const Json &object, const char *key, const char *text)
+// The member `key` is the (non-empty) text `text`.
+bool hasText(const Json &object, std::string_view key, std::string_view text)
 {
-    const auto it = object.find(key);
-    return it != object.end() && it->is_string() && it->get_ref<const std::string &>() == text;
+    return JsonRead::textView(JsonRead::find(object, key)) == text;
 }
 
 // The member of a selector that a zone names: the zone itself, else the one

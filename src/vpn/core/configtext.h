@@ -10,15 +10,16 @@
 #include <optional>
 
 // The VPN configuration as the client carries it: the base64 text (standard
-// alphabet, padded) of the UTF-8 bytes of its JSON document. Only the start
-// call turns it back into JSON text for the core; every preparation step
-// decodes it, changes the document and encodes it again.
+// alphabet, padded) of the UTF-8 bytes of its JSON document. It is decoded
+// once where it arrives; the preparation works on the document, and the
+// start call writes the document's JSON text for the core (compactJson).
 //
 // Decoding is strict: whole padded groups of four characters of one base64
 // alphabet (standard or URL-safe), nothing else, not even a line break;
 // well-formed UTF-8; one JSON document within the size and depth limits
-// below, read by the shared guard; a JSON object at the top. Encoding writes compact JSON. Members keep their
-// order and numbers their kind (30 stays 30, 30.0 stays 30.0).
+// below, read by the shared guard; a JSON object at the top. Encoding writes
+// compact JSON. Members keep their order and numbers their kind (30 stays
+// 30, 30.0 stays 30.0).
 namespace ConfigText {
 
 // A document's JSON text may not be larger than the core channel can carry.

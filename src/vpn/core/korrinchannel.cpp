@@ -225,13 +225,10 @@ void KorrinChannel::onStatusEvent(const Json &event)
 {
     if (m_disposed || !event.is_object())
         return;
-    const auto type = event.find("type");
-    if (type == event.end() || !type->is_string())
+    if (JsonRead::textView(JsonRead::find(event, "type")) != CoreWire::StatusEventType)
         return;
-    if (type->get_ref<const std::string &>() != CoreWire::StatusEventType)
-        return;
-    const auto data = event.find("data");
-    if (data == event.end() || !data->is_string())
+    const Json *data = JsonRead::find(event, "data");
+    if (!data || !data->is_string())
         return;
     const QString status = QString::fromStdString(data->get_ref<const std::string &>());
     // Listeners hear it on a later turn, in arrival order.

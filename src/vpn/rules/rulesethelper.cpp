@@ -36,10 +36,10 @@ bool isNameChar(QChar c)
            || u == u'-';
 }
 
-bool hasStringMember(const Json &object, const char *key, const char *text)
+// The member `key` is the (non-empty) text `text`.
+bool hasStringMember(const Json &object, std::string_view key, std::string_view text)
 {
-    const auto it = object.find(key);
-    return it != object.end() && it->is_string() && it->get_ref<const std::string &>() == text;
+    return JsonRead::textView(JsonRead::find(object, key)) == text;
 }
 
 // The `rule_set` array of the document's `route`, or none.
