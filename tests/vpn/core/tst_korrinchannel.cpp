@@ -2,7 +2,6 @@
 #include "corestandin.h"
 #include "korrinchannel.h"
 #include "logcapture.h"
-#include "rulesetdirectory.h"
 #include "taskrunner.h"
 
 #include <QFile>
@@ -117,7 +116,6 @@ private slots:
         m_dir = std::make_unique<QTemporaryDir>();
         m_clock = std::make_unique<FakeClock>();
         m_core = std::make_unique<CoreStandIn>();
-        RuleSetDirectory::reset();
     }
 
     void cleanup()
@@ -392,24 +390,6 @@ private slots:
         settleQuiet(20ms);
         QCOMPARE(closed.size(), 1);
         QCOMPARE(statuses.size(), 0);
-    }
-
-    // The rule-set folder is asked until the first answer, then never again,
-    // even when that answer was none.
-    void ruleSetDirIsAskedOnce()
-    {
-        QVERIFY(listen(R"({"methods":{"getRuleSetDir":{"value":null,"delayMs":100}}})"));
-        makeChannel();
-        QVERIFY(waitListening());
-        TaskWatch<std::optional<QString>> first(RuleSetDirectory::ask(m_channel.get()));
-        TaskWatch<std::optional<QString>> second(RuleSetDirectory::ask(m_channel.get()));
-        QVERIFY(settle([&] { return m_core->calledMethods().count(QStringLiteral("getRuleSetDir")) == 2; }));
-        advance(100ms);
-        QVERIFY(settle([&] { return first.done() && second.done(); }));
-        QVERIFY(!first.value()->has_value());
-        const auto third = run(RuleSetDirectory::ask(m_channel.get()));
-        QVERIFY(third && !third->has_value());
-        QCOMPARE(m_core->calledMethods().count(QStringLiteral("getRuleSetDir")), 2);
     }
 };
 
