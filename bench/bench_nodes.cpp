@@ -6,6 +6,7 @@
 #include "nodefixture.h"
 #include "nodeprober.h"
 #include "reorderplan.h"
+#include "urltestreorder.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>

@@ -10,6 +10,7 @@
 #include "guardedcall.h"
 #include "korrinchannel.h"
 #include "korrinmessenger.h"
+#include "korrinprovider.h"
 #include "networkmanager.h"
 #include "sessionexpirygate.h"
 #include "startuppermission.h"
@@ -103,6 +104,9 @@ bool prepare()
     // selection, the network change watcher, the landing checks, the
     // router's guard and the session-expired dialog bound to them.
     root->buildProviders(service, core);
+    // The tunnel's messages about a start or stop show as toasts.
+    QObject::connect(root->korrinProvider(), &KorrinProvider::errorRaised, root,
+                     [](const QString &message, QObject *context) { KorrinMessenger::instance()->showError(message, context); });
     // The dashboard reaches the account and settings through them.
     DashboardScreen::setAppAccount(new ProviderDashboardAccount(root->apiProvider(), root->settingsProvider(), root));
     service.setSessionExpiredHandler([] { SessionExpiryGate::reportExpired(); });

@@ -12,7 +12,7 @@
 #include "korrinmessenger.h"
 #include "korrinprovider.h"
 #include "startuptrace.h"
-#include "vpnlog.h"
+#include "logcategories.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "corereply.h"
+#include "corewire.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <QCoro/QCoroTask>
+
+#include <chrono>
+#include <memory>
+#include <unordered_map>
+
+class QLocalSocket;
+class Timer;
+
+// The client end of the core channel's local socket: connects on demand, to
+// a socket in a place only this user can change and a core that runs as this
+// user, sends calls, matches their answers
+// and passes on what the status stream brings. Answers reach the caller on a
+// later turn of the event loop, never inside the socket's read handler.
+class CoreConnection : public QObject
+{
+    Q_OBJECT
+public:
+    // How long connecting may take before the core counts as absent.
+    static constexpr std::chrono::milliseconds kConnectTimeLimit{5000};
+
+    explicit CoreConnection(const QString &socketPath, QObject *parent = nullptr);
+    ~CoreConnection() override;
+
+    QString socketPath() const { return m_socketPath; }
+
+    // Calls `method` on `channel`, connecting first when needed. Never
+    // throws; a call without an answer within `timeLimit` is Lost.
+    QCoro::Task<CoreReply> call(QString channel, QString method, Json args,
+                                std::chrono::milliseconds timeLimit);
+    // Sends a call without waiting for its answer, when connected.
+    void sendCall(const QString &channel, const QString &method);
+
+    bool isConnected() const;
+    // Counts the connections made so far.
+    quint64 connectionNumber() const { return m_connectionNumber; }
+
+signals:
+    // A status-channel event's value, as sent.
+    void event(const Json &value);
+    void streamError(const QString &code);
+    void streamEnded();
+    // An established connection broke (the core went away or misbehaved).
+    void connectionLost();
+
+private:
+    struct Attempt;
+    struct Pending;
+
+    QCoro::Task<bool> ensureConnected();
+    void finishAttempt(bool ok);
+    void onReadyRead();
+    void handle(const CoreWire::Message &message);
+    void complete(quint64 id, CoreReply reply);
+    void dropConnection();
+    void failAllPending(CoreReply::Kind kind);
+
+    QString m_socketPath;
+    QPointer<QLocalSocket> m_socket;
+    CoreWire::FrameDecoder m_decoder;
+    bool m_established = false;
+    std::shared_ptr<Attempt> m_attempt;
+    Timer *m_attemptTimer = nullptr;
+    std::unordered_map<quint64, std::shared_ptr<Pending>> m_pending;
+    quint64 m_nextId = 0;
+    quint64 m_connectionNumber = 0;
+    QString m_lastRefusal; // why the last attempt did not connect, said once
+};

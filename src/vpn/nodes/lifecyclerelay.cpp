@@ -1,0 +1,8 @@
+#include "lifecyclerelay.h"
+
+LifecycleRelay::LifecycleRelay(std::function<void(Qt::ApplicationState)> callback) : m_callback(std::move(callback)) {}
+
+void LifecycleRelay::onStateChanged(Qt::ApplicationState state)
+{
+    m_callback(state);
+}
