@@ -40,6 +40,11 @@ ApiProvider::ApiProvider(ApiService &service, QObject *parent)
 
 ApiProvider::~ApiProvider() = default;
 
+SettingsProvider *ApiProvider::settings() const
+{
+    return m_context.settings;
+}
+
 void ApiProvider::notifyAll()
 {
     m_account->notify();

@@ -58,7 +58,7 @@ public:
     MembershipState *membership() const { return m_membership; }
     ShopState *shop() const { return m_shop; }
     ServersState *servers() const { return m_servers; }
-    SettingsProvider *settings() const { return m_context.settings; }
+    SettingsProvider *settings() const;
 
     // Takes the settings: the device identity, the cached membership and the
     // remembered zone come from them, and follow their changes.
