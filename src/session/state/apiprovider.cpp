@@ -394,8 +394,8 @@ QCoro::Task<bool> ApiProvider::registerBody(std::optional<QString> email, QStrin
         co_return false;
     if (r.code != 0) {
         setError(!r.message.isEmpty() ? r.message
-                      : withCode           ? QStringLiteral("Registration failed")
-                                           : QStringLiteral("Failed to send verification code"));
+                 : withCode           ? QStringLiteral("Registration failed")
+                                      : QStringLiteral("Failed to send verification code"));
         co_return false;
     }
     if (!withCode)

@@ -6,6 +6,7 @@
 #include "configvault.h"
 #include "datehelpers.h"
 #include "preferences.h"
+#include "sessionlog.h"
 #include "storagekeys.h"
 
 #include <QCoreApplication>
@@ -132,7 +133,7 @@ QCoro::Task<> SettingsProvider::load()
         loadPlain();
         co_await loadConfig();
     } catch (const std::exception &e) {
-        qWarning().noquote() << "[Settings] Loading the settings failed:" << ClientError::describe(e);
+        logSessionWarning(QStringLiteral("[Settings] Loading the settings failed: ") + ClientError::describe(e));
     }
     if (self) {
         m_loadedLatch.open();
@@ -193,7 +194,7 @@ QCoro::Task<> SettingsProvider::loadConfig()
     if (secret)
         plain = ConfigSeal::open(*secret, *sealed, StorageKeys::encodedConfig());
     if (!plain) {
-        qWarning().noquote() << "[Settings] The stored configuration could not be opened; it is fetched anew";
+        logSessionWarning(QStringLiteral("[Settings] The stored configuration could not be opened; it is fetched anew"));
         co_return;
     }
     m_encodedConfig = std::move(plain);
@@ -218,7 +219,7 @@ QCoro::Task<std::optional<QByteArray>> SettingsProvider::configKey()
     if (found)
         m_configKey = found;
     else
-        qWarning().noquote() << "[Settings] No credential store: the VPN configuration is kept in memory only";
+        logSessionWarning(QStringLiteral("[Settings] No credential store: the VPN configuration is kept in memory only"));
     m_configPersists = found.has_value();
     co_return found;
 }
@@ -258,7 +259,7 @@ QCoro::Task<> SettingsProvider::persistConfig()
     const auto sealed = ConfigSeal::seal(*secret, *m_encodedConfig, StorageKeys::encodedConfig());
     if (!sealed) {
         m_prefs.remove(StorageKeys::encodedConfig());
-        qWarning().noquote() << "[Settings] Sealing the VPN configuration failed; it is kept in memory only";
+        logSessionWarning(QStringLiteral("[Settings] Sealing the VPN configuration failed; it is kept in memory only"));
         co_return;
     }
     m_prefs.setString(StorageKeys::encodedConfig(), *sealed);
@@ -285,8 +286,8 @@ std::optional<Json> SettingsProvider::readJson(const QString &storageKey, bool a
     auto doc = JsonText::parse(text->toUtf8());
     if (!doc || (array ? !doc->is_array() : !doc->is_object())) {
         // The log names the item without the common prefix.
-        qWarning().noquote() << "[Settings] Ignoring a malformed cache:"
-                             << storageKey.mid(qsizetype(std::strlen(StorageKeys::kPrefix)));
+        qCWarning(lcSession).noquote() << "[Settings] Ignoring a malformed cache:"
+                                       << storageKey.mid(qsizetype(std::strlen(StorageKeys::kPrefix)));
         return std::nullopt;
     }
     return doc;
@@ -376,14 +377,14 @@ std::optional<Json> SettingsProvider::loadCachedLegalDocuments() const
         return std::nullopt;
     const auto doc = JsonText::parse(text->toUtf8());
     if (!doc) {
-        qWarning().noquote() << "Failed to load legal documents: the stored text is not JSON";
+        qCWarning(lcSession).noquote() << "Failed to load legal documents: the stored text is not JSON";
         return std::nullopt;
     }
     if (!doc->is_array())
         return std::nullopt;
     for (const Json &e : *doc) {
         if (!e.is_object()) {
-            qWarning().noquote() << "Failed to load legal documents: an element is not an object";
+            qCWarning(lcSession).noquote() << "Failed to load legal documents: an element is not an object";
             return std::nullopt;
         }
     }
@@ -586,12 +587,12 @@ void SettingsProvider::registerServiceLogTap()
 bool SettingsProvider::saveLegalDocuments(const Json &documents)
 {
     if (!documents.is_array()) {
-        qWarning().noquote() << "Failed to save legal documents: not a list";
+        qCWarning(lcSession).noquote() << "Failed to save legal documents: not a list";
         return false;
     }
     for (const Json &doc : documents) {
         if (!doc.is_object()) {
-            qWarning().noquote() << "Failed to save legal documents: an element is not an object";
+            qCWarning(lcSession).noquote() << "Failed to save legal documents: an element is not an object";
             return false;
         }
     }
@@ -599,7 +600,7 @@ bool SettingsProvider::saveLegalDocuments(const Json &documents)
     for (const Json &doc : documents)
         complete = complete && legalDocumentComplete(doc);
     if (!complete) {
-        qWarning().noquote() << "Refusing to cache incomplete legal documents";
+        qCWarning(lcSession).noquote() << "Refusing to cache incomplete legal documents";
         return false;
     }
     m_prefs.setString(StorageKeys::legalDocuments(), JsonText::toQString(documents));
