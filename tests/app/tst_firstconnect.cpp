@@ -170,7 +170,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(AppRouter::instance()->path(), QStringLiteral("/dashboard"), 30000);
         ApiProvider *account = AppRoot::instance()->apiProvider();
         QVERIFY(account);
-        QTRY_VERIFY_WITH_TIMEOUT(account->isGuest(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(account->account()->isGuest(), 20000);
         QCOMPARE(registrations(), 1);
 
         watchOrb();

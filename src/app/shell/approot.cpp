@@ -45,7 +45,12 @@ class KorrinTunnelLink final : public TunnelLink
 {
 public:
     explicit KorrinTunnelLink(KorrinProvider *tunnel) : m_tunnel(tunnel) {}
-    QString tunnelStatus() const override { return m_tunnel ? m_tunnel->status() : QString(); }
+    bool tunnelRunning() const override
+    {
+        const QString status = m_tunnel ? m_tunnel->status() : QString();
+        return status == QLatin1String("STARTING") || status == QLatin1String("STARTED");
+    }
+    bool tunnelStarted() const override { return m_tunnel && m_tunnel->status() == QLatin1String("STARTED"); }
     QCoro::Task<> toggleTunnel() override
     {
         if (m_tunnel)
@@ -130,7 +135,7 @@ void AppRoot::buildProviders(ApiService &service, KorrinChannel *channel)
     AppRouter::instance()->setAuthCheck([api = QPointer<ApiProvider>(m_api)]() -> std::optional<bool> {
         if (!api)
             return std::nullopt;
-        return api->isAuthenticated();
+        return api->account()->isAuthenticated();
     });
     m_gate->logoutLocally = [api = QPointer<ApiProvider>(m_api)] {
         if (api)
@@ -168,7 +173,7 @@ ApiProvider *AppRoot::createApiProvider(ApiService &service, KorrinChannel *chan
         if (settings)
             co_await settings->waitLoaded();
     };
-    bindings.isCountryBlocked = [account](const QString &code) { return account && account->isCountryBlocked(code); };
+    bindings.isCountryBlocked = [account](const QString &code) { return account && account->membership()->isCountryBlocked(code); };
     bindings.listen = [tunnelListen = std::move(bindings.listen), settings](NodeSelection *selection) {
         QList<QMetaObject::Connection> connections = tunnelListen ? tunnelListen(selection) : QList<QMetaObject::Connection>();
         if (settings)
@@ -218,16 +223,6 @@ SettingsProvider *AppRoot::settingsProvider() const
 KorrinProvider *AppRoot::korrinProvider() const
 {
     return m_tunnel;
-}
-
-QObject *AppRoot::apiProviderObject() const
-{
-    return m_api;
-}
-
-QObject *AppRoot::settingsProviderObject() const
-{
-    return m_settings;
 }
 
 void AppRoot::attachNavigator(QQuickItem *navigator)

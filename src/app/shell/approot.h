@@ -1,6 +1,8 @@
 #pragma once
 
+#include "apiprovider.h"
 #include "landingstate.h"
+#include "settingsprovider.h"
 #include "sessionexpirygate.h"
 
 #include <QObject>
@@ -13,11 +15,9 @@
 #include <memory>
 #include <optional>
 
-class ApiProvider;
 class ApiService;
 class KorrinChannel;
 class KorrinProvider;
-class SettingsProvider;
 class TunnelLink;
 
 // The top of the UI: holds what every screen reaches (the landing checks over
@@ -30,13 +30,16 @@ class AppRoot : public QObject
     QML_ELEMENT
     QML_SINGLETON
 
+    /// The checks the landing screen runs (a stand-in that finds nothing until the holders exist).
     Q_PROPERTY(LandingChecks *landingChecks READ landingChecks NOTIFY landingChecksChanged)
+    /// The session-expired handling.
     Q_PROPERTY(SessionExpiryGate *sessionGate READ sessionGate CONSTANT)
     /// The window title: the catalogue's app title, "Lumvaren" without one.
     Q_PROPERTY(QString title READ title NOTIFY titleChanged)
-    /// The app-wide state holders that screens read (null until built).
-    Q_PROPERTY(QObject *apiProvider READ apiProviderObject NOTIFY providersChanged)
-    Q_PROPERTY(QObject *settingsProvider READ settingsProviderObject NOTIFY providersChanged)
+    /// The account, membership, shop and servers state (null until built).
+    Q_PROPERTY(ApiProvider *apiProvider READ apiProvider NOTIFY providersChanged)
+    /// The user's settings and the cached backend data (null until built).
+    Q_PROPERTY(SettingsProvider *settingsProvider READ settingsProvider NOTIFY providersChanged)
 
 public:
     // No default constructor: QML then takes the process-wide root from
@@ -69,8 +72,6 @@ public:
     ApiProvider *apiProvider() const;
     SettingsProvider *settingsProvider() const;
     KorrinProvider *korrinProvider() const;
-    QObject *apiProviderObject() const;
-    QObject *settingsProviderObject() const;
 
     // The root navigator: the session-expired dialog opens over it.
     Q_INVOKABLE void attachNavigator(QQuickItem *navigator);

@@ -33,17 +33,17 @@ QCoro::Task<bool> ProviderLandingChecks::readKorrinState()
 
 bool ProviderLandingChecks::hasRestoredSession() const
 {
-    return m_api && m_api->hasRestoredSession();
+    return m_api && m_api->account()->hasRestoredSession();
 }
 
 bool ProviderLandingChecks::isApiUnavailable() const
 {
-    return m_api && m_api->isApiUnavailable();
+    return m_api && m_api->account()->isApiUnavailable();
 }
 
 bool ProviderLandingChecks::isAuthenticated() const
 {
-    return m_api && m_api->isAuthenticated();
+    return m_api && m_api->account()->isAuthenticated();
 }
 
 QCoro::Task<bool> ProviderLandingChecks::runStartup()
@@ -74,13 +74,13 @@ QCoro::Task<bool> ProviderLandingChecks::loadShop()
 {
     if (!m_api)
         co_return false;
-    co_await m_api->loadShop();
+    co_await m_api->shop()->loadShop();
     co_return true;
 }
 
 bool ProviderLandingChecks::hasProductsAndBonuses() const
 {
-    return m_api && !m_api->products().empty() && !m_api->bonuses().empty();
+    return m_api && !m_api->shop()->products().empty() && !m_api->shop()->bonuses().empty();
 }
 
 QCoro::Task<bool> ProviderLandingChecks::settingsLoaded()

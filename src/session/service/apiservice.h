@@ -2,9 +2,11 @@
 
 #include "async.h"
 #include "authapi.h"
+#include "authenticateddata.h"
 #include "json.h"
 #include "preferencesstore.h"
 #include "resultmap.h"
+#include "startupsequence.h"
 #include "utctime.h"
 
 #include <QObject>
@@ -39,11 +41,8 @@ class ApiService : public QObject
 {
     Q_OBJECT
 public:
-    static constexpr std::chrono::seconds kStartupRest{30};
     static constexpr std::chrono::seconds kRevokeLimit{5};
-    static constexpr std::chrono::minutes kAuthDataFresh{5};
     static constexpr std::chrono::milliseconds kBusyPoll{50};
-    static constexpr std::chrono::seconds kBonusStatusReuse{30};
 
     // The one instance of the program, over ApiClient::instance().
     static ApiService &instance();
@@ -73,8 +72,7 @@ public:
     // ---- start-up ----------------------------------------------------------
     // Runs the start-up sequence unless one runs (then joins it) or one that
     // found a usable endpoint ended less than 30 s ago (unless `force`).
-    QCoro::Task<> ensureStartup(bool force = false);
-    QCoro::Task<> runStartupSequence();
+    QCoro::Task<> ensureStartup(bool force = false) { return m_startup.ensure(force); }
     // The session check, one at a time: a caller joins the running one.
     QCoro::Task<ResultMap> refreshSession(bool quick);
     QCoro::Task<ResultMap> getMembership();
@@ -104,7 +102,7 @@ public:
     QCoro::Task<ApiResponse<QString>> fetchConfig();
     // The bonus list of the last authenticated-data load while it is at most
     // 30 s old.
-    std::optional<Json> recentBonusList() const;
+    std::optional<Json> recentBonusList() const { return m_authData.recentBonusList(); }
     // Sets a member of the current user map (nothing without a user). The
     // map is shared: ApiProvider reads and writes this one.
     void setUserMember(const char *key, Json value);
@@ -118,21 +116,19 @@ public:
     void setDeviceInfo(const std::optional<DeviceMap> &info) { m_deviceInfo = info; }
     const Json &devices() const { return m_devices; }
     void setDevices(Json devices); // sends them on deviceEvent
-    const std::optional<int> &deviceLimit() const { return m_deviceLimit; }
-    void setDeviceLimit(std::optional<int> limit) { m_deviceLimit = limit; }
     const Json &orders() const { return m_orders; }
-    const std::optional<ResultMap> &membershipResult() const { return m_membershipResult; }
-    const std::optional<Json> &bonusStatus() const { return m_bonusStatus; }
-    const std::optional<UtcTime> &bonusStatusFetchedAt() const { return m_bonusStatusFetchedAt; }
+    const std::optional<ResultMap> &membershipResult() const { return m_authData.membershipResult(); }
+    const std::optional<Json> &bonusStatus() const { return m_authData.bonusStatus(); }
+    const std::optional<UtcTime> &bonusStatusFetchedAt() const { return m_authData.bonusStatusFetchedAt(); }
     const std::optional<Json> &restoredUser() const { return m_restoredUser; }
     bool restoredFromStorage() const { return m_restoredFromStorage; }
     int authFlowCount() const { return m_authFlowCount; }
-    bool authDataLoading() const { return m_authDataLoading; }
-    bool authDataLoaded() const { return m_authDataLoaded; }
-    bool isAuthDataFresh() const;
-    void markAuthDataFetched();
-    const std::optional<UtcTime> &lastStartupAt() const { return m_lastStartupAt; }
-    bool isStartupRunning() const { return static_cast<bool>(m_startupRun); }
+    bool authDataLoading() const { return m_authData.isLoading(); }
+    bool authDataLoaded() const { return m_authData.isLoaded(); }
+    bool isAuthDataFresh() const { return m_authData.isFresh(); }
+    void markAuthDataFetched() { m_authData.markFetched(); }
+    const std::optional<UtcTime> &lastStartupAt() const { return m_startup.lastRunAt(); }
+    bool isStartupRunning() const { return m_startup.isRunning(); }
     PreferencesStore *preferences() const { return m_preferences.get(); }
     ApiClient &client() const { return m_client; }
 
@@ -178,12 +174,8 @@ private:
     ResultMap notAuthenticatedResult() const;
     Json sessionData() const; // {token, user}
     ResultMap guardedResult(const char *message) const;
-    Json cachedAuthData() const; // {membership, bonusStatus}
     QCoro::Task<> dropSession(bool clearStorage);
-    QCoro::Task<ResultMap> revokeThisDevice();
     QCoro::Task<ResultMap> finishDeletion(QCoro::Task<ApiResponse<Json>> request);
-    // Start-up steps that talk to discovery and the bootstrap.
-    QCoro::Task<bool> bootstrapDuringDiscovery();
 
     ApiClient &m_client;
     std::unique_ptr<PreferencesStore> m_preferences;
@@ -194,26 +186,18 @@ private:
     std::optional<Json> m_currentUser;
     bool m_streamsOpen = true;
     Json m_devices = Json::array();
-    std::optional<int> m_deviceLimit;
     Json m_orders = Json::array();
     std::optional<ResultMap> m_affiliateResult;
     std::optional<ResultMap> m_downlineResult;
     std::optional<ResultMap> m_commissionStatsResult;
     std::optional<ResultMap> m_commissionHistoryResult;
-    std::optional<ResultMap> m_membershipResult;
-    std::optional<Json> m_bonusStatus;
+    AuthenticatedData m_authData;
+    StartupSequence m_startup;
     std::optional<ResultMap> m_publicRuleResult;
-    bool m_authDataLoading = false;
-    bool m_authDataLoaded = false;
-    std::optional<UtcTime> m_authDataFetchedAt;
-    std::optional<UtcTime> m_bonusStatusFetchedAt;
     std::optional<Json> m_restoredUser;
     // The user map held now is the one restored from storage (not replaced).
     bool m_userIsRestored = false;
     bool m_restoredFromStorage = false;
-    std::shared_ptr<Latch> m_startupRun;
-    std::optional<UtcTime> m_lastStartupAt;
     Async::SingleFlight<ResultMap> m_sessionRefresh;
-    bool m_verifiedDuringDiscovery = false;
     std::function<void()> m_sessionExpiredHandler;
 };

@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QString>
 #include <QVariant>
+#include <QtQml/qqmlregistration.h>
 
 #include <QCoro/QCoroTask>
 
@@ -31,23 +32,43 @@ class Timer;
 class SettingsProvider : public QObject
 {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("SettingsProvider is built by the application root")
+    /// The chosen theme: the system's, light or dark.
     Q_PROPERTY(ThemeMode themeMode READ themeMode WRITE setThemeMode NOTIFY changed)
+    /// The user chose a theme (not only the system's).
     Q_PROPERTY(bool hasThemePreference READ hasThemePreference NOTIFY changed)
+    /// The dark palette is in use.
     Q_PROPERTY(bool isDarkMode READ isDarkMode NOTIFY changed)
+    /// The chosen language tag; empty to follow the system's languages.
     Q_PROPERTY(QString localeTag READ localeTag NOTIFY changed)
+    /// The language tag in use now.
     Q_PROPERTY(QString currentLocaleTag READ currentLocaleTag NOTIFY changed)
+    /// The application version text.
     Q_PROPERTY(QString appVersion READ appVersion NOTIFY changed)
+    /// The version as shown ("v" and the version; empty without one).
     Q_PROPERTY(QString versionLabel READ versionLabel NOTIFY changed)
+    /// Taps so far towards unlocking the service logs.
     Q_PROPERTY(int serviceLogTapCount READ serviceLogTapCount NOTIFY changed)
+    /// The hidden service-log switch is on.
     Q_PROPERTY(bool showServiceLogs READ showServiceLogs NOTIFY changed)
+    /// All traffic goes through the tunnel (not only the rule sets').
     Q_PROPERTY(bool isRouteModeGlobal READ isRouteModeGlobal WRITE setRouteModeGlobal NOTIFY changed)
+    /// The remembered zone; empty for the automatic choice.
     Q_PROPERTY(QString selectedZone READ selectedZoneText NOTIFY changed)
+    /// A membership is cached from an earlier answer.
     Q_PROPERTY(bool hasCachedMembership READ hasCachedMembership NOTIFY changed)
+    /// The cached membership's expiry has passed (or none is known).
     Q_PROPERTY(bool isCachedMembershipExpired READ isCachedMembershipExpired NOTIFY changed)
+    /// The cached server list.
     Q_PROPERTY(QVariant serverList READ serverListVariant NOTIFY changed)
+    /// The cached products.
     Q_PROPERTY(QVariant cachedProducts READ cachedProductsVariant NOTIFY changed)
+    /// The cached bonuses.
     Q_PROPERTY(QVariant cachedBonuses READ cachedBonusesVariant NOTIFY changed)
+    /// The cached membership map.
     Q_PROPERTY(QVariant cachedMembership READ cachedMembershipVariant NOTIFY changed)
+    /// The stored items have been read.
     Q_PROPERTY(bool isLoaded READ isLoaded NOTIFY loaded)
 public:
     enum class ThemeMode { System, Light, Dark };
@@ -60,8 +81,6 @@ public:
         bool operator==(const LocaleChoice &) const = default;
     };
 
-    static constexpr const char *kPrefix = "tessary.lumvaren.v1.";
-    static constexpr const char *kRouteModeKey = "route_mode_global";
     static constexpr std::chrono::seconds kTapWindow{2};
     static constexpr int kTapsToUnlock = 5;
     static constexpr std::chrono::hours kConfigFresh{24};
@@ -74,7 +93,7 @@ public:
     SettingsProvider(Preferences &prefs, ApiClient &client, ConfigKeyStore *keyStore, QObject *parent = nullptr);
     ~SettingsProvider() override;
 
-    // The full preference key of an item ("tessary.lumvaren.v1." + name).
+    // The full preference key of an item (StorageKeys' prefix + name).
     static QString key(const char *name);
 
     // ---- readers -------------------------------------------------------------
@@ -174,11 +193,11 @@ private:
     };
     // Writes the configuration held now (sealed), or removes it.
     QCoro::Task<> persistConfig();
-    void saveJson(std::optional<Json> &item, const Json &value, const char *name);
-    void clearJson(std::optional<Json> &item, const char *name);
-    void removeKey(const char *name);
+    void saveJson(std::optional<Json> &item, const Json &value, const QString &storageKey);
+    void clearJson(std::optional<Json> &item, const QString &storageKey);
+    void removeKey(const QString &storageKey);
     std::optional<bool> readBool(const QString &fullKey) const;
-    std::optional<Json> readJson(const char *name, bool array) const;
+    std::optional<Json> readJson(const QString &storageKey, bool array) const;
 
     Preferences &m_prefs;
     ApiClient &m_client;

@@ -6,6 +6,8 @@
 #include "configvault.h"
 #include "datehelpers.h"
 #include "preferences.h"
+#include "sessionlog.h"
+#include "storagekeys.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -13,33 +15,10 @@
 #include <QLocale>
 #include <QPalette>
 
+#include <cstring>
+
 namespace {
 
-const char *const kThemeMode = "theme_mode";
-const char *const kHasThemePreference = "has_theme_preference";
-const char *const kAppLanguage = "app_language";
-const char *const kShowServiceLogs = "show_service_logs";
-const char *const kEncodedConfig = "encoded_config";
-const char *const kEncodedConfigSavedAt = "encoded_config_saved_at";
-const char *const kServerList = "server_list";
-const char *const kSelectedZone = "selected_zone";
-const char *const kMembershipExpiredAt = "membership_expired_at";
-const char *const kCachedMembership = "cached_membership";
-const char *const kCachedProducts = "cached_products";
-const char *const kCachedBonuses = "cached_bonuses";
-const char *const kCachedReferralRules = "cached_referral_rules";
-const char *const kCachedDownlineData = "cached_downline_data";
-const char *const kCachedCommissionStats = "cached_commission_stats";
-const char *const kCachedCommissionHistory = "cached_commission_history";
-const char *const kCachedReferralStats = "cached_referral_stats";
-const char *const kCachedSupportTickets = "cached_support_tickets";
-const char *const kSupportTicketLastSeen = "support_ticket_last_seen";
-const char *const kLegalDocuments = "legal_documents";
-const char *const kLegalDocumentsHash = "legal_documents_hash";
-const char *const kLegalDocumentsSyncedAt = "legal_documents_synced_at";
-const char *const kUserBonusStatus = "user_bonus_status";
-const char *const kTicketLastSeenAt = "ticket_last_seen_at";
-const char *const kHasPurchasedProduct = "has_purchased_product";
 
 QString themeText(SettingsProvider::ThemeMode mode)
 {
@@ -139,7 +118,7 @@ SettingsProvider::~SettingsProvider() = default;
 
 QString SettingsProvider::key(const char *name)
 {
-    return QString::fromLatin1(kPrefix) + QString::fromLatin1(name);
+    return StorageKeys::prefixed(name);
 }
 
 QCoro::Task<> SettingsProvider::waitLoaded()
@@ -154,7 +133,7 @@ QCoro::Task<> SettingsProvider::load()
         loadPlain();
         co_await loadConfig();
     } catch (const std::exception &e) {
-        qWarning().noquote() << "[Settings] Loading the settings failed:" << ClientError::describe(e);
+        logSessionWarning(QStringLiteral("[Settings] Loading the settings failed: ") + ClientError::describe(e));
     }
     if (self) {
         m_loadedLatch.open();
@@ -165,37 +144,37 @@ QCoro::Task<> SettingsProvider::load()
 void SettingsProvider::loadPlain()
 {
     // Theme: only a stored preference counts.
-    m_hasThemePreference = readBool(key(kHasThemePreference)).value_or(false);
+    m_hasThemePreference = readBool(StorageKeys::hasThemePreference()).value_or(false);
     m_themeMode = ThemeMode::System;
     if (m_hasThemePreference) {
-        const QString text = m_prefs.getString(key(kThemeMode)).value_or(QString());
+        const QString text = m_prefs.getString(StorageKeys::themeMode()).value_or(QString());
         if (text.contains(QLatin1String("light")))
             m_themeMode = ThemeMode::Light;
         else if (text.contains(QLatin1String("dark")))
             m_themeMode = ThemeMode::Dark;
     }
-    if (const auto lang = m_prefs.getString(key(kAppLanguage)); lang && !lang->isEmpty())
+    if (const auto lang = m_prefs.getString(StorageKeys::appLanguage()); lang && !lang->isEmpty())
         m_locale = parseLocale(*lang);
     m_appVersion = QCoreApplication::applicationVersion();
-    m_showServiceLogs = readBool(key(kShowServiceLogs)).value_or(false);
-    m_routeModeGlobal = readBool(QString::fromLatin1(kRouteModeKey)).value_or(false);
+    m_showServiceLogs = readBool(StorageKeys::showServiceLogs()).value_or(false);
+    m_routeModeGlobal = readBool(StorageKeys::routeModeGlobal()).value_or(false);
     m_client.setRouteModeGlobal(m_routeModeGlobal);
-    if (const auto ms = m_prefs.getInt(key(kEncodedConfigSavedAt)))
+    if (const auto ms = m_prefs.getInt(StorageKeys::encodedConfigSavedAt()))
         m_encodedConfigSavedAt = UtcTime::fromMilliseconds(*ms);
-    m_serverList = readJson(kServerList, true);
-    m_selectedZone = m_prefs.getString(key(kSelectedZone));
-    m_membershipExpiredAt = m_prefs.getString(key(kMembershipExpiredAt));
-    m_cachedMembership = readJson(kCachedMembership, false);
-    m_cachedProducts = readJson(kCachedProducts, true);
-    m_cachedBonuses = readJson(kCachedBonuses, true);
-    m_cachedReferralRules = readJson(kCachedReferralRules, false);
-    m_cachedDownlineData = readJson(kCachedDownlineData, false);
-    m_cachedCommissionStats = readJson(kCachedCommissionStats, false);
-    m_cachedCommissionHistory = readJson(kCachedCommissionHistory, true);
-    m_cachedReferralStats = readJson(kCachedReferralStats, false);
-    m_cachedSupportTickets = readJson(kCachedSupportTickets, true);
+    m_serverList = readJson(StorageKeys::serverList(), true);
+    m_selectedZone = m_prefs.getString(StorageKeys::selectedZone());
+    m_membershipExpiredAt = m_prefs.getString(StorageKeys::membershipExpiredAt());
+    m_cachedMembership = readJson(StorageKeys::cachedMembership(), false);
+    m_cachedProducts = readJson(StorageKeys::cachedProducts(), true);
+    m_cachedBonuses = readJson(StorageKeys::cachedBonuses(), true);
+    m_cachedReferralRules = readJson(StorageKeys::cachedReferralRules(), false);
+    m_cachedDownlineData = readJson(StorageKeys::cachedDownlineData(), false);
+    m_cachedCommissionStats = readJson(StorageKeys::cachedCommissionStats(), false);
+    m_cachedCommissionHistory = readJson(StorageKeys::cachedCommissionHistory(), true);
+    m_cachedReferralStats = readJson(StorageKeys::cachedReferralStats(), false);
+    m_cachedSupportTickets = readJson(StorageKeys::cachedSupportTickets(), true);
     m_ticketLastSeen.clear();
-    if (const auto seen = readJson(kSupportTicketLastSeen, false)) {
+    if (const auto seen = readJson(StorageKeys::supportTicketLastSeen(), false)) {
         for (auto it = seen->begin(); it != seen->end(); ++it)
             m_ticketLastSeen.insert(QString::fromStdString(it.key()), jsonAsText(it.value()));
     }
@@ -204,7 +183,7 @@ void SettingsProvider::loadPlain()
 
 QCoro::Task<> SettingsProvider::loadConfig()
 {
-    const auto sealed = m_prefs.getString(key(kEncodedConfig));
+    const auto sealed = m_prefs.getString(StorageKeys::encodedConfig());
     if (!sealed || sealed->isEmpty())
         co_return;
     QPointer<SettingsProvider> self(this);
@@ -213,9 +192,9 @@ QCoro::Task<> SettingsProvider::loadConfig()
         co_return; // gone, or a newer configuration was saved meanwhile
     std::optional<QString> plain;
     if (secret)
-        plain = ConfigSeal::open(*secret, *sealed, key(kEncodedConfig));
+        plain = ConfigSeal::open(*secret, *sealed, StorageKeys::encodedConfig());
     if (!plain) {
-        qWarning().noquote() << "[Settings] The stored configuration could not be opened; it is fetched anew";
+        logSessionWarning(QStringLiteral("[Settings] The stored configuration could not be opened; it is fetched anew"));
         co_return;
     }
     m_encodedConfig = std::move(plain);
@@ -240,7 +219,7 @@ QCoro::Task<std::optional<QByteArray>> SettingsProvider::configKey()
     if (found)
         m_configKey = found;
     else
-        qWarning().noquote() << "[Settings] No credential store: the VPN configuration is kept in memory only";
+        logSessionWarning(QStringLiteral("[Settings] No credential store: the VPN configuration is kept in memory only"));
     m_configPersists = found.has_value();
     co_return found;
 }
@@ -270,20 +249,20 @@ QCoro::Task<> SettingsProvider::persistConfig()
     // Whatever is held now is what the preferences get: a later save or a
     // clear that ran while the key was read wins.
     if (!m_encodedConfig || m_encodedConfig->isEmpty()) {
-        m_prefs.remove(key(kEncodedConfig));
+        m_prefs.remove(StorageKeys::encodedConfig());
         co_return;
     }
     if (!secret) {
-        m_prefs.remove(key(kEncodedConfig)); // never in clear
+        m_prefs.remove(StorageKeys::encodedConfig()); // never in clear
         co_return;
     }
-    const auto sealed = ConfigSeal::seal(*secret, *m_encodedConfig, key(kEncodedConfig));
+    const auto sealed = ConfigSeal::seal(*secret, *m_encodedConfig, StorageKeys::encodedConfig());
     if (!sealed) {
-        m_prefs.remove(key(kEncodedConfig));
-        qWarning().noquote() << "[Settings] Sealing the VPN configuration failed; it is kept in memory only";
+        m_prefs.remove(StorageKeys::encodedConfig());
+        logSessionWarning(QStringLiteral("[Settings] Sealing the VPN configuration failed; it is kept in memory only"));
         co_return;
     }
-    m_prefs.setString(key(kEncodedConfig), *sealed);
+    m_prefs.setString(StorageKeys::encodedConfig(), *sealed);
 }
 
 std::optional<bool> SettingsProvider::readBool(const QString &fullKey) const
@@ -299,14 +278,16 @@ std::optional<bool> SettingsProvider::readBool(const QString &fullKey) const
     return std::nullopt;
 }
 
-std::optional<Json> SettingsProvider::readJson(const char *name, bool array) const
+std::optional<Json> SettingsProvider::readJson(const QString &storageKey, bool array) const
 {
-    const auto text = m_prefs.getString(key(name));
+    const auto text = m_prefs.getString(storageKey);
     if (!text || text->isEmpty())
         return std::nullopt;
     auto doc = JsonText::parse(text->toUtf8());
     if (!doc || (array ? !doc->is_array() : !doc->is_object())) {
-        qWarning().noquote() << "[Settings] Ignoring a malformed cache:" << name;
+        // The log names the item without the common prefix.
+        qCWarning(lcSession).noquote() << "[Settings] Ignoring a malformed cache:"
+                                       << storageKey.mid(qsizetype(std::strlen(StorageKeys::kPrefix)));
         return std::nullopt;
     }
     return doc;
@@ -391,19 +372,19 @@ bool SettingsProvider::isCachedMembershipExpired() const
 
 std::optional<Json> SettingsProvider::loadCachedLegalDocuments() const
 {
-    const auto text = m_prefs.getString(key(kLegalDocuments));
+    const auto text = m_prefs.getString(StorageKeys::legalDocuments());
     if (!text || text->isEmpty())
         return std::nullopt;
     const auto doc = JsonText::parse(text->toUtf8());
     if (!doc) {
-        qWarning().noquote() << "Failed to load legal documents: the stored text is not JSON";
+        qCWarning(lcSession).noquote() << "Failed to load legal documents: the stored text is not JSON";
         return std::nullopt;
     }
     if (!doc->is_array())
         return std::nullopt;
     for (const Json &e : *doc) {
         if (!e.is_object()) {
-            qWarning().noquote() << "Failed to load legal documents: an element is not an object";
+            qCWarning(lcSession).noquote() << "Failed to load legal documents: an element is not an object";
             return std::nullopt;
         }
     }
@@ -432,48 +413,48 @@ QVariant SettingsProvider::cachedMembershipVariant() const
 
 // ---- writers ---------------------------------------------------------------
 
-void SettingsProvider::saveJson(std::optional<Json> &item, const Json &value, const char *name)
+void SettingsProvider::saveJson(std::optional<Json> &item, const Json &value, const QString &storageKey)
 {
     item = value;
     emit changed();
-    m_prefs.setString(key(name), JsonText::toQString(value));
+    m_prefs.setString(storageKey, JsonText::toQString(value));
 }
 
-void SettingsProvider::clearJson(std::optional<Json> &item, const char *name)
+void SettingsProvider::clearJson(std::optional<Json> &item, const QString &storageKey)
 {
     item.reset();
     emit changed();
-    m_prefs.remove(key(name));
+    m_prefs.remove(storageKey);
 }
 
-void SettingsProvider::removeKey(const char *name)
+void SettingsProvider::removeKey(const QString &storageKey)
 {
-    m_prefs.remove(key(name));
+    m_prefs.remove(storageKey);
 }
 
-void SettingsProvider::saveServerListCache(const Json &list) { saveJson(m_serverList, list, kServerList); }
-void SettingsProvider::saveProductsCache(const Json &list) { saveJson(m_cachedProducts, list, kCachedProducts); }
-void SettingsProvider::saveBonusesCache(const Json &list) { saveJson(m_cachedBonuses, list, kCachedBonuses); }
+void SettingsProvider::saveServerListCache(const Json &list) { saveJson(m_serverList, list, StorageKeys::serverList()); }
+void SettingsProvider::saveProductsCache(const Json &list) { saveJson(m_cachedProducts, list, StorageKeys::cachedProducts()); }
+void SettingsProvider::saveBonusesCache(const Json &list) { saveJson(m_cachedBonuses, list, StorageKeys::cachedBonuses()); }
 void SettingsProvider::saveReferralRulesCache(const Json &object)
 {
-    saveJson(m_cachedReferralRules, object, kCachedReferralRules);
+    saveJson(m_cachedReferralRules, object, StorageKeys::cachedReferralRules());
 }
-void SettingsProvider::saveDownlineCache(const Json &object) { saveJson(m_cachedDownlineData, object, kCachedDownlineData); }
+void SettingsProvider::saveDownlineCache(const Json &object) { saveJson(m_cachedDownlineData, object, StorageKeys::cachedDownlineData()); }
 void SettingsProvider::saveCommissionStatsCache(const Json &object)
 {
-    saveJson(m_cachedCommissionStats, object, kCachedCommissionStats);
+    saveJson(m_cachedCommissionStats, object, StorageKeys::cachedCommissionStats());
 }
 void SettingsProvider::saveCommissionHistoryCache(const Json &list)
 {
-    saveJson(m_cachedCommissionHistory, list, kCachedCommissionHistory);
+    saveJson(m_cachedCommissionHistory, list, StorageKeys::cachedCommissionHistory());
 }
 void SettingsProvider::saveReferralStatsCache(const Json &object)
 {
-    saveJson(m_cachedReferralStats, object, kCachedReferralStats);
+    saveJson(m_cachedReferralStats, object, StorageKeys::cachedReferralStats());
 }
 void SettingsProvider::saveSupportTicketsCache(const Json &list)
 {
-    saveJson(m_cachedSupportTickets, list, kCachedSupportTickets);
+    saveJson(m_cachedSupportTickets, list, StorageKeys::cachedSupportTickets());
 }
 
 void SettingsProvider::setSelectedZone(const std::optional<QString> &zone)
@@ -481,9 +462,9 @@ void SettingsProvider::setSelectedZone(const std::optional<QString> &zone)
     m_selectedZone = zone;
     emit changed();
     if (zone)
-        m_prefs.setString(key(kSelectedZone), *zone);
+        m_prefs.setString(StorageKeys::selectedZone(), *zone);
     else
-        m_prefs.remove(key(kSelectedZone));
+        m_prefs.remove(StorageKeys::selectedZone());
 }
 
 void SettingsProvider::saveMembershipCache(const Json &membership)
@@ -498,9 +479,9 @@ void SettingsProvider::saveMembershipCache(const Json &membership)
         }
     }
     emit changed();
-    m_prefs.setString(key(kCachedMembership), JsonText::toQString(membership));
+    m_prefs.setString(StorageKeys::cachedMembership(), JsonText::toQString(membership));
     if (m_membershipExpiredAt && !m_membershipExpiredAt->isEmpty())
-        m_prefs.setString(key(kMembershipExpiredAt), *m_membershipExpiredAt);
+        m_prefs.setString(StorageKeys::membershipExpiredAt(), *m_membershipExpiredAt);
 }
 
 void SettingsProvider::clearMembershipCache()
@@ -508,8 +489,8 @@ void SettingsProvider::clearMembershipCache()
     m_cachedMembership.reset();
     m_membershipExpiredAt.reset();
     emit changed();
-    removeKey(kCachedMembership);
-    removeKey(kMembershipExpiredAt);
+    removeKey(StorageKeys::cachedMembership());
+    removeKey(StorageKeys::membershipExpiredAt());
 }
 
 QCoro::Task<> SettingsProvider::saveEncodedConfig(QString text)
@@ -520,7 +501,7 @@ QCoro::Task<> SettingsProvider::saveEncodedConfig(QString text)
     m_encodedConfig = text;
     emit changed();
     if (!same)
-        m_prefs.setInt(key(kEncodedConfigSavedAt), m_encodedConfigSavedAt->millisecondsSinceEpoch());
+        m_prefs.setInt(StorageKeys::encodedConfigSavedAt(), m_encodedConfigSavedAt->millisecondsSinceEpoch());
     co_await persistConfig();
 }
 
@@ -531,8 +512,8 @@ void SettingsProvider::setThemeMode(ThemeMode mode)
     m_themeMode = mode;
     m_hasThemePreference = true;
     emit changed();
-    m_prefs.setString(key(kThemeMode), themeText(mode));
-    m_prefs.setInt(key(kHasThemePreference), 1);
+    m_prefs.setString(StorageKeys::themeMode(), themeText(mode));
+    m_prefs.setInt(StorageKeys::hasThemePreference(), 1);
 }
 
 void SettingsProvider::toggleTheme()
@@ -548,9 +529,9 @@ void SettingsProvider::setLanguage(const QString &tag)
 void SettingsProvider::setLanguage(const std::optional<QString> &tag)
 {
     if (tag)
-        m_prefs.setString(key(kAppLanguage), *tag);
+        m_prefs.setString(StorageKeys::appLanguage(), *tag);
     else
-        m_prefs.remove(key(kAppLanguage));
+        m_prefs.remove(StorageKeys::appLanguage());
     m_locale = tag ? std::optional<LocaleChoice>(parseLocale(*tag)) : std::nullopt;
     emit changed();
 }
@@ -562,7 +543,7 @@ void SettingsProvider::setRouteModeGlobal(bool global)
     m_routeModeGlobal = global;
     m_client.setRouteModeGlobal(global);
     emit changed();
-    m_prefs.setInt(QString::fromLatin1(kRouteModeKey), global ? 1 : 0);
+    m_prefs.setInt(StorageKeys::routeModeGlobal(), global ? 1 : 0);
 }
 
 void SettingsProvider::markTicketSeen(const QString &ticketId, const QString &time)
@@ -585,7 +566,7 @@ void SettingsProvider::markTicketSeen(const QString &ticketId, const QString &ti
     Json doc = Json::object();
     for (auto i = m_ticketLastSeen.constBegin(); i != m_ticketLastSeen.constEnd(); ++i)
         doc[i.key().toStdString()] = i.value().toStdString();
-    m_prefs.setString(key(kSupportTicketLastSeen), JsonText::toQString(doc));
+    m_prefs.setString(StorageKeys::supportTicketLastSeen(), JsonText::toQString(doc));
 }
 
 void SettingsProvider::registerServiceLogTap()
@@ -598,7 +579,7 @@ void SettingsProvider::registerServiceLogTap()
     if (m_tapCount >= kTapsToUnlock) {
         m_showServiceLogs = true;
         m_tapTimer->stop();
-        m_prefs.setInt(key(kShowServiceLogs), 1);
+        m_prefs.setInt(StorageKeys::showServiceLogs(), 1);
     }
     emit changed();
 }
@@ -606,12 +587,12 @@ void SettingsProvider::registerServiceLogTap()
 bool SettingsProvider::saveLegalDocuments(const Json &documents)
 {
     if (!documents.is_array()) {
-        qWarning().noquote() << "Failed to save legal documents: not a list";
+        qCWarning(lcSession).noquote() << "Failed to save legal documents: not a list";
         return false;
     }
     for (const Json &doc : documents) {
         if (!doc.is_object()) {
-            qWarning().noquote() << "Failed to save legal documents: an element is not an object";
+            qCWarning(lcSession).noquote() << "Failed to save legal documents: an element is not an object";
             return false;
         }
     }
@@ -619,17 +600,17 @@ bool SettingsProvider::saveLegalDocuments(const Json &documents)
     for (const Json &doc : documents)
         complete = complete && legalDocumentComplete(doc);
     if (!complete) {
-        qWarning().noquote() << "Refusing to cache incomplete legal documents";
+        qCWarning(lcSession).noquote() << "Refusing to cache incomplete legal documents";
         return false;
     }
-    m_prefs.setString(key(kLegalDocuments), JsonText::toQString(documents));
+    m_prefs.setString(StorageKeys::legalDocuments(), JsonText::toQString(documents));
     const auto hashIt = documents.front().find("hash");
     const QString hash = hashIt != documents.front().end() ? jsonAsText(*hashIt).trimmed() : QString();
     if (!hash.isEmpty())
-        m_prefs.setString(key(kLegalDocumentsHash), hash);
+        m_prefs.setString(StorageKeys::legalDocumentsHash(), hash);
     else
-        removeKey(kLegalDocumentsHash);
-    m_prefs.setInt(key(kLegalDocumentsSyncedAt), Clock::instance().wallNow().millisecondsSinceEpoch());
+        removeKey(StorageKeys::legalDocumentsHash());
+    m_prefs.setInt(StorageKeys::legalDocumentsSyncedAt(), Clock::instance().wallNow().millisecondsSinceEpoch());
     return true;
 }
 
@@ -638,30 +619,30 @@ void SettingsProvider::clearUserData()
     m_encodedConfig.reset();
     m_encodedConfigSavedAt.reset();
     emit changed();
-    removeKey(kEncodedConfig);
-    removeKey(kEncodedConfigSavedAt);
-    clearJson(m_serverList, kServerList);
+    removeKey(StorageKeys::encodedConfig());
+    removeKey(StorageKeys::encodedConfigSavedAt());
+    clearJson(m_serverList, StorageKeys::serverList());
     setSelectedZone(std::nullopt);
     clearMembershipCache();
-    clearJson(m_cachedProducts, kCachedProducts);
-    clearJson(m_cachedBonuses, kCachedBonuses);
-    removeKey(kLegalDocuments);
-    removeKey(kLegalDocumentsHash);
-    removeKey(kLegalDocumentsSyncedAt);
-    removeKey(kUserBonusStatus);
+    clearJson(m_cachedProducts, StorageKeys::cachedProducts());
+    clearJson(m_cachedBonuses, StorageKeys::cachedBonuses());
+    removeKey(StorageKeys::legalDocuments());
+    removeKey(StorageKeys::legalDocumentsHash());
+    removeKey(StorageKeys::legalDocumentsSyncedAt());
+    removeKey(StorageKeys::userBonusStatus());
     emit changed();
-    clearJson(m_cachedReferralRules, kCachedReferralRules);
-    clearJson(m_cachedSupportTickets, kCachedSupportTickets);
-    clearJson(m_cachedDownlineData, kCachedDownlineData);
-    clearJson(m_cachedCommissionStats, kCachedCommissionStats);
-    clearJson(m_cachedCommissionHistory, kCachedCommissionHistory);
-    clearJson(m_cachedReferralStats, kCachedReferralStats);
-    removeKey(kTicketLastSeenAt);
+    clearJson(m_cachedReferralRules, StorageKeys::cachedReferralRules());
+    clearJson(m_cachedSupportTickets, StorageKeys::cachedSupportTickets());
+    clearJson(m_cachedDownlineData, StorageKeys::cachedDownlineData());
+    clearJson(m_cachedCommissionStats, StorageKeys::cachedCommissionStats());
+    clearJson(m_cachedCommissionHistory, StorageKeys::cachedCommissionHistory());
+    clearJson(m_cachedReferralStats, StorageKeys::cachedReferralStats());
+    removeKey(StorageKeys::ticketLastSeenAt());
     emit changed();
     m_showServiceLogs = false;
     m_tapCount = 0;
     m_tapTimer->stop();
-    removeKey(kHasPurchasedProduct);
-    removeKey(kShowServiceLogs);
+    removeKey(StorageKeys::hasPurchasedProduct());
+    removeKey(StorageKeys::showServiceLogs());
     emit changed();
 }

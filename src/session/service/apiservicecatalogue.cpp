@@ -1,5 +1,5 @@
-// ApiService's catalogue, bonus and configuration operations, and the one
-// writer of members of the shared current user map.
+// ApiService's membership, catalogue, bonus and configuration operations,
+// and the one writer of members of the shared current user map.
 #include "apiservice.h"
 #include "clienterror.h"
 
@@ -9,6 +9,7 @@
 #include "productapi.h"
 #include "publicapi.h"
 #include "serverapi.h"
+#include "sessionmessages.h"
 
 namespace {
 
@@ -30,6 +31,26 @@ void ApiService::setUserMember(const char *key, Json value)
 {
     if (m_currentUser && m_currentUser->is_object())
         (*m_currentUser)[key] = std::move(value);
+}
+
+// The membership alone (the sign-in loads it with the bonuses instead).
+QCoro::Task<ResultMap> ApiService::getMembership()
+{
+    ensureInitialized();
+    pushToken();
+    const QString failed = QString::fromLatin1(SessionText::kMembershipFailed);
+    std::optional<QString> failure;
+    try {
+        MemberApi api(m_client);
+        const ApiResponse<Membership> r = co_await api.getMembership(false);
+        if (r.code == 0 && r.data)
+            co_return ResultMap::of(0, QString::fromLatin1(SessionText::kMembershipRetrieved), r.data->toJson());
+        // Nothing was loaded: never a success code.
+        co_return ResultMap::of(r.code != 0 ? r.code : 500, r.code != 0 && !r.message.isEmpty() ? r.message : failed);
+    } catch (const std::exception &e) {
+        failure = ClientError::describe(e);
+    }
+    co_return ResultMap::of(500, QString::fromLatin1(SessionText::kMembershipErrorPrefix) + failure.value_or(QString()));
 }
 
 QCoro::Task<ResultMap> ApiService::getServers()
@@ -136,20 +157,4 @@ QCoro::Task<ApiResponse<QString>> ApiService::fetchConfig()
     pushToken();
     MemberApi api(m_client);
     co_return co_await api.fetchConfig();
-}
-
-std::optional<Json> ApiService::recentBonusList() const
-{
-    if (!m_bonusStatus || !m_bonusStatusFetchedAt)
-        return std::nullopt;
-    if (now() - *m_bonusStatusFetchedAt > std::chrono::duration_cast<UtcTime::Duration>(kBonusStatusReuse))
-        return std::nullopt;
-    const Json *data = m_bonusStatus->is_object() && m_bonusStatus->contains("data") ? &(*m_bonusStatus)["data"]
-                                                                                      : nullptr;
-    if (!data || !data->is_object() || !data->contains("bonuses") || !(*data)["bonuses"].is_array())
-        return std::nullopt;
-    Json list = Json::array();
-    for (const Json &b : (*data)["bonuses"])
-        list.push_back(b.is_object() ? b : Json::object());
-    return list;
 }

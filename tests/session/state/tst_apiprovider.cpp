@@ -58,13 +58,19 @@ public:
     int stopAfter = 0;
     mutable int checks = 0;
 
-    QString tunnelStatus() const override
+    QString tunnelStatus() const
     {
         ++checks;
         if (toggles > 0 && stopAfter >= 0 && checks > stopAfter)
             const_cast<FakeTunnel *>(this)->status = QStringLiteral("STOPPED");
         return status;
     }
+    bool tunnelRunning() const override
+    {
+        const QString s = tunnelStatus();
+        return s == QLatin1String("STARTING") || s == QLatin1String("STARTED");
+    }
+    bool tunnelStarted() const override { return tunnelStatus() == QLatin1String("STARTED"); }
     QCoro::Task<> toggleTunnel() override
     {
         ++toggles;
@@ -197,12 +203,12 @@ private slots:
     void configIsReusedFor24HoursAndSealedOnDisk()
     {
         signIn();
-        const QString first = run(provider->getConfig()).value_or(QString());
+        const QString first = run(provider->membership()->getConfig()).value_or(QString());
         QCOMPARE(first, peerConfigText());
         QCOMPARE(peer->count(QStringLiteral("POST /member")), 1);
 
         clock->setWall(clock->wallNow() + 23h);
-        QCOMPARE(run(provider->getConfig()), std::optional<QString>(first));
+        QCOMPARE(run(provider->membership()->getConfig()), std::optional<QString>(first));
         QCOMPARE(peer->count(QStringLiteral("POST /member")), 1);
 
         // 25 h: fetched anew, and the new text is kept.
@@ -210,7 +216,7 @@ private slots:
         changed["log"]["level"] = "warn";
         data->setConfig(changed);
         clock->setWall(clock->wallNow() + 2h);
-        const QString second = run(provider->getConfig()).value_or(QString());
+        const QString second = run(provider->membership()->getConfig()).value_or(QString());
         QCOMPARE(peer->count(QStringLiteral("POST /member")), 2);
         QCOMPARE(second, peerConfigText());
         QVERIFY(second != first);
@@ -219,7 +225,7 @@ private slots:
         PeerFault down = PeerFault::ofStatus(503);
         peer->setFault(QStringLiteral("POST /member"), down);
         clock->setWall(clock->wallNow() + 25h);
-        QCOMPARE(run(provider->getConfig()), std::optional<QString>(second));
+        QCOMPARE(run(provider->membership()->getConfig()), std::optional<QString>(second));
         QVERIFY(peer->count(QStringLiteral("POST /member")) >= 3);
 
         // On disk: neither the text nor its JSON nor a credential.
@@ -241,7 +247,7 @@ private slots:
 
     void fetchConfigWithoutTokenSendsNothing()
     {
-        QCOMPARE(run(provider->fetchConfig()), std::optional<QString>());
+        QCOMPARE(run(provider->membership()->fetchConfig()), std::optional<QString>());
         QCOMPARE(peer->count(QStringLiteral("POST /member")), 0);
     }
 
@@ -269,17 +275,17 @@ private slots:
         QFETCH(PeerFault, fault);
         QFETCH(bool, kept);
         signIn();
-        QVERIFY(provider->membership());
+        QVERIFY(provider->membership()->membership());
         QVERIFY(settings->cachedMembership());
         QCOMPARE((*service->currentUser())["expired_at"].is_string(), true);
         peer->setFault(QStringLiteral("GET /member"), fault);
-        run(provider->refreshMembership());
-        QCOMPARE(provider->membership().has_value(), kept);
+        run(provider->membership()->refreshMembership());
+        QCOMPARE(provider->membership()->membership().has_value(), kept);
         QCOMPARE(settings->cachedMembership().has_value(), kept);
-        QVERIFY(!provider->isMembershipLoading());
+        QVERIFY(!provider->membership()->isMembershipLoading());
         if (!kept) {
-            QVERIFY(!provider->isMembership());
-            QVERIFY(provider->isExpired());
+            QVERIFY(!provider->membership()->isMembership());
+            QVERIFY(provider->membership()->isExpired());
         }
     }
 
@@ -291,19 +297,19 @@ private slots:
         tunnel.status = QStringLiteral("STARTED");
         tunnel.stopAfter = -1;
         LogCapture log;
-        run(provider->refreshMembership());
-        QVERIFY(provider->isOverQuota());
-        QVERIFY(provider->overQuotaRefreshPending());
+        run(provider->membership()->refreshMembership());
+        QVERIFY(provider->membership()->isOverQuota());
+        QVERIFY(provider->membership()->overQuotaRefreshPending());
         QCOMPARE(peer->count(QStringLiteral("POST /member")), before);
         QVERIFY(log.contains(QStringLiteral("[ApiProvider] over-quota config refresh skipped: tunnel is STARTED")));
 
         // While connected the stored text serves; once down it is fetched.
-        run(provider->saveConfig(QStringLiteral("c3RvcmVk")));
-        QCOMPARE(run(provider->getConfig()), std::optional<QString>(QStringLiteral("c3RvcmVk")));
+        run(provider->membership()->saveConfig(QStringLiteral("c3RvcmVk")));
+        QCOMPARE(run(provider->membership()->getConfig()), std::optional<QString>(QStringLiteral("c3RvcmVk")));
         QCOMPARE(peer->count(QStringLiteral("POST /member")), before);
         tunnel.status = QStringLiteral("STOPPED");
-        QCOMPARE(run(provider->getConfig()), std::optional<QString>(peerConfigText()));
-        QVERIFY(!provider->overQuotaRefreshPending());
+        QCOMPARE(run(provider->membership()->getConfig()), std::optional<QString>(peerConfigText()));
+        QVERIFY(!provider->membership()->overQuotaRefreshPending());
     }
 
     void overQuotaWhileDisconnectedFetchesAtOnce()
@@ -311,12 +317,12 @@ private slots:
         signIn();
         const int before = peer->count(QStringLiteral("POST /member"));
         data->setMembership(accountId(), overQuotaMembership());
-        run(provider->refreshMembership());
+        run(provider->membership()->refreshMembership());
         QVERIFY(driveFakeClock(*clock, [&] { return peer->count(QStringLiteral("POST /member")) == before + 1; }, kPeerDrive));
-        QVERIFY(!provider->overQuotaRefreshPending());
+        QVERIFY(!provider->membership()->overQuotaRefreshPending());
         QVERIFY(settle([&] { return settings->encodedConfig() == std::optional<QString>(peerConfigText()); }));
         // Still over quota: no second fetch.
-        run(provider->refreshMembership());
+        run(provider->membership()->refreshMembership());
         driveFakeClock(*clock, [this] { return clock->pendingTimers() == 0; }, kPeerDrive);
         QCOMPARE(peer->count(QStringLiteral("POST /member")), before + 1);
     }
@@ -324,16 +330,16 @@ private slots:
     void userMapIsShared()
     {
         signIn();
-        QVERIFY(provider->user().has_value());
-        QCOMPARE(&*provider->user(), &*service->currentUser());
+        QVERIFY(provider->account()->user().has_value());
+        QCOMPARE(&*provider->account()->user(), &*service->currentUser());
         data->setMembership(accountId(), overQuotaMembership());
         tunnel.status = QStringLiteral("STARTED");
         tunnel.stopAfter = -1;
-        run(provider->refreshMembership());
+        run(provider->membership()->refreshMembership());
         QVERIFY((*service->currentUser())["is_membership"] == true);
-        QCOMPARE(provider->expiredAt(), std::optional<QString>(QStringLiteral("2026-03-01T00:00:00Z")));
+        QCOMPARE(provider->membership()->expiredAt(), std::optional<QString>(QStringLiteral("2026-03-01T00:00:00Z")));
         // The configuration never enters the user map, which is stored in clear.
-        run(provider->getConfig());
+        run(provider->membership()->getConfig());
         QVERIFY(!service->currentUser()->contains("encoded_config"));
     }
 
@@ -343,72 +349,72 @@ private slots:
     {
         tunnel.status = QStringLiteral("STARTED"); // no configuration fetch
         tunnel.stopAfter = -1;
-        run(provider->applyMembership(overQuotaMembership()));
-        QVERIFY(provider->isCountryBlocked(QStringLiteral("DE")));
-        QVERIFY(provider->isCountryBlocked(QStringLiteral("us")));
-        QVERIFY(!provider->isCountryBlocked(QStringLiteral("US")));
-        QVERIFY(!provider->isCountryBlocked(QString()));
-        provider->selectZone(QStringLiteral("US_Auto"));
-        QCOMPARE(provider->zoneLabel(), QStringLiteral("US"));
+        run(provider->membership()->applyMembership(overQuotaMembership()));
+        QVERIFY(provider->membership()->isCountryBlocked(QStringLiteral("DE")));
+        QVERIFY(provider->membership()->isCountryBlocked(QStringLiteral("us")));
+        QVERIFY(!provider->membership()->isCountryBlocked(QStringLiteral("US")));
+        QVERIFY(!provider->membership()->isCountryBlocked(QString()));
+        provider->servers()->selectZone(QStringLiteral("US_Auto"));
+        QCOMPARE(provider->servers()->zoneLabel(), QStringLiteral("US"));
         QCOMPARE(settings->selectedZone(), std::optional<QString>(QStringLiteral("US")));
-        provider->selectZone(QStringLiteral("DE"));
-        QVERIFY(provider->isAutoZone());
-        QCOMPARE(provider->zoneLabel(), QStringLiteral("Auto"));
+        provider->servers()->selectZone(QStringLiteral("DE"));
+        QVERIFY(provider->servers()->isAutoZone());
+        QCOMPARE(provider->servers()->zoneLabel(), QStringLiteral("Auto"));
         QVERIFY(!settings->selectedZone());
         // A theme change keeps a chosen zone and tells the screens.
-        provider->selectZone(QStringLiteral("JP"));
-        QSignalSpy changed(provider.get(), &ApiProvider::changed);
+        provider->servers()->selectZone(QStringLiteral("JP"));
+        QSignalSpy changed(provider->servers(), &ServersState::changed);
         settings->toggleTheme();
-        QCOMPARE(provider->zoneLabel(), QStringLiteral("JP"));
+        QCOMPARE(provider->servers()->zoneLabel(), QStringLiteral("JP"));
         QVERIFY(changed.count() >= 1);
     }
 
     void serversFromCacheThenServer()
     {
         settings->saveServerListCache(Json::array({Json{{"id", "cached"}, {"country", "FR"}}}));
-        QSignalSpy changed(provider.get(), &ApiProvider::changed);
-        TaskWatch<> load(provider->loadServers());
-        QCOMPARE(provider->servers().size(), 1u); // at once, from the cache
+        QSignalSpy changed(provider->servers(), &ServersState::changed);
+        TaskWatch<> load(provider->servers()->loadServers());
+        QCOMPARE(provider->servers()->servers().size(), 1u); // at once, from the cache
         QVERIFY(runToCompletion(*clock, load, kPeerDrive));
-        QCOMPARE(provider->servers().size(), 4u);
-        const Json &la = provider->servers()[2];
+        QCOMPARE(provider->servers()->servers().size(), 4u);
+        const Json &la = provider->servers()->servers()[2];
         QVERIFY(la["id"] == "us-los-angeles" && la["name"] == "Los Angeles, US" && la["premium"] == true);
         QCOMPARE(settings->serverList()->size(), 4u);
 
         // A failed load keeps the list and sets no error.
         peer->setFault(QStringLiteral("GET /public/server"), PeerFault::ofStatus(503));
-        run(provider->loadServers());
-        QCOMPARE(provider->servers().size(), 4u);
-        QVERIFY(!provider->lastError());
+        run(provider->servers()->loadServers());
+        QCOMPARE(provider->servers()->servers().size(), 4u);
+        QVERIFY(!provider->account()->lastError());
     }
 
     void cachedShopShowsAtOnceAndRefreshesEveryFiveMinutes()
     {
         settings->saveProductsCache(Json::array({Json{{"id", "p-2y"}, {"period", 730.0}}}));
         settings->saveBonusesCache(Json::array({Json{{"name", "welcome_bonus"}}}));
-        TaskWatch<> shop(provider->loadShop());
+        TaskWatch<> shop(provider->shop()->loadShop());
         QVERIFY(shop.done()); // a two-year product is shown without waiting
-        QCOMPARE(provider->products().size(), 1u);
-        QVERIFY(driveFakeClock(*clock, [&] { return provider->lastShopRefreshAt().has_value(); }, kPeerDrive));
+        QCOMPARE(provider->shop()->products().size(), 1u);
+        QVERIFY(driveFakeClock(*clock, [&] { return provider->shop()->lastShopRefreshAt().has_value(); }, kPeerDrive));
         QCOMPARE(peer->count(QStringLiteral("POST /public/product")), 1);
-        QCOMPARE(provider->products().size(), 4u);
+        QCOMPARE(provider->shop()->products().size(), 4u);
 
         clock->setWall(clock->wallNow() + 4min);
-        run(provider->refreshShop());
+        run(provider->shop()->refreshShop());
         QCOMPARE(peer->count(QStringLiteral("POST /public/product")), 1);
-        run(provider->refreshShop(true));
+        run(provider->shop()->refreshShop(true));
         QCOMPARE(peer->count(QStringLiteral("POST /public/product")), 2);
         clock->setWall(clock->wallNow() + 5min + 1s);
-        run(provider->refreshShop());
+        run(provider->shop()->refreshShop());
         QCOMPARE(peer->count(QStringLiteral("POST /public/product")), 3);
     }
 
     void emptyShopLoadsOnceWithoutRefresh()
     {
-        run(provider->loadShop());
+        run(provider->shop()->loadShop());
         QCOMPARE(peer->count(QStringLiteral("POST /public/product")), 1);
         QCOMPARE(peer->count(QStringLiteral("POST /public/bonus")), 1);
-        QVERIFY(!provider->lastShopRefreshAt());
+        QVERIFY(!provider->shop()->lastShopRefreshAt());
         QVERIFY(settings->cachedProducts());
     }
 
@@ -426,7 +432,7 @@ private slots:
                                               QString::fromLatin1(BackendData::kPassword), texts));
         QVERIFY(login.done());
         QCOMPARE(*login.value(), false);
-        QCOMPARE(provider->lastError(), texts.discovering);
+        QCOMPARE(provider->account()->lastError(), texts.discovering);
         QVERIFY(service->isStartupRunning());
         TaskWatch<> startup(service->ensureStartup());
         QVERIFY(runToCompletion(*clock, startup, kPeerDrive));
@@ -487,19 +493,19 @@ private slots:
         const QString email = QStringLiteral("new@mail.lumvaren.test");
         const QString password = QStringLiteral("SECRET-new-password");
         QVERIFY(run(provider->requestRegistrationCode(email, password)));
-        QVERIFY(!provider->isAuthenticated());
+        QVERIFY(!provider->account()->isAuthenticated());
         const std::optional<QString> code = data->codeSentTo(email);
         QVERIFY(code);
 
         // A wrong code is the server's refusal, in the error text.
         QVERIFY(!run(provider->registerAccount(email, password, std::nullopt, QStringLiteral("000000"))));
-        QCOMPARE(provider->lastErrorText(), QStringLiteral("Invalid verification code"));
-        QVERIFY(!provider->isLoading());
+        QCOMPARE(provider->account()->lastErrorText(), QStringLiteral("Invalid verification code"));
+        QVERIFY(!provider->account()->isLoading());
 
         const std::optional<QString> ref = referrer.isEmpty() ? std::nullopt : std::optional(referrer);
         QVERIFY(run(provider->registerAccount(email, password, ref, *code)));
-        QVERIFY(provider->isAuthenticated());
-        QVERIFY(!provider->lastError());
+        QVERIFY(provider->account()->isAuthenticated());
+        QVERIFY(!provider->account()->lastError());
         QStringList sent;
         for (const PeerRequest &r : peer->requests()) {
             if (r.routeKey() == QLatin1String("POST /bonus"))
@@ -516,22 +522,22 @@ private slots:
         const ApiProvider::CodeRequest sent = run(provider->sendPasswordResetCode(email, fresh));
         QVERIFY2(sent.success, qPrintable(sent.message));
         QVERIFY(run(provider->resetPassword(email, *data->codeSentTo(email), fresh)));
-        QVERIFY(provider->isAuthenticated());
-        QVERIFY(!provider->isLoading());
-        QVERIFY(!provider->products().empty()); // the shop is loaded after a reset
+        QVERIFY(provider->account()->isAuthenticated());
+        QVERIFY(!provider->account()->isLoading());
+        QVERIFY(!provider->shop()->products().empty()); // the shop is loaded after a reset
 
         // A wrong password is refused with the server's words.
         const ApiProvider::CodeRequest refused = run(provider->requestAccountDeletionCode(QStringLiteral("wrong")));
         QVERIFY(!refused.success);
         QCOMPARE(refused.message, QStringLiteral("Invalid credentials"));
-        QCOMPARE(provider->lastErrorText(), refused.message);
+        QCOMPARE(provider->account()->lastErrorText(), refused.message);
 
         QVERIFY(run(provider->requestAccountDeletionCode(fresh)).success);
         QVERIFY(!run(provider->deleteAccount(QStringLiteral("000000"), fresh)));
-        QVERIFY(provider->isAuthenticated());
+        QVERIFY(provider->account()->isAuthenticated());
         QVERIFY(run(provider->deleteAccount(*data->codeSentTo(email), fresh)));
-        QVERIFY(!provider->user());
-        QVERIFY(!provider->membership());
+        QVERIFY(!provider->account()->user());
+        QVERIFY(!provider->membership()->membership());
         QVERIFY(!data->accountByEmail(email));
         QVERIFY(!settings->encodedConfig());
     }
@@ -540,25 +546,25 @@ private slots:
     {
         endpointFound();
         QVERIFY(run(provider->login(QString::fromLatin1(BackendData::kUsername), QString::fromLatin1(BackendData::kPassword))));
-        QVERIFY(provider->isUsernameAccount());
-        QVERIFY(!provider->email());
+        QVERIFY(provider->account()->isUsernameAccount());
+        QVERIFY(!provider->account()->email());
         const int before = peer->requests().size();
-        provider->setLoading(true); // clears the error
-        provider->setLoading(false);
+        provider->account()->setLoading(true); // clears the error
+        provider->account()->setLoading(false);
         const ApiProvider::CodeRequest code = run(provider->requestAccountDeletionCode(QString::fromLatin1(BackendData::kPassword)));
         QVERIFY(!code.success);
         QCOMPARE(code.message, QStringLiteral("This account was registered with a username and is deleted in one step"));
-        QVERIFY(!provider->lastError()); // said in the answer only
+        QVERIFY(!provider->account()->lastError()); // said in the answer only
         QVERIFY(!run(provider->deleteAccount(QStringLiteral("123456"), QString::fromLatin1(BackendData::kPassword))));
-        QCOMPARE(provider->lastErrorText(), code.message);
+        QCOMPARE(provider->account()->lastErrorText(), code.message);
         QCOMPARE(peer->requests().size(), before);
 
         QVERIFY(run(provider->deleteUsernameAccount(QString::fromLatin1(BackendData::kPassword))));
-        QVERIFY(!provider->isAuthenticated());
+        QVERIFY(!provider->account()->isAuthenticated());
         QCOMPARE(data->accountCount(), 1);
         // Signed out, there is no user name to delete.
         QVERIFY(!run(provider->deleteUsernameAccount(QString::fromLatin1(BackendData::kPassword))));
-        QCOMPARE(provider->lastErrorText(), QStringLiteral("Username not found"));
+        QCOMPARE(provider->account()->lastErrorText(), QStringLiteral("Username not found"));
     }
 
     void guestAccountOnFirstRun()
@@ -575,8 +581,8 @@ private slots:
         LogCapture log;
         QVERIFY(run(provider->bootstrapGuest()));
         QVERIFY(log.contains(QStringLiteral("[ApiProvider] Guest account created silently")));
-        QVERIFY(provider->isGuest());
-        QVERIFY(provider->membership());
+        QVERIFY(provider->account()->isGuest());
+        QVERIFY(provider->membership()->membership());
         QCOMPARE(data->accountCount(), 3);
         const QList<PeerRequest> sent = peer->requests();
         const auto registration = std::find_if(sent.cbegin(), sent.cend(), [](const PeerRequest &r) {
@@ -595,16 +601,16 @@ private slots:
     void restoredSessionAndLifecycle()
     {
         signIn();
-        QVERIFY(!provider->hasRestoredSession()); // a fresh sign-in is not a restored one
+        QVERIFY(!provider->account()->hasRestoredSession()); // a fresh sign-in is not a restored one
         start();                                  // the next start restores it
-        QVERIFY(provider->isAuthenticated());
-        QVERIFY(provider->hasRestoredSession());
-        QCOMPARE(provider->balance(), integerBalance());
-        QVERIFY(provider->membership()); // from the cache, before any request
-        QCOMPARE(provider->deviceLimit(), 10);
+        QVERIFY(provider->account()->isAuthenticated());
+        QVERIFY(provider->account()->hasRestoredSession());
+        QCOMPARE(provider->account()->balance(), integerBalance());
+        QVERIFY(provider->membership()->membership()); // from the cache, before any request
+        QCOMPARE(provider->account()->deviceLimit(), 10);
 
         // After disposal the service's news reach nobody.
-        QSignalSpy changed(provider.get(), &ApiProvider::changed);
+        QSignalSpy changed(provider->account(), &AccountState::changed);
         provider->dispose();
         run(service->logout(true));
         QCOMPARE(changed.count(), 0);
@@ -614,25 +620,25 @@ private slots:
     {
         endpointFound();
         QVERIFY(!run(provider->login(QString::fromLatin1(BackendData::kEmail), QStringLiteral("wrong"))));
-        QCOMPARE(provider->lastErrorText(), QStringLiteral("Invalid credentials"));
-        QVERIFY(!provider->isLoading());
-        QVERIFY(!provider->isAuthenticated());
+        QCOMPARE(provider->account()->lastErrorText(), QStringLiteral("Invalid credentials"));
+        QVERIFY(!provider->account()->isLoading());
+        QVERIFY(!provider->account()->isAuthenticated());
     }
 
     void logoutResetsStateAndClearsUserData()
     {
         signIn();
-        provider->selectZone(QStringLiteral("JP"));
-        run(provider->getConfig());
+        provider->servers()->selectZone(QStringLiteral("JP"));
+        run(provider->membership()->getConfig());
         const ResultMap r = run(provider->logout(true));
         QCOMPARE(r.code, 0);
-        QVERIFY(!provider->user());
-        QVERIFY(!provider->membership());
-        QCOMPARE(provider->deviceLimit(), 10);
-        QCOMPARE(provider->serverCountOffset(), 50);
+        QVERIFY(!provider->account()->user());
+        QVERIFY(!provider->membership()->membership());
+        QCOMPARE(provider->account()->deviceLimit(), 10);
+        QCOMPARE(provider->servers()->serverCountOffset(), 50);
         QVERIFY(!settings->encodedConfig());
         QVERIFY(!prefs->contains(SettingsProvider::key("encoded_config")));
-        QCOMPARE(provider->zoneLabel(), QStringLiteral("Auto")); // the stored zone went with the user data
+        QCOMPARE(provider->servers()->zoneLabel(), QStringLiteral("Auto")); // the stored zone went with the user data
     }
 };
 

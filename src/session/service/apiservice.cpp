@@ -74,19 +74,6 @@ std::optional<Json> objectFromText(const std::optional<QString> &text)
 // Types that live in coroutine frames stay out of the anonymous namespace.
 namespace ApiServiceDetail {
 
-// Resets a busy flag on every way out of a scope.
-class FlagReset
-{
-public:
-    explicit FlagReset(bool &flag) : m_flag(flag) { m_flag = true; }
-    ~FlagReset() { m_flag = false; }
-    FlagReset(const FlagReset &) = delete;
-    FlagReset &operator=(const FlagReset &) = delete;
-
-private:
-    bool &m_flag;
-};
-
 // What the remote revoke came to: the answer's code and message, or nothing
 // when the call raised.
 struct RevokeAnswer
@@ -98,7 +85,6 @@ struct RevokeAnswer
 
 } // namespace ApiServiceDetail
 
-using ApiServiceDetail::FlagReset;
 using ApiServiceDetail::RevokeAnswer;
 
 // ---- instance ---------------------------------------------------------------
@@ -109,7 +95,9 @@ ApiService &ApiService::instance()
     return *service;
 }
 
-ApiService::ApiService(ApiClient &client, QObject *parent) : QObject(parent), m_client(client) {}
+ApiService::ApiService(ApiClient &client, QObject *parent) : QObject(parent), m_client(client), m_authData(client), m_startup(*this, client)
+{
+}
 
 ApiService::~ApiService()
 {
@@ -143,7 +131,7 @@ QCoro::Task<> ApiService::initStorage()
         }
     }
     if (auto status = objectFromText(m_preferences->getString(StorageKeys::userBonusStatus())))
-        m_bonusStatus = std::move(status);
+        m_authData.restoreBonusStatus(std::move(*status));
 }
 
 void ApiService::restoreSession()
@@ -225,7 +213,7 @@ QCoro::Task<> ApiService::clearStoredSession()
         co_await m_preferences->remove(StorageKeys::userBonusStatus());
         co_await m_preferences->remove(StorageKeys::authTokenTimestamp());
     }
-    m_bonusStatus.reset();
+    m_authData.forgetBonusStatus();
 }
 
 void ApiService::clearUserCaches()
@@ -234,10 +222,7 @@ void ApiService::clearUserCaches()
     m_downlineResult.reset();
     m_commissionStatsResult.reset();
     m_commissionHistoryResult.reset();
-    m_membershipResult.reset();
-    m_bonusStatus.reset();
-    m_authDataFetchedAt.reset();
-    m_authDataLoaded = false;
+    m_authData.clear();
 }
 
 void ApiService::closeStreams()
@@ -288,108 +273,13 @@ std::optional<Json> ApiService::storedUser() const
     return objectFromText(m_preferences->getString(StorageKeys::currentUser()));
 }
 
-bool ApiService::isAuthDataFresh() const
-{
-    if (!m_authDataFetchedAt)
-        return false;
-    // A clock that went backwards makes the data stale, as it makes the
-    // start-up sequence run again.
-    const auto age = now() - *m_authDataFetchedAt;
-    return age >= UtcTime::Duration::zero() && age < kAuthDataFresh;
-}
-
-void ApiService::markAuthDataFetched()
-{
-    m_authDataFetchedAt = now();
-}
-
 // ---- start-up ---------------------------------------------------------------
-
-QCoro::Task<> ApiService::ensureStartup(bool force)
-{
-    if (std::shared_ptr<Latch> running = m_startupRun) {
-        co_await running->wait();
-        co_return;
-    }
-    if (!force && m_lastStartupAt) {
-        const auto age = now() - *m_lastStartupAt;
-        if (age >= UtcTime::Duration::zero() && age < kStartupRest && !m_client.isEndpointUnavailable())
-            co_return;
-    }
-    auto run = std::make_shared<Latch>();
-    m_startupRun = run;
-    co_await runStartupSequence();
-    if (m_startupRun == run)
-        m_startupRun.reset();
-    run->open();
-}
-
-QCoro::Task<bool> ApiService::bootstrapDuringDiscovery()
-{
-    BootstrapResult result;
-    try {
-        result = co_await m_client.bootstrap(true);
-    } catch (const std::exception &) {
-        result.verified = false; // a probe that fails has verified nothing
-    }
-    m_verifiedDuringDiscovery = result.verified;
-    co_return result.verified;
-}
-
-QCoro::Task<> ApiService::runStartupSequence()
-{
-    StartupTrace::mark(QStringLiteral("start-up sequence begin"));
-    std::optional<QString> failure;
-    try {
-        ensureInitialized();
-        pushToken();
-        m_client.beginBootstrapWindow();
-        m_verifiedDuringDiscovery = false;
-        EndpointProbe probe = [this](QString) { return bootstrapDuringDiscovery(); };
-        co_await m_client.discoverWithProbe(std::move(probe));
-        if (m_client.hasEndpoint() && !m_client.network().isUnavailable()) {
-            if (!m_verifiedDuringDiscovery)
-                co_await m_client.bootstrap(false);
-            StartupTrace::mark(QStringLiteral("endpoint settled"));
-            m_client.releaseBootstrapWaiters();
-            co_await refreshSession(true);
-            StartupTrace::mark(QStringLiteral("session refreshed"));
-            if (!m_client.isEndpointUnavailable())
-                m_lastStartupAt = now();
-        }
-    } catch (const std::exception &e) {
-        failure = ClientError::describe(e);
-    } catch (...) {
-        failure = QStringLiteral("unknown error");
-    }
-    if (failure)
-        logSessionWarning(QStringLiteral("[ApiService] Start-up sequence error: ") + *failure);
-    m_client.endBootstrapWindow();
-}
 
 QCoro::Task<ResultMap> ApiService::refreshSession(bool quick)
 {
     return m_sessionRefresh.run(std::function<QCoro::Task<ResultMap>()>([this, quick] { return checkAuth(quick); }));
 }
 
-QCoro::Task<ResultMap> ApiService::getMembership()
-{
-    ensureInitialized();
-    pushToken();
-    std::optional<QString> failure;
-    try {
-        MemberApi api(m_client);
-        const ApiResponse<Membership> r = co_await api.getMembership(false);
-        if (r.code == 0 && r.data)
-            co_return ResultMap::of(0, text(kMembershipRetrieved), r.data->toJson());
-        // Nothing was loaded: never a success code.
-        co_return ResultMap::of(r.code != 0 ? r.code : 500,
-                                r.code != 0 ? messageOr(r.message, kMembershipFailed) : text(kMembershipFailed));
-    } catch (const std::exception &e) {
-        failure = ClientError::describe(e);
-    }
-    co_return ResultMap::of(500, text(kMembershipErrorPrefix) + failure.value_or(QString()));
-}
 
 // ---- the session check --------------------------------------------------
 
@@ -420,14 +310,6 @@ ResultMap ApiService::guardedResult(const char *message) const
     ResultMap r = ResultMap::of(0, text(message), sessionData());
     r.guarded = true;
     return r;
-}
-
-Json ApiService::cachedAuthData() const
-{
-    Json d = Json::object();
-    d["membership"] = m_membershipResult ? m_membershipResult->toJson() : Json(nullptr);
-    d["bonusStatus"] = jsonOf(m_bonusStatus);
-    return d;
 }
 
 QCoro::Task<ResultMap> ApiService::checkAuth(bool quick)
@@ -873,61 +755,19 @@ QCoro::Task<ResultMap> ApiService::logout(bool localOnly)
 QCoro::Task<ResultMap> ApiService::loadAuthenticatedData(bool quick)
 {
     Q_UNUSED(quick)
-    if (m_authDataLoading) {
-        while (m_authDataLoading)
+    if (m_authData.isLoading()) {
+        while (m_authData.isLoading())
             co_await Async::delay(kBusyPoll);
         co_return ResultMap::of(0, text(kAlreadyLoading));
     }
-    if (m_authDataLoaded && isAuthDataFresh())
+    if (m_authData.isLoaded() && m_authData.isFresh())
         co_return ResultMap::of(0, text(kUsingCachedAuthData));
     ensureInitialized();
     pushToken();
     if (!m_token)
         co_return ResultMap::of(401, text(kNotAuthenticated));
 
-    FlagReset loading(m_authDataLoading);
-    std::optional<QString> failure;
-    try {
-        MemberApi members(m_client);
-        BonusApi bonuses(m_client);
-        // Both go out together.
-        QCoro::Task<ApiResponse<Membership>> memberCall = members.getMembership(true);
-        QCoro::Task<ApiResponse<QList<Bonus>>> bonusCall = bonuses.getBonuses(true);
-        const ApiResponse<Membership> m = co_await std::move(memberCall);
-        const ApiResponse<QList<Bonus>> b = co_await std::move(bonusCall);
-
-        if ((m.isRateLimited() || b.isRateLimited()) && (m_membershipResult || m_bonusStatus))
-            co_return ResultMap::of(429, text(kRateLimitedCached), cachedAuthData());
-        if (m.code == 0)
-            m_membershipResult = ResultMap::of(0, m.message, m.data ? m.data->toJson() : Json(nullptr));
-        if (b.code == 0) {
-            Json list = Json::array();
-            if (b.data) {
-                for (const Bonus &bonus : *b.data)
-                    list.push_back(bonus.toJson());
-            }
-            Json status = Json::object();
-            status["code"] = 0;
-            status["message"] = b.message.toStdString();
-            status["data"] = Json{{"bonuses", list}};
-            m_bonusStatus = status;
-            if (m_preferences)
-                co_await m_preferences->setString(StorageKeys::userBonusStatus(), JsonText::toQString(status));
-            m_bonusStatusFetchedAt = now();
-        }
-        if (m.code == 0 && b.code == 0) {
-            m_authDataLoaded = true;
-            markAuthDataFetched();
-        }
-        // Nothing loaded: the failure, not a success code.
-        if (m.code != 0 && b.code != 0)
-            co_return ResultMap::of(m.code, messageOr(m.message, kMembershipFailed));
-        co_return ResultMap::of(0, text(kAuthDataLoaded));
-    } catch (const std::exception &e) {
-        failure = ClientError::describe(e);
-    }
-    const QString message = text(kAuthDataErrorPrefix) + failure.value_or(QString());
-    if (!m_membershipResult && !m_bonusStatus)
-        co_return ResultMap::of(500, message);
-    co_return ResultMap::of(500, message + text(kUsingCachedDataSuffix), cachedAuthData());
+    auto fetch = m_authData.fetch(m_preferences.get());
+    const ResultMap r = co_await std::move(fetch);
+    co_return r;
 }

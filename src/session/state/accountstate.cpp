@@ -1,0 +1,135 @@
+#include "accountstate.h"
+
+#include "apiclient.h"
+#include "apiservice.h"
+#include "statecontext.h"
+#include "statejson.h"
+
+using StateJson::stringOf;
+
+AccountState::AccountState(StateContext &context, QObject *parent) : QObject(parent), m_context(context)
+{
+    if (context.service.isAuthenticated())
+        m_balance = StateJson::wholeOf(*context.service.currentUser(), "balance");
+}
+
+void AccountState::setLoading(bool loading)
+{
+    m_isLoading = loading;
+    if (loading)
+        m_lastError.reset();
+    notify();
+}
+
+void AccountState::reset()
+{
+    m_devices = Json::array();
+    m_orders = Json::array();
+    m_orderFilter = QStringLiteral("all");
+    m_balance = 0;
+    m_lastError.reset();
+    m_isLoading = false;
+}
+
+const std::optional<Json> &AccountState::user() const
+{
+    return m_context.service.currentUser();
+}
+
+bool AccountState::isAuthenticated() const
+{
+    return m_context.service.isAuthenticated();
+}
+
+bool AccountState::hasRestoredSession() const
+{
+    return m_context.service.restoredFromStorage() && m_context.service.isAuthenticated();
+}
+
+bool AccountState::isApiUnavailable() const
+{
+    return m_context.service.client().isEndpointUnavailable();
+}
+
+bool AccountState::isGuest() const
+{
+    return user() && JsonRead::text(*user(), "status") == QLatin1String("guest");
+}
+
+bool AccountState::isAdmin() const
+{
+    return user() && JsonRead::text(*user(), "role") == QLatin1String("admin");
+}
+
+bool AccountState::isUsernameAccount() const
+{
+    const auto name = username();
+    return name && !name->isEmpty();
+}
+
+std::optional<QString> AccountState::username() const
+{
+    return user() ? stringOf(*user(), "username") : std::nullopt;
+}
+
+std::optional<QString> AccountState::email() const
+{
+    if (isUsernameAccount())
+        return std::nullopt;
+    return mailAddress();
+}
+
+std::optional<QString> AccountState::mailAddress() const
+{
+    return user() ? stringOf(*user(), "email") : std::nullopt;
+}
+
+QString AccountState::displayName() const
+{
+    if (!user())
+        return QStringLiteral("User");
+    if (const auto name = stringOf(*user(), "name"))
+        return *name;
+    if (const auto name = username())
+        return *name;
+    if (const auto mail = stringOf(*user(), "email")) {
+        const qsizetype at = mail->indexOf(QLatin1Char('@'));
+        return at < 0 ? *mail : mail->left(at);
+    }
+    return QStringLiteral("User");
+}
+
+QString AccountState::userUuid() const
+{
+    if (!user())
+        return QString();
+    if (const auto uuid = stringOf(*user(), "uuid"))
+        return *uuid;
+    return JsonRead::text(*user(), "id");
+}
+
+std::optional<QString> AccountState::registrationDate() const
+{
+    if (!user())
+        return std::nullopt;
+    if (const auto d = stringOf(*user(), "registration_date"))
+        return d;
+    return stringOf(*user(), "created_at");
+}
+
+std::optional<QString> AccountState::token() const
+{
+    return m_context.service.token();
+}
+
+Json AccountState::filteredOrders() const
+{
+    if (m_orderFilter == QLatin1String("all"))
+        return m_orders;
+    Json out = Json::array();
+    for (const Json &o : m_orders) {
+        if (JsonRead::text(o, "status") == m_orderFilter)
+            out.push_back(o);
+    }
+    return out;
+}

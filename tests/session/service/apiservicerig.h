@@ -1,0 +1,219 @@
+// The rig of the ApiService tests: the local backend over verified TLS, a
+// settings file and a memory credential store per test, a service that can
+// start again over them (a restart), and the check that no log line of any
+// flow holds a secret.
+#pragma once
+
+#include "apiclient.h"
+#include "apiservice.h"
+#include "appsettings.h"
+#include "backenddata.h"
+#include "backendpeer.h"
+#include "credentialstore.h"
+#include "guardedcall.h"
+#include "logcapture.h"
+#include "networkmanager.h"
+#include "pooledhttpclient.h"
+#include "startuptrace.h"
+#include "preferences.h"
+#include "storagekeys.h"
+#include "taskrunner.h"
+#include "testpaths.h"
+
+#include <QFile>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+using namespace std::chrono_literals;
+
+// JSON values are compared by their text.
+#define COMPARE_JSON(actual, expected) QCOMPARE(JsonText::toQString(actual), JsonText::toQString(Json(expected)))
+
+Q_DECLARE_METATYPE(PeerFault)
+Q_DECLARE_METATYPE(PeerResponse)
+
+namespace {
+
+const DeviceMap kDevice{{QStringLiteral("name"), QStringLiteral("Windows 11 Pro")},
+                        {QStringLiteral("serial"), QStringLiteral(" 4C4C4544-0042 ")},
+                        {QStringLiteral("system"), QStringLiteral("windows 24H2")}};
+constexpr const char *kSerial = "4C4C4544-0042";
+
+QString email()
+{
+    return QString::fromLatin1(BackendData::kEmail);
+}
+
+QString password()
+{
+    return QString::fromLatin1(BackendData::kPassword);
+}
+
+// Runs a task on the real clock until it ends (socket I/O with the peer).
+template<typename T>
+T run(QCoro::Task<T> task)
+{
+    TaskWatch<T> watch(std::move(task));
+    if (!settle([&] { return watch.done(); }))
+        qFatal("the task did not end");
+    if (watch.failed())
+        qFatal("the task threw: %s", qPrintable(watch.error()));
+    return *watch.value();
+}
+
+void run(QCoro::Task<> task)
+{
+    TaskWatch<> watch(std::move(task));
+    if (!settle([&] { return watch.done(); }))
+        qFatal("the task did not end");
+}
+
+const DriveOptions kWithPeer{.realQuiet = 100ms};
+
+// A fake clock that, before it goes, lets every timer started on it run out
+// (background calls still in flight), so that none outlives it.
+struct DrainedClock
+{
+    explicit DrainedClock(UtcTime wallStart = UtcTime::fromUtcFields(2026, 1, 1, 12, 0, 0)) : clock(wallStart) {}
+    ~DrainedClock()
+    {
+        if (!driveFakeClock(clock, [this] { return clock.pendingTimers() == 0; }, kWithPeer))
+            qWarning("timers still pending on a fake clock that ends");
+    }
+    FakeClock clock;
+};
+
+PeerFault answer(std::optional<qint64> code, std::optional<QString> message = std::nullopt, int times = -1)
+{
+    PeerFault f;
+    f.code = code;
+    f.message = message;
+    f.times = times;
+    return f;
+}
+
+PeerFault late(int ms, int times = 1)
+{
+    PeerFault f;
+    f.delayMs = ms;
+    f.times = times;
+    return f;
+}
+
+[[maybe_unused]] QByteArray fileText(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
+// What every ApiService test works with. A test class derives from QObject
+// and from this, and runs the four steps from its own slots.
+class ApiServiceRig
+{
+protected:
+
+    BackendPeer *peer = nullptr;
+    BackendData *data = nullptr;
+    std::unique_ptr<QTemporaryDir> dir;
+    QString iniPath;
+    std::unique_ptr<SettingsPreferences> prefs;
+    std::unique_ptr<MemoryCredentialStore> creds;
+    std::unique_ptr<ApiClient> client;
+    std::unique_ptr<ApiService> service;
+    std::unique_ptr<LogCapture> log;
+    // The device route's answer: a code and message, or a hang.
+    PeerResponse deviceAnswer = PeerResponse::envelope(0, QStringLiteral("ok"));
+
+    // A new process over the same settings file and credential store.
+    void startService()
+    {
+        service.reset();
+        client.reset();
+        prefs.reset();
+        NetworkManager::instance().resetForTests();
+        PooledHttpClient::resetShared();
+        prefs = std::make_unique<SettingsPreferences>(iniPath);
+        Preferences::setInstance(prefs.get());
+        client = std::make_unique<ApiClient>(NetworkManager::instance());
+        service = std::make_unique<ApiService>(*client);
+        run(service->initStorage());
+        service->setDeviceInfo(kDevice);
+    }
+
+    int sent(const QString &routeKey) const { return peer->count(routeKey); }
+    int revokes() const
+    {
+        int n = 0;
+        for (const PeerRequest &r : peer->requests())
+            n += r.method == QLatin1String("DELETE") ? 1 : 0;
+        return n;
+    }
+
+    void signInAnn()
+    {
+        const ResultMap r = run(service->login(email(), password()));
+        QVERIFY2(r.code == 0, qPrintable(r.message));
+    }
+
+    bool storedInFile(const QString &key) const { return QSettings(iniPath, QSettings::IniFormat).contains(key); }
+
+    // The peer, with the device route answering `deviceAnswer`, and the
+    // app settings that lead the client to it.
+    bool startPeer(QObject *owner)
+    {
+        peer = new BackendPeer(owner);
+        if (!peer->startForTests())
+            return false;
+        AppSettings settings;
+        settings.set(AppSettings::ExtraCaFile, TestPaths::caFile());
+        settings.set(AppSettings::Proxy, QStringLiteral("127.0.0.1:%1").arg(peer->proxyPort()));
+        settings.set(AppSettings::EndpointOverride, QStringLiteral("https://api.lumvaren.test/v1"));
+        settings.set(AppSettings::AccessValue, QStringLiteral("room-value"));
+        AppSettings::setInstance(settings);
+        peer->route(QStringLiteral("DELETE"), QStringLiteral("/device/{id}"),
+                    [this](const PeerRequest &) { return deviceAnswer; });
+        return true;
+    }
+
+    void endProcess()
+    {
+        Preferences::setInstance(nullptr);
+        CredentialStore::setInstance(nullptr);
+    }
+
+    // Fresh accounts, files and store for every test, and a started service.
+    void setUp()
+    {
+        log = std::make_unique<LogCapture>();
+        delete data;
+        data = new BackendData(peer); // fresh accounts for every test
+        peer->route(QStringLiteral("DELETE"), QStringLiteral("/device/{id}"),
+                    [this](const PeerRequest &) { return deviceAnswer; });
+        deviceAnswer = PeerResponse::envelope(0, QStringLiteral("ok"));
+        peer->clearFaults();
+        peer->clearRecord();
+        dir = std::make_unique<QTemporaryDir>();
+        iniPath = dir->filePath(QStringLiteral("prefs.ini"));
+        creds = std::make_unique<MemoryCredentialStore>();
+        CredentialStore::setInstance(creds.get());
+        startService();
+    }
+
+    void tearDown()
+    {
+        service.reset();
+        client.reset();
+        // No line of any flow holds a password, a token or a code: every
+        // fixture secret starts with "SECRET-".
+        for (const QString &line : log->all()) {
+            if (!line.startsWith(QLatin1String("BackendPeer: ")))
+                QVERIFY2(!line.contains(QLatin1String("SECRET-")), qPrintable(line));
+        }
+        log.reset();
+    }
+};
