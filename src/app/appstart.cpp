@@ -3,14 +3,15 @@
 #include "apiservice.h"
 #include "appicons.h"
 #include "approot.h"
+#include "approuter.h"
 #include "applocalizations.h"
 #include "appsettings.h"
 #include "dashboardscreen.h"
-#include "dashboardsources.h"
 #include "guardedcall.h"
 #include "korrinchannel.h"
 #include "korrinmessenger.h"
 #include "networkmanager.h"
+#include "providerdashboardaccount.h"
 #include "sessionexpirygate.h"
 #include "startuppermission.h"
 #include "startuptrace.h"
@@ -103,8 +104,11 @@ bool prepare()
     // selection, the network change watcher, the landing checks, the
     // router's guard and the session-expired dialog bound to them.
     root->buildProviders(service, core);
-    // The dashboard reaches the account and settings through them.
+    // The dashboard reaches the account and settings through them, and the
+    // router through these hooks.
     DashboardScreen::setAppAccount(new ProviderDashboardAccount(root->apiProvider(), root->settingsProvider(), root));
+    DashboardScreen::setAppNavigator([](const QString &path) { AppRouter::instance()->go(path); });
+    DashboardScreen::setAppPageOpener([](const QString &path) { AppRouter::instance()->push(path); });
     service.setSessionExpiredHandler([] { SessionExpiryGate::reportExpired(); });
 
     return true;
