@@ -13,11 +13,13 @@ app use it.
 
 Fails on
   - an `#include "..."` that goes up a layer, sideways between two layers of
-    the same rank, or to the UI kit from where it may not be used;
+    the same rank, or to the UI kit from where it may not be used; the same
+    for a QML file's `import Lumvaren.X` of a module of src/;
   - a cycle between rooms of one layer;
   - a library of a lower layer linking one of a higher layer (the LIBS of
     lumvaren_add_library/lumvaren_add_module and target_link_libraries).
-Prints, without failing, rooms above 3000 lines and files above 800 lines.
+Prints, without failing, rooms above 3000 lines, files above 800 lines and
+classes (a .h/.cpp pair) that include each other in a circle.
 
 Usage: check_layers.py [source root]   (the repository root; default: two
 folders up from this script)
@@ -139,6 +141,7 @@ def check_includes(src, files, problems, notes):
             problems.append(f"file name used twice (includes are flat): {', '.join(sorted(rels))}")
 
     room_edges = defaultdict(set)
+    unit_edges = defaultdict(set)
     room_lines = defaultdict(int)
     for rel, path in sorted(files.items()):
         with open(path, encoding="utf-8", errors="replace") as f:
@@ -153,6 +156,8 @@ def check_includes(src, files, problems, notes):
             if not targets:
                 continue  # Qt, generated or test code
             target = targets[0]
+            if os.path.splitext(target)[0] != os.path.splitext(rel)[0]:
+                unit_edges[os.path.splitext(rel)[0]].add(os.path.splitext(target)[0])
             used_layer, used_room = room_of(target)
             if not layer_may_use(layer, used_layer):
                 if (os.path.basename(rel), os.path.basename(target)) in ALLOWED_INCLUDES:
@@ -168,9 +173,37 @@ def check_includes(src, files, problems, notes):
 
     for component in strongly_connected(room_edges):
         problems.append("rooms include each other: " + " <-> ".join(room_name(k) for k in component))
+    for component in strongly_connected(unit_edges):
+        notes.append("files include each other: " + " <-> ".join(f"src/{u}" for u in component))
     for key, lines in sorted(room_lines.items()):
         if lines > ROOM_LINE_LIMIT:
             notes.append(f"room over {ROOM_LINE_LIMIT} lines: {room_name(key)} ({lines})")
+
+
+QML_IMPORT = re.compile(r"^\s*import\s+(Lumvaren(?:\.\w+)+)", re.M)
+MODULE_URI = re.compile(r"\blumvaren_add_module\s*\(\s*(\w+)\s+URI\s+(\S+)")
+
+
+def check_qml_imports(src, problems):
+    """A QML file imports only modules its layer may use."""
+    uri_layer = {}
+    qml_files = []
+    for dirpath, _dirs, names in os.walk(src):
+        rel_dir = os.path.relpath(dirpath, src).replace(os.sep, "/")
+        for name in names:
+            if name == "CMakeLists.txt" and rel_dir != ".":
+                with open(os.path.join(dirpath, name), encoding="utf-8") as f:
+                    for _target, uri in MODULE_URI.findall(f.read()):
+                        uri_layer[uri] = rel_dir.split("/")[0]
+            elif name.endswith(".qml"):
+                qml_files.append(f"{rel_dir}/{name}")
+    for rel in sorted(qml_files):
+        layer = rel.split("/")[0]
+        with open(os.path.join(src, rel), encoding="utf-8") as f:
+            for uri in QML_IMPORT.findall(f.read()):
+                used_layer = uri_layer.get(uri)
+                if used_layer and not layer_may_use(layer, used_layer):
+                    problems.append(f"{layer} may not use {used_layer}: src/{rel} imports {uri}")
 
 
 CMAKE_CALL = re.compile(r"\b(lumvaren_add_library|lumvaren_add_module|target_link_libraries)\s*\(([^)]*)\)", re.S)
@@ -229,6 +262,7 @@ def main():
             problems.append(f"src/{rel}: {layer} is no known layer")
     check_includes(src, files, problems, notes)
     check_links(src, problems, notes)
+    check_qml_imports(src, problems)
     for note in notes:
         print("note:", note)
     for problem in problems:

@@ -26,8 +26,11 @@ CLEAN = {
     "app/start.cpp": '#include "screen.h"\n#include "router.h"\n',
     "app/shell/router.h": "",
     "vpn/CMakeLists.txt": "lumvaren_add_module(lumvaren_vpn\n  SOURCES a.cpp\n  LIBS lumvaren_foundation Qt6::Core)\n",
-    "dashboard/CMakeLists.txt": "lumvaren_add_module(lumvaren_dashboard\n  LIBS lumvaren_vpn lumvaren_ui)\n",
-    "ui/CMakeLists.txt": "lumvaren_add_module(lumvaren_ui\n  LIBS lumvaren_foundation)\n",
+    "dashboard/CMakeLists.txt": "lumvaren_add_module(lumvaren_dashboard\n  URI Lumvaren.Dashboard\n"
+                                "  LIBS lumvaren_vpn lumvaren_ui)\n",
+    "dashboard/qml/Page.qml": "import QtQuick\nimport Lumvaren.Ui\n",
+    "app/shell/CMakeLists.txt": "lumvaren_add_module(lumvaren_shell\n  URI Lumvaren.Shell\n  LIBS lumvaren_dashboard)\n",
+    "ui/CMakeLists.txt": "lumvaren_add_module(lumvaren_ui\n  URI Lumvaren.Ui\n  LIBS lumvaren_foundation)\n",
     "foundation/CMakeLists.txt": "lumvaren_add_library(lumvaren_foundation SOURCES clock.h)\n",
 }
 
@@ -71,12 +74,20 @@ class LayerCheck(unittest.TestCase):
                 "ui/CMakeLists.txt": "lumvaren_add_module(lumvaren_ui LIBS lumvaren_foundation)\n"
                                      "target_link_libraries(lumvaren_ui PUBLIC lumvaren_vpn)\n"},
             "one file name in two places": {"app/shell/clock.h": ""},
+            "a feature's QML importing the shell": {
+                "dashboard/qml/Page.qml": "import QtQuick\nimport Lumvaren.Shell\n"},
         }
         for name, changes in cases.items():
             with self.subTest(name):
                 code, out = run(changes)
                 self.assertEqual(code, 1, out)
                 self.assertIn("FAIL:", out)
+
+    def test_files_in_a_circle_are_only_reported(self):
+        code, out = run({"vpn/core/channel.h": '#include "clock.h"\n#include "pool.h"\n',
+                         "vpn/core/pool.h": '#include "channel.h"\n'})
+        self.assertEqual(code, 0, out)
+        self.assertIn("files include each other: src/vpn/core/channel <-> src/vpn/core/pool", out)
 
     def test_sizes_are_only_reported(self):
         code, out = run({"vpn/core/big.cpp": "int x;\n" * 3001})
