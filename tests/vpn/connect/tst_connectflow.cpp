@@ -109,6 +109,12 @@ class TestConnectFlow : public QObject
     }
 
 private slots:
+    void initTestCase()
+    {
+        // The expected messages below are the catalogue's texts, not empty ones.
+        QVERIFY(!AppLocalizations::instance()->noNetworkConnection().isEmpty());
+    }
+
     void init()
     {
         m_clock = std::make_unique<FakeClock>();
