@@ -17,7 +17,6 @@
 #include <functional>
 #include <optional>
 
-
 // The state of the dashboard page: what the orb, the connection label, the
 // route-mode control, the guest banner and the service-log card show, and
 // the page's actions. The connect flow behind the orb (checks,
