@@ -93,10 +93,10 @@ int checkEveryScene()
 {
     QList<Look> looks;
     for (const QSize size : {QSize(390, 844), QSize(960, 800), QSize(1440, 900)}) {
-        looks.append({size, false, false});
-        looks.append({size, true, false});
+        looks.append({size, false, false, QString()});
+        looks.append({size, true, false, QString()});
     }
-    looks.append({QSize(390, 844), false, true});
+    looks.append({QSize(390, 844), false, true, QString()});
 
     g_previous = qInstallMessageHandler(countWarnings);
     int failures = 0;
