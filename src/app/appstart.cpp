@@ -3,15 +3,16 @@
 #include "apiservice.h"
 #include "appicons.h"
 #include "approot.h"
+#include "approuter.h"
 #include "applocalizations.h"
 #include "appsettings.h"
 #include "dashboardscreen.h"
-#include "dashboardsources.h"
 #include "guardedcall.h"
 #include "korrinchannel.h"
 #include "korrinmessenger.h"
 #include "korrinprovider.h"
 #include "networkmanager.h"
+#include "providerdashboardaccount.h"
 #include "sessionexpirygate.h"
 #include "startuppermission.h"
 #include "startuptrace.h"
@@ -107,8 +108,11 @@ bool prepare()
     // The tunnel's messages about a start or stop show as toasts.
     QObject::connect(root->korrinProvider(), &KorrinProvider::errorRaised, root,
                      [](const QString &message, QObject *context) { KorrinMessenger::instance()->showError(message, context); });
-    // The dashboard reaches the account and settings through them.
+    // The dashboard reaches the account and settings through them, and the
+    // router through these hooks.
     DashboardScreen::setAppAccount(new ProviderDashboardAccount(root->apiProvider(), root->settingsProvider(), root));
+    DashboardScreen::setAppNavigator([](const QString &path) { AppRouter::instance()->go(path); });
+    DashboardScreen::setAppPageOpener([](const QString &path) { AppRouter::instance()->push(path); });
     service.setSessionExpiredHandler([] { SessionExpiryGate::reportExpired(); });
 
     return true;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "landingstate.h"
+#include "landingchecks.h"
 
 #include <QPointer>
 

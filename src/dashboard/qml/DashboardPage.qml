@@ -1,0 +1,391 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Lumvaren.Ui
+import Lumvaren.L10n
+import Lumvaren.Dashboard
+
+// The dashboard: header, the connection control with the orb, the guest
+// banner and (when switched on in the settings) the service-log card. The
+// state lives in DashboardScreen; the page binds to it.
+Item {
+    id: page
+    objectName: "page-dashboard"
+
+    property var entry: ({})
+    readonly property alias screen: dash
+    readonly property real windowWidth: Window.window ? Window.window.width : width
+    property bool firstFrameSeen: false
+
+    DashboardScreen {
+        id: dash
+        viewAttached: page.Window.window !== null
+    }
+    Component.onDestruction: {
+        if (openDialog.item)
+            openDialog.item.destroy()
+        dash.dispose()
+    }
+
+    // The start-up mark and the watchdog begin after the first frame.
+    Connections {
+        target: page.Window.window
+        enabled: !page.firstFrameSeen
+        function onFrameSwapped() {
+            page.firstFrameSeen = true
+            dash.afterFirstFrame()
+        }
+    }
+
+    Connections {
+        target: dash
+        function onShowStallDialogRequested() {
+            const dialog = stallDialog.createObject(page.Overlay.overlay || page)
+            if (!dialog) {
+                dash.stallDialogClosed()
+                return
+            }
+            dash.stallDialogBuilt(dialog)
+            const screen = dash
+            dialog.closed.connect(function() {
+                if (screen)
+                    screen.stallDialogClosed()
+                dialog.destroy()
+            })
+            dialog.open()
+        }
+        function onCloseStallDialogRequested() {
+            if (openDialog.item)
+                openDialog.item.close()
+        }
+    }
+    // The slow-connection dialog this page opened, while open.
+    QtObject {
+        id: openDialog
+        property var item: null
+    }
+    Component {
+        id: stallDialog
+        SlowConnectionDialog {
+            Component.onCompleted: openDialog.item = this
+            Component.onDestruction: if (openDialog.item === this) openDialog.item = null
+        }
+    }
+
+    function showRouteModeSheet() {
+        return Sheets.showActionSheet(routeModeBody, page, routeModeAction,
+                               ({ text: String.fromCodePoint(0xF005), family: AppIcons.lock.family,
+                                  weight: AppIcons.lock.weight }),
+                               AppLocalizations.routingMode)
+    }
+
+    Component {
+        id: routeModeBody
+        ColumnLayout {
+            objectName: "route-mode-sheet"
+            property var sheet: null
+            readonly property bool global: dash.isRouteModeGlobal
+            spacing: ResponsiveLayout.scaled(8)
+            RouteModeOption {
+                objectName: "route-mode-smart"
+                Layout.fillWidth: true
+                title: AppLocalizations.smartRouting
+                description: AppLocalizations.domesticSplitDescription
+                selected: !parent.global
+                onClicked: {
+                    if (parent.sheet) parent.sheet.pop()
+                    dash.setRouteMode(false)
+                }
+            }
+            RouteModeOption {
+                objectName: "route-mode-global"
+                Layout.fillWidth: true
+                title: AppLocalizations.globalRouting
+                description: AppLocalizations.globalRoutingDescription
+                selected: parent.global
+                onClicked: {
+                    if (parent.sheet) parent.sheet.pop()
+                    dash.setRouteMode(true)
+                }
+            }
+        }
+    }
+    Component {
+        id: routeModeAction
+        AppButton {
+            objectName: "route-mode-close"
+            property var sheet: null
+            label: AppLocalizations.close
+            onClicked: if (sheet) sheet.pop()
+        }
+    }
+
+    ResponsiveRefreshPage {
+        id: body
+        anchors.fill: parent
+        spacing: 16
+
+        PageHeader {
+            objectName: "dashboard-header"
+            width: parent.width
+            title: ConnectionVisuals.wideTitle(page.windowWidth) ? AppLocalizations.dashboard
+                                                                 : AppLocalizations.appShortName
+            subtitle: AppLocalizations.privacyEngineeredIn
+            NoticeBellButton {
+                signedIn: dash.hasAccount
+                onOpenRequested: path => dash.openPage(path)
+            }
+            AbstractButton {
+                id: refreshButton
+                objectName: "dashboard-refresh"
+                // Hidden until the page has something to reload.
+                visible: false
+                implicitWidth: 40
+                implicitHeight: 40
+                hoverEnabled: true
+                ToolTip.visible: hovered
+                ToolTip.text: AppLocalizations.refresh
+                Accessible.name: AppLocalizations.refresh
+                onClicked: dash.refresh()
+                background: Rectangle {
+                    radius: width / 2
+                    color: refreshButton.hovered ? AppTheme.alpha(AppTheme.primary, 0.08) : "transparent"
+                }
+                contentItem: AppIcon { glyph: AppIcons.refresh; size: 20; color: AppTheme.onSurface }
+            }
+        }
+
+        ConnectionControl {
+            id: connection
+            width: parent.width
+            height: implicitHeight
+            orbView: dash.hasTunnel ? orbComponent : null
+            statusView: dash.hasTunnel ? labelComponent : null
+            routeModeView: routeModeComponent
+        }
+
+        // Guest banner.
+        Rectangle {
+            objectName: "dashboard-guest-banner"
+            visible: dash.isGuest
+            width: parent.width
+            height: visible ? guestRow.implicitHeight + 24 : 0
+            radius: ResponsiveLayout.scaledRadius(14)
+            color: AppTheme.alpha("#FFA726", 0.12)
+            border.width: 1
+            border.color: AppTheme.alpha("#FFA726", 0.45)
+            // Side by side while the button's whole label fits beside a
+            // readable notice; on narrow windows the button goes below.
+            GridLayout {
+                id: guestRow
+                readonly property bool stacked: width < createAccount.implicitWidth + 240
+                anchors.fill: parent
+                anchors.margins: 12
+                columns: stacked ? 2 : 3
+                columnSpacing: 10
+                rowSpacing: 10
+                AppIcon {
+                    glyph: AppIcons.warning
+                    size: 18
+                    color: "#FB8C00"
+                }
+                Text {
+                    // Takes what the button leaves.
+                    Layout.fillWidth: true
+                    text: AppLocalizations.guestAccountNotice
+                    textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                    color: AppTheme.onSurface
+                    font.pixelSize: 14
+                }
+                AppButton {
+                    id: createAccount
+                    objectName: "dashboard-create-account"
+                    Layout.columnSpan: guestRow.stacked ? 2 : 1
+                    Layout.fillWidth: guestRow.stacked
+                    label: AppLocalizations.createAccountNow
+                    onClicked: {
+                        Haptics.tap()
+                        dash.openPage("/register")
+                    }
+                }
+            }
+        }
+
+        SectionHeader {
+            objectName: "dashboard-logs-heading"
+            visible: dash.showServiceLogs
+            width: parent.width
+            title: AppLocalizations.logs
+        }
+
+        ExpandableCard {
+            objectName: "dashboard-service-logs"
+            visible: dash.showServiceLogs && dash.hasTunnel
+            width: parent.width
+            leadingIcon: page.terminalGlyph
+            title: AppLocalizations.serviceLogs
+            expanded: dash.expandedSection === "logs"
+            onToggled: dash.toggleLogsSection()
+            trailing: Component {
+                AbstractButton {
+                    objectName: "dashboard-copy-logs"
+                    implicitWidth: 32
+                    implicitHeight: 32
+                    hoverEnabled: true
+                    ToolTip.visible: hovered
+                    ToolTip.text: AppLocalizations.copyLogs
+                    Accessible.name: AppLocalizations.copyLogs
+                    onClicked: dash.copyServiceLogs()
+                    contentItem: AppIcon { glyph: AppIcons.copy; size: 16; color: AppTheme.primary }
+                    background: Item {}
+                }
+            }
+            content: logPanel
+        }
+
+        Rectangle {
+            objectName: "dashboard-service-logs-unavailable"
+            visible: dash.showServiceLogs && !dash.hasTunnel
+            width: parent.width
+            height: visible ? 56 : 0
+            radius: ResponsiveLayout.scaledRadius(14)
+            color: AppTheme.surface
+            border.width: 1
+            border.color: AppTheme.alpha(AppTheme.outline, 0.10)
+            opacity: 0.6
+            RowLayout {
+                anchors.fill: parent
+                anchors.margins: 16
+                spacing: 12
+                AppIcon { glyph: page.terminalGlyph; size: 18; color: AppTheme.onSurfaceVariant }
+                Text {
+                    Layout.fillWidth: true
+                    text: "Service Logs (Provider not available)"
+                    textFormat: Text.PlainText
+                    color: AppTheme.onSurfaceVariant
+                    font.pixelSize: 15
+                }
+            }
+        }
+    }
+
+    readonly property var terminalGlyph: ({ text: String.fromCodePoint(0xF120), family: AppIcons.lock.family,
+                                            weight: AppIcons.lock.weight })
+
+    Component {
+        id: orbComponent
+        ConnectionOrbView {
+            status: dash.orbStatus
+            busy: dash.orbBusy
+            orbEnabled: dash.orbEnabled
+            label: dash.orbLabel
+            actionText: dash.orbActionText
+            pressHandler: dash.orbEnabled ? function(context) { dash.connectOrb(context) } : null
+        }
+    }
+
+    Component {
+        id: labelComponent
+        ColumnLayout {
+            objectName: "dashboard-connection-label"
+            spacing: 4
+            Text {
+                text: AppLocalizations.status.toUpperCase()
+                textFormat: Text.PlainText
+                color: AppTheme.onSurfaceVariant
+                font.pixelSize: 11
+                font.letterSpacing: 1.2
+                font.weight: Font.DemiBold
+            }
+            Text {
+                objectName: "dashboard-state-text"
+                Layout.fillWidth: true
+                text: dash.labelStateText
+                textFormat: Text.PlainText
+                elide: Text.ElideRight
+                color: AppTheme.onSurface
+                font.pixelSize: 26
+                font.weight: Font.Bold
+            }
+            Text {
+                objectName: "dashboard-action-text"
+                Layout.fillWidth: true
+                text: dash.labelActionText
+                textFormat: Text.PlainText
+                elide: Text.ElideRight
+                color: AppTheme.onSurfaceVariant
+                font.pixelSize: 12
+            }
+        }
+    }
+
+    Component {
+        id: routeModeComponent
+        RouteModeControl {
+            global: dash.isRouteModeGlobal
+            busy: dash.routeModeBusy
+            smartName: AppLocalizations.smartRouting
+            globalName: AppLocalizations.globalRouting
+            title: AppLocalizations.routingMode
+            openAction: page.showRouteModeSheet
+        }
+    }
+
+    Component {
+        id: logPanel
+        ColumnLayout {
+            spacing: 6
+            readonly property int lineCount: dash.logModel ? dash.logModel.count : 0
+            Rectangle {
+                objectName: "dashboard-log-panel"
+                Layout.fillWidth: true
+                Layout.preferredHeight: ResponsiveLayout.scaled(300)
+                radius: 8
+                color: AppTheme.alpha(AppTheme.onSurface, 0.04)
+                clip: true
+                ListView {
+                    id: logList
+                    objectName: "dashboard-log-list"
+                    anchors.fill: parent
+                    anchors.margins: 8
+                    visible: parent.parent.lineCount > 0
+                    model: dash.logModel
+                    boundsBehavior: Flickable.StopAtBounds
+                    // Lines from the core: plain text, never markup.
+                    delegate: PlainText {
+                        required property string line
+                        width: ListView.view.width
+                        text: line
+                        elide: Text.ElideRight
+                        maximumLineCount: 1
+                        font.family: "monospace"
+                        font.pixelSize: ResponsiveLayout.textScaledFont(11, 1.3)
+                        lineHeight: 1.4
+                        color: line.indexOf("[E]") >= 0 ? "#EF5350"
+                             : line.indexOf("[W]") >= 0 ? "#FFA726"
+                             : (line.indexOf("[D]") >= 0 || line.indexOf("[V]") >= 0) ? "#42A5F5"
+                             : AppTheme.onSurface
+                    }
+                }
+                Text {
+                    objectName: "dashboard-no-logs"
+                    anchors.centerIn: parent
+                    visible: parent.parent.lineCount === 0
+                    text: AppLocalizations.noLogsYet
+                    textFormat: Text.PlainText
+                    color: AppTheme.onSurfaceVariant
+                    opacity: 0.7
+                }
+            }
+            Text {
+                objectName: "dashboard-log-count"
+                text: AppLocalizations.logEntries(parent.lineCount)
+                textFormat: Text.PlainText
+                color: AppTheme.onSurfaceVariant
+                opacity: 0.7
+                font.pixelSize: ResponsiveLayout.textScaledFont(10, 1.2)
+            }
+        }
+    }
+}

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <QCoro/QCoroTask>
+
+#include <optional>
+
+// What the dashboard needs of the account and its settings: the sign-in and
+// membership state, the VPN configuration, the route mode and the chosen
+// zone. The application hands over an adapter over its ApiProvider and
+// SettingsProvider; tests use a fake.
+class DashboardAccount : public QObject
+{
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+    // The ApiProvider side is there (false: "no ApiProvider found").
+    virtual bool hasApi() const = 0;
+    virtual bool isAuthenticated() const = 0;
+    virtual bool isMembership() const = 0;
+    virtual bool isExpired() const = 0;
+    virtual bool isGuest() const = 0;
+    // Absent when there is no cached membership to tell.
+    virtual std::optional<bool> isCachedMembershipExpired() const = 0;
+    virtual std::optional<QString> apiExpiredAt() const = 0;
+    // Throws when the refresh fails.
+    virtual QCoro::Task<> refreshMembership() = 0;
+    virtual QCoro::Task<std::optional<QString>> getConfig() = 0;
+    // A fresh configuration from the backend; stored only with `persist`.
+    virtual QCoro::Task<std::optional<QString>> fetchConfig(bool persist) = 0;
+    virtual QCoro::Task<> saveConfig(QString encoded) = 0;
+
+    // The SettingsProvider side is there.
+    virtual bool hasSettings() const = 0;
+    virtual std::optional<QString> settingsExpiredAt() const = 0;
+    virtual bool isRouteModeGlobal() const = 0;
+    virtual std::optional<QString> selectedZone() const = 0;
+    virtual bool showServiceLogs() const = 0;
+    virtual void setRouteModeGlobal(bool global) = 0;
+
+signals:
+    // Something on the account side changed.
+    void accountChanged();
+    // Something on the settings side changed.
+    void settingsChanged();
+};
