@@ -1,5 +1,7 @@
 #include "connectionvisuals.h"
 
+#include "tunnelstatus.h"
+
 #include <cmath>
 
 namespace {
@@ -50,14 +52,17 @@ QString toString(LumvarenConnectionVisualState state)
 
 LumvarenConnectionVisualState ConnectionVisuals::visualState(const QString &status, bool busy)
 {
-    const QString s = status.toUpper();
-    if (s == QLatin1String("STARTING"))
+    // The core's texts in any letter case.
+    switch (tunnelStatusFromText(status.toUpper())) {
+    case TunnelStatus::Starting:
         return LumvarenConnectionVisualState::connecting;
-    if (s == QLatin1String("STOPPING"))
+    case TunnelStatus::Stopping:
         return LumvarenConnectionVisualState::disconnecting;
-    if (s == QLatin1String("STARTED"))
+    case TunnelStatus::Started:
         return busy ? LumvarenConnectionVisualState::disconnecting : LumvarenConnectionVisualState::connected;
-    return busy ? LumvarenConnectionVisualState::connecting : LumvarenConnectionVisualState::disconnected;
+    default:
+        return busy ? LumvarenConnectionVisualState::connecting : LumvarenConnectionVisualState::disconnected;
+    }
 }
 
 QColor ConnectionVisuals::stateColor(LumvarenConnectionVisualState state)

@@ -12,10 +12,6 @@
 
 namespace {
 
-const QString kScreenStarted = QStringLiteral("STARTED");
-const QString kScreenStopping = QStringLiteral("STOPPING");
-const QString kScreenStopped = QStringLiteral("STOPPED");
-
 QPointer<DashboardAccount> &appAccountSlot()
 {
     static QPointer<DashboardAccount> account;
@@ -188,7 +184,7 @@ void DashboardScreen::connectOrb(QObject *context)
 
 QString DashboardScreen::orbStatus() const
 {
-    return tunnel() ? tunnel()->status() : kScreenStopped;
+    return tunnel() ? tunnel()->status() : tunnelStatusText(TunnelStatus::Stopped);
 }
 
 bool DashboardScreen::orbBusy() const
@@ -228,9 +224,10 @@ QString DashboardScreen::labelStateText() const
         return QString();
     if (!tunnel()->isBusy() && !connectRequested())
         return tunnel()->stateText();
-    const QString status = tunnel()->status();
+    const TunnelStatus status = tunnel()->tunnelStatus();
     AppLocalizations *texts = AppLocalizations::instance();
-    return status == kScreenStarted || status == kScreenStopping ? texts->disconnecting() : texts->connecting();
+    return status == TunnelStatus::Started || status == TunnelStatus::Stopping ? texts->disconnecting()
+                                                                               : texts->connecting();
 }
 
 QString DashboardScreen::labelActionText() const
@@ -272,7 +269,7 @@ QCoro::Task<> DashboardScreen::runSetRouteMode(bool global)
     QPointer<DashboardScreen> self(this);
     if (!account() || !account()->hasSettings() || account()->isRouteModeGlobal() == global || m_routeModeBusy)
         co_return;
-    const bool running = tunnel() && tunnel()->status() == kScreenStarted;
+    const bool running = tunnel() && tunnel()->tunnelStatus() == TunnelStatus::Started;
     m_routeModeBusy = true;
     emit viewChanged();
     account()->setRouteModeGlobal(global);

@@ -47,15 +47,10 @@ FEATURES = {"dashboard", "account", "shop", "referral", "support"}
 UI = "ui"
 UI_STANDS_ON = {"foundation", "l10n", UI}
 
-# Known arrows that another branch removes; each entry is (from, to) as
-# source file name and included file name, or as two CMake targets.
-# TODO(lead): empty once the VPN layer no longer uses the UI kit.
-ALLOWED_INCLUDES = {
-    ("korrinprovider.cpp", "korrinmessenger.h"),
-}
-ALLOWED_LINKS = {
-    ("lumvaren_vpn", "lumvaren_ui"),
-}
+# Known arrows allowed for now; each entry is (from, to) as source file name
+# and included file name, or as two CMake targets. Keep these empty.
+ALLOWED_INCLUDES = set()
+ALLOWED_LINKS = set()
 
 ROOM_LINE_LIMIT = 3000
 FILE_LINE_LIMIT = 800

@@ -77,7 +77,7 @@ class TestDashboardCore : public QObject
         m_screen->setAccount(m_account.get());
         m_screen->setTunnel(m_tunnel.get());
         m_screen->setNavigator([](const QString &) {});
-        m_screen->setPreparation([](QString config, bool, std::optional<QString>) -> QCoro::Task<QString> {
+        m_screen->setPreparation([](Json config, bool, std::optional<QString>) -> QCoro::Task<Json> {
             co_return config;
         });
         m_screen->afterFirstFrame();

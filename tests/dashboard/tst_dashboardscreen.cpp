@@ -54,7 +54,7 @@ class TestDashboardScreen : public QObject
             m_screen->setAccount(m_account.get());
             m_screen->setTunnel(m_tunnel.get());
             m_screen->setNavigator([this](const QString &path) { m_visited << path; });
-            m_screen->setPreparation([](QString config, bool, std::optional<QString>) -> QCoro::Task<QString> {
+            m_screen->setPreparation([](Json config, bool, std::optional<QString>) -> QCoro::Task<Json> {
                 co_return config;
             });
             m_screen->setViewAttached(true);

@@ -47,10 +47,10 @@ public:
     explicit KorrinTunnelLink(KorrinProvider *tunnel) : m_tunnel(tunnel) {}
     bool tunnelRunning() const override
     {
-        const QString status = m_tunnel ? m_tunnel->status() : QString();
-        return status == QLatin1String("STARTING") || status == QLatin1String("STARTED");
+        const TunnelStatus status = m_tunnel ? m_tunnel->tunnelStatus() : TunnelStatus::Stopped;
+        return status == TunnelStatus::Starting || status == TunnelStatus::Started;
     }
-    bool tunnelStarted() const override { return m_tunnel && m_tunnel->status() == QLatin1String("STARTED"); }
+    bool tunnelStarted() const override { return m_tunnel && m_tunnel->tunnelStatus() == TunnelStatus::Started; }
     QCoro::Task<> toggleTunnel() override
     {
         if (m_tunnel)

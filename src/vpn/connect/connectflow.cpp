@@ -4,22 +4,15 @@
 #include "clienterror.h"
 #include "clock.h"
 #include "confighelper.h"
+#include "configtext.h"
 #include "connectivitywatcher.h"
 #include "datehelpers.h"
 #include "json.h"
 #include "logcategories.h"
 
-#include <QStringDecoder>
-
 #include <stdexcept>
 
 namespace {
-
-const QString kStarted = QStringLiteral("STARTED");
-const QString kStarting = QStringLiteral("STARTING");
-const QString kStopping = QStringLiteral("STOPPING");
-const QString kStopped = QStringLiteral("STOPPED");
-const QString kInvalid = QStringLiteral("INVALID");
 
 // The slow-connection dialog is one per process.
 bool g_stallDialogOpen = false;
@@ -29,9 +22,13 @@ QPointer<QObject> &stallDialogSlot()
     return dialog;
 }
 
-bool isStoppedStatus(const QString &status)
+// The configuration as the core gets it: the carried text decoded once here;
+// a text that does not decode gives a null document, which the preparation
+// hands on unchanged and the core refuses.
+Json documentOf(const QString &carried)
 {
-    return status == kStopped || status == kInvalid;
+    std::optional<Json> document = ConfigText::decode(carried);
+    return document ? std::move(*document) : Json();
 }
 
 } // namespace
@@ -47,7 +44,7 @@ ConnectFlow::ConnectFlow(QObject *parent)
     QObject::connect(m_verifyTimer, &Timer::timeout, this, [this] { verifyStart(); });
     QObject::connect(m_retryVerifyTimer, &Timer::timeout, this, [this] { verifyRetry(); });
     QObject::connect(m_stallTimer, &Timer::timeout, this, &ConnectFlow::onStallTimer);
-    m_prepare = [](QString config, bool global, std::optional<QString> zone) {
+    m_prepare = [](Json config, bool global, std::optional<QString> zone) {
         return ConfigHelper::prepareConfig(std::move(config), global, std::move(zone));
     };
 }
@@ -227,8 +224,8 @@ bool ConnectFlow::startAccepted() const
 {
     if (!m_tunnel)
         return false;
-    const QString status = m_tunnel->status();
-    return m_tunnel->isBusy() || status == kStarting || status == kStarted;
+    const TunnelStatus status = m_tunnel->tunnelStatus();
+    return m_tunnel->isBusy() || status == TunnelStatus::Starting || status == TunnelStatus::Started;
 }
 
 QCoro::Task<> ConnectFlow::runConnect(QObject *contextObject)
@@ -254,7 +251,7 @@ QCoro::Task<> ConnectFlow::runConnect(QObject *contextObject)
     if (wasStarted) {
         emit cueRequested(Cue::warning);
         if (tunnel)
-            tunnel->toggle(context, m_lastConfig.value_or(QString()));
+            tunnel->toggle(context, Json());
         co_return;
     }
     if (!account || !account->hasApi()) {
@@ -307,7 +304,7 @@ QCoro::Task<> ConnectFlow::runConnect(QObject *contextObject)
     }
 
     m_startInputs = startInputs();
-    const QString prepared = co_await m_prepare(*config, m_startInputs.global, m_startInputs.zone);
+    const Json prepared = co_await m_prepare(documentOf(*config), m_startInputs.global, m_startInputs.zone);
     if (!self)
         co_return;
     m_lastConfig = config;
@@ -345,11 +342,11 @@ QCoro::Task<> ConnectFlow::verifyStart()
     QPointer<ConnectFlow> self(this);
     if (!m_mounted || !m_tunnel)
         co_return;
-    const QString status = m_tunnel->status();
+    const TunnelStatus status = m_tunnel->tunnelStatus();
     AppLocalizations *texts = AppLocalizations::instance();
     const QPointer<DashboardAccount> account = m_account;
 
-    if (isStoppedStatus(status) && m_connectInProgress) {
+    if (isTunnelStopLike(status) && m_connectInProgress) {
         if (account && account->hasApi()) {
             try {
                 co_await account->refreshMembership();
@@ -372,8 +369,11 @@ QCoro::Task<> ConnectFlow::verifyStart()
         if (!self || !m_mounted)
             co_return;
         if (fetched && !fetched->isEmpty() && m_attemptContext) {
-            const QString retryConfig = disableCacheFile(*fetched);
-            const QString prepared = co_await m_prepare(retryConfig, m_startInputs.global, m_startInputs.zone);
+            // The retry starts without the core's cache file.
+            // (A document whose cache file cannot be switched off goes as it is.)
+            Json retryConfig = documentOf(*fetched);
+            ConfigHelper::disableCacheFile(retryConfig);
+            const Json prepared = co_await m_prepare(std::move(retryConfig), m_startInputs.global, m_startInputs.zone);
             if (!self || !m_mounted)
                 co_return;
             m_lastConfig = fetched;
@@ -403,7 +403,7 @@ QCoro::Task<> ConnectFlow::verifyStart()
             showError(m_attemptContext, texts->startServiceFailed());
         co_return;
     }
-    if (status == kStarted && m_pendingConfig) {
+    if (status == TunnelStatus::Started && m_pendingConfig) {
         const QString config = *m_pendingConfig;
         if (account)
             co_await account->saveConfig(config);
@@ -413,7 +413,7 @@ QCoro::Task<> ConnectFlow::verifyStart()
         setAttemptFlags(false, m_connectRequested);
         co_return;
     }
-    if (status == kStarting && m_connectInProgress) {
+    if (status == TunnelStatus::Starting && m_connectInProgress) {
         // Still coming up: look again in 5 s, for up to a minute.
         if (Clock::instance().monotonicNow() - m_verifyBegan + kVerifyDelay <= kVerifyLimit) {
             m_verifyTimer->start(kVerifyDelay);
@@ -430,8 +430,8 @@ QCoro::Task<> ConnectFlow::verifyRetry()
     QPointer<ConnectFlow> self(this);
     if (!m_mounted || !m_tunnel)
         co_return;
-    const QString status = m_tunnel->status();
-    if (status == kStarted && m_pendingRetryConfig) {
+    const TunnelStatus status = m_tunnel->tunnelStatus();
+    if (status == TunnelStatus::Started && m_pendingRetryConfig) {
         const QString config = *m_pendingRetryConfig;
         if (m_account)
             co_await m_account->saveConfig(config);
@@ -441,7 +441,7 @@ QCoro::Task<> ConnectFlow::verifyRetry()
         setAttemptFlags(false, m_connectRequested);
         co_return;
     }
-    if (status == kStarting && m_connectInProgress
+    if (status == TunnelStatus::Starting && m_connectInProgress
         && Clock::instance().monotonicNow() - m_retryBegan + kVerifyDelay <= kVerifyLimit) {
         m_retryVerifyTimer->start(kVerifyDelay);
         co_return;
@@ -452,47 +452,20 @@ QCoro::Task<> ConnectFlow::verifyRetry()
         showError(m_attemptContext, AppLocalizations::instance()->startServiceFailed());
 }
 
-QString ConnectFlow::disableCacheFile(const QString &encoded)
-{
-    const auto decoded = QByteArray::fromBase64Encoding(encoded.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
-    if (!decoded)
-        return encoded;
-    // Strict UTF-8: a malformed sequence leaves the configuration as it is.
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text = utf8.decode(*decoded);
-    if (utf8.hasError())
-        return encoded;
-    std::optional<Json> doc = JsonText::parse(text.toUtf8());
-    if (!doc)
-        return encoded;
-    if (doc->is_object() && doc->contains("experimental")) {
-        Json &experimental = (*doc)["experimental"];
-        if (!experimental.is_object())
-            return encoded;
-        if (experimental.contains("cache_file")) {
-            Json &cacheFile = experimental["cache_file"];
-            if (!cacheFile.is_object())
-                return encoded;
-            cacheFile["enabled"] = false;
-        }
-    }
-    return QString::fromLatin1(JsonText::toBytes(*doc).toBase64());
-}
-
 // ---- stall watchdog ----------------------------------------------------------
 
 bool ConnectFlow::isConnectPending() const
 {
     if (!m_tunnel)
         return false;
-    const QString status = m_tunnel->status();
-    if (status == kStarted || status == kStopping)
+    const TunnelStatus status = m_tunnel->tunnelStatus();
+    if (status == TunnelStatus::Started || status == TunnelStatus::Stopping)
         return false;
-    if (m_connectRequested || status == kStarting)
+    if (m_connectRequested || status == TunnelStatus::Starting)
         return true;
     if (!m_tunnel->isBusy())
         return false;
-    return isStoppedStatus(status);
+    return isTunnelStopLike(status);
 }
 
 void ConnectFlow::onStatusChanged()
@@ -579,7 +552,7 @@ QObject *ConnectFlow::stallDialogContext()
 
 void ConnectFlow::rebuild()
 {
-    m_builtStarted = m_tunnel && m_tunnel->status() == kStarted;
+    m_builtStarted = m_tunnel && m_tunnel->tunnelStatus() == TunnelStatus::Started;
     emit changed();
 }
 

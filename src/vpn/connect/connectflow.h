@@ -3,6 +3,8 @@
 #include "dashboardaccount.h"
 #include "dashboardtunnel.h"
 
+#include "json.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -49,7 +51,7 @@ public:
     DashboardTunnel *tunnel() const { return m_tunnel; }
     // How a configuration is prepared for a start; ConfigHelper::prepareConfig
     // by default.
-    using Preparation = std::function<QCoro::Task<QString>(QString, bool, std::optional<QString>)>;
+    using Preparation = std::function<QCoro::Task<Json>(Json, bool, std::optional<QString>)>;
     void setPreparation(Preparation prepare) { m_prepare = std::move(prepare); }
 
     // ---- lifecycle ------------------------------------------------------------
@@ -70,7 +72,6 @@ public:
                                             std::function<QCoro::Task<>()> refresh);
     QCoro::Task<> verifyStart();
     QCoro::Task<> verifyRetry();
-    static QString disableCacheFile(const QString &encoded);
     std::optional<QString> membershipExpiryText() const;
     static bool isExpiryPast(const std::optional<QString> &text);
 

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "json.h"
+#include "tunnelstatus.h"
+
 #include <QObject>
 #include <QString>
 
@@ -15,14 +18,17 @@ class DashboardTunnel : public QObject
 public:
     using QObject::QObject;
 
+    // The core's status text, as the orb shows it.
     virtual QString status() const = 0;
+    TunnelStatus tunnelStatus() const { return tunnelStatusFromText(status()); }
     virtual bool isBusy() const = 0;
     virtual bool canToggle() const = 0;
     virtual QString actionText() const = 0;
     virtual QString stateText() const = 0;
     virtual ServiceLog *logModel() const = 0;
-    // Starts a stopped tunnel with `config`, stops a running one.
-    virtual QCoro::Task<> toggle(QObject *context, QString config) = 0;
+    // Starts a stopped tunnel with the configuration document `config`,
+    // stops a running one (the document is not used then).
+    virtual QCoro::Task<> toggle(QObject *context, Json config) = 0;
     virtual QCoro::Task<bool> applyRouteMode(bool global) = 0;
     virtual void clearLogs() = 0;
     virtual QString exportServiceLogs() const = 0;

@@ -17,7 +17,7 @@ QString KorrinTunnel::actionText() const { return m_provider ? m_provider->actio
 QString KorrinTunnel::stateText() const { return m_provider ? m_provider->stateText() : QString(); }
 ServiceLog *KorrinTunnel::logModel() const { return m_provider ? m_provider->logModel() : nullptr; }
 
-QCoro::Task<> KorrinTunnel::toggle(QObject *context, QString config)
+QCoro::Task<> KorrinTunnel::toggle(QObject *context, Json config)
 {
     if (m_provider)
         co_await m_provider->toggle(context, std::move(config));

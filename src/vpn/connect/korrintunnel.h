@@ -19,7 +19,7 @@ public:
     QString actionText() const override;
     QString stateText() const override;
     ServiceLog *logModel() const override;
-    QCoro::Task<> toggle(QObject *context, QString config) override;
+    QCoro::Task<> toggle(QObject *context, Json config) override;
     QCoro::Task<bool> applyRouteMode(bool global) override;
     void clearLogs() override;
     QString exportServiceLogs() const override;

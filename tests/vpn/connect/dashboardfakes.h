@@ -1,5 +1,6 @@
 #pragma once
 
+#include "configtext.h"
 #include "dashboardaccount.h"
 #include "dashboardtunnel.h"
 #include "servicelog.h"
@@ -105,7 +106,7 @@ public:
     explicit FakeDashboardTunnel(QObject *parent = nullptr) : DashboardTunnel(parent), m_log(new ServiceLog(this)) {}
 
     bool acceptStart = true;
-    QStringList toggles;  // the configuration of each toggle
+    QStringList toggles;  // the configuration of each toggle, in its carried form
     QList<bool> routeModes;
     int logClears = 0;
 
@@ -132,9 +133,9 @@ public:
         return m_status == QLatin1String("STARTED") ? QStringLiteral("Connected") : QStringLiteral("Disconnected");
     }
     ServiceLog *logModel() const override { return m_log; }
-    QCoro::Task<> toggle(QObject *, QString config) override
+    QCoro::Task<> toggle(QObject *, Json config) override
     {
-        toggles << config;
+        toggles << (config.is_null() ? QString() : ConfigText::encode(config));
         const bool starting = m_status != QLatin1String("STARTED");
         if (!starting || acceptStart) {
             m_busy = true;

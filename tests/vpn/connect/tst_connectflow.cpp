@@ -1,4 +1,6 @@
 #include "applocalizations.h"
+#include "confighelper.h"
+#include "configtext.h"
 #include "connectflow.h"
 #include "dashboardfakes.h"
 #include "fakeconnectivity.h"
@@ -57,7 +59,7 @@ class TestConnectFlow : public QObject
             m_flow = std::make_unique<ConnectFlow>();
             m_flow->setAccount(m_account.get());
             m_flow->setTunnel(m_tunnel.get());
-            m_flow->setPreparation([](QString config, bool, std::optional<QString>) -> QCoro::Task<QString> {
+            m_flow->setPreparation([](Json config, bool, std::optional<QString>) -> QCoro::Task<Json> {
                 co_return config;
             });
             QObject::connect(m_flow.get(), &ConnectFlow::messageRequested, this,
@@ -521,7 +523,13 @@ private slots:
     {
         QFETCH(QString, input);
         QFETCH(QString, expected);
-        QCOMPARE(ConnectFlow::disableCacheFile(input), expected == QLatin1String("same") ? input : expected);
+        // As the retry does it: decoded once, switched off, encoded at the core.
+        QString retried = input;
+        if (std::optional<Json> document = ConfigText::decode(input)) {
+            if (ConfigHelper::disableCacheFile(*document))
+                retried = ConfigText::encode(*document);
+        }
+        QCOMPARE(retried, expected == QLatin1String("same") ? input : expected);
     }
 };
 
