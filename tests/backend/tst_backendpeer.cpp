@@ -2,6 +2,7 @@
 // sequences later tests rely on (delay, hang, reset, raw bodies, envelope
 // overrides, "reset, 502, hang, 200"), the connection each request came on,
 // and the scenario files that script them.
+#include "peercase.h"
 #include "peerclient.h"
 
 #include <QCryptographicHash>
@@ -40,16 +41,11 @@ class TestBackendPeer : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<FakeClock> m_clock;
-    std::unique_ptr<BackendPeer> peer;
+    PeerCase m_peers;
+    BackendPeer *peer = nullptr;
     std::unique_ptr<PeerClient> client;
 
-    FakeClock &clock()
-    {
-        if (!m_clock)
-            m_clock = std::make_unique<FakeClock>();
-        return *m_clock;
-    }
+    FakeClock &clock() { return m_peers.clock(); }
 
     bool restart(const BackendPeer::Options &options)
     {
@@ -63,17 +59,14 @@ class TestBackendPeer : public QObject
 private slots:
     void init()
     {
-        peer = std::make_unique<BackendPeer>();
-        QVERIFY2(peer->startForTests(), qPrintable(peer->errorString()));
+        QVERIFY2(m_peers.start(), qPrintable(m_peers.errorString()));
+        peer = m_peers.peer();
         client = std::make_unique<PeerClient>(*peer);
     }
     void cleanup()
     {
-        // Sockets and their timers go before the clock that drives them.
         client.reset();
-        peer.reset();
-        settle();
-        m_clock.reset();
+        m_peers.stop();
     }
 
     void recordsRequests()

@@ -8,11 +8,11 @@
 #include "backendpeer.h"
 #include "fakeconnectivity.h"
 #include "networkmanager.h"
+#include "peersettings.h"
 #include "pooledhttpclient.h"
 #include "preferences.h"
 #include "taskrunner.h"
 #include "testhosts.h"
-#include "testpaths.h"
 
 #include <QRegularExpression>
 #include <QTest>
@@ -197,13 +197,7 @@ private slots:
                         return PeerResponse::envelope(0, QStringLiteral("ok"), Json{{"id", "k"}, {"key", "x"}});
                     });
 
-        AppSettings settings;
-        const QVariantMap discovery = TestHosts::discoverySettings();
-        for (auto it = discovery.cbegin(); it != discovery.cend(); ++it)
-            settings.set(it.key(), it.value());
-        settings.set(AppSettings::ExtraCaFile, TestPaths::caFile());
-        settings.set(AppSettings::Proxy, QStringLiteral("127.0.0.1:%1").arg(peer->proxyPort()));
-        AppSettings::setInstance(settings);
+        PeerSettings::install(peer->proxyPort(), TestHosts::discoverySettings());
 
         prefs = std::make_unique<MemoryPreferences>();
         Preferences::setInstance(prefs.get());

@@ -1,5 +1,6 @@
 #include "peerprocesses.h"
 
+#include "peersettings.h"
 #include "testpaths.h"
 
 #include <QDir>
@@ -100,13 +101,12 @@ bool PeerProcesses::start(const Options &options, QString *why)
         return fail(QStringLiteral("the core stand-in did not start"));
 
     m_proxyPort = static_cast<quint16>(proxy.captured(1).toUInt());
-    QVariantMap values{
+    QVariantMap values = PeerSettings::values(m_proxyPort);
+    values.insert(QVariantMap{
         {QString::fromLatin1(AppSettings::EndpointOverride), endpoint()},
         {QString::fromLatin1(AppSettings::InitialEndpoint), endpoint()},
-        {QString::fromLatin1(AppSettings::ExtraCaFile), TestPaths::caFile()},
-        {QString::fromLatin1(AppSettings::Proxy), QStringLiteral("127.0.0.1:%1").arg(m_proxyPort)},
         {QString::fromLatin1(AppSettings::CoreSocket), coreSocket()},
-    };
+    });
     values.insert(options.settings);
 
     m_settings = AppSettings();

@@ -7,17 +7,16 @@
 #include "apiservice.h"
 #include "appsettings.h"
 #include "backenddata.h"
-#include "backendpeer.h"
 #include "credentialstore.h"
 #include "guardedcall.h"
 #include "logcapture.h"
 #include "networkmanager.h"
+#include "peercase.h"
 #include "pooledhttpclient.h"
 #include "startuptrace.h"
 #include "preferences.h"
 #include "storagekeys.h"
 #include "taskrunner.h"
-#include "testpaths.h"
 
 #include <QFile>
 #include <QSettings>
@@ -47,25 +46,6 @@ QString email()
 QString password()
 {
     return QString::fromLatin1(BackendData::kPassword);
-}
-
-// Runs a task on the real clock until it ends (socket I/O with the peer).
-template<typename T>
-T run(QCoro::Task<T> task)
-{
-    TaskWatch<T> watch(std::move(task));
-    if (!settle([&] { return watch.done(); }))
-        qFatal("the task did not end");
-    if (watch.failed())
-        qFatal("the task threw: %s", qPrintable(watch.error()));
-    return *watch.value();
-}
-
-void run(QCoro::Task<> task)
-{
-    TaskWatch<> watch(std::move(task));
-    if (!settle([&] { return watch.done(); }))
-        qFatal("the task did not end");
 }
 
 const DriveOptions kWithPeer{.realQuiet = 100ms};
@@ -112,6 +92,7 @@ class TestApiService : public QObject
 {
     Q_OBJECT
 
+    PeerCase m_peers;
     BackendPeer *peer = nullptr;
     BackendData *data = nullptr;
     std::unique_ptr<QTemporaryDir> dir;
@@ -136,7 +117,7 @@ class TestApiService : public QObject
         Preferences::setInstance(prefs.get());
         client = std::make_unique<ApiClient>(NetworkManager::instance());
         service = std::make_unique<ApiService>(*client);
-        run(service->initStorage());
+        runOnRealClock(service->initStorage());
         service->setDeviceInfo(kDevice);
     }
 
@@ -151,7 +132,7 @@ class TestApiService : public QObject
 
     void signInAnn()
     {
-        const ResultMap r = run(service->login(email(), password()));
+        const ResultMap r = runOnRealClock(service->login(email(), password()));
         QVERIFY2(r.code == 0, qPrintable(r.message));
     }
 
@@ -160,14 +141,11 @@ class TestApiService : public QObject
 private slots:
     void initTestCase()
     {
-        peer = new BackendPeer(this);
-        QVERIFY2(peer->startForTests(), qPrintable(peer->errorString()));
-        AppSettings settings;
-        settings.set(AppSettings::ExtraCaFile, TestPaths::caFile());
-        settings.set(AppSettings::Proxy, QStringLiteral("127.0.0.1:%1").arg(peer->proxyPort()));
-        settings.set(AppSettings::EndpointOverride, QStringLiteral("https://api.lumvaren.test/v1"));
-        settings.set(AppSettings::AccessValue, QStringLiteral("room-value"));
-        AppSettings::setInstance(settings);
+        QVERIFY2(m_peers.start({
+            {QString::fromLatin1(AppSettings::EndpointOverride), QStringLiteral("https://api.lumvaren.test/v1")},
+            {QString::fromLatin1(AppSettings::AccessValue), QStringLiteral("room-value")},
+        }), qPrintable(m_peers.errorString()));
+        peer = m_peers.peer();
         peer->route(QStringLiteral("DELETE"), QStringLiteral("/device/{id}"),
                     [this](const PeerRequest &) { return deviceAnswer; });
     }
@@ -212,7 +190,7 @@ private slots:
 
     void sessionSurvivesARestart()
     {
-        const ResultMap r = run(service->login(email(), password()));
+        const ResultMap r = runOnRealClock(service->login(email(), password()));
         QCOMPARE(r.code, 0);
         QCOMPARE(r.message, QStringLiteral("Login successful"));
         const QString token = QString::fromStdString(r.dataValue("token").get<std::string>());
@@ -235,7 +213,7 @@ private slots:
         QVERIFY(!fileText(iniPath).contains("SECRET-"));
         QCOMPARE(creds->peek(StorageKeys::authToken()), token);
 
-        const ResultMap check = run(service->refreshSession(true));
+        const ResultMap check = runOnRealClock(service->refreshSession(true));
         QCOMPARE(check.message, QStringLiteral("Authentication valid"));
         COMPARE_JSON(check.dataValue("authenticated"), true);
     }
@@ -365,7 +343,7 @@ private slots:
         QStringList announced;
         connect(service.get(), &ApiService::userEvent, this, [&](const Json &u) { announced.append(JsonText::toQString(u)); });
 
-        const ResultMap r = run(service->checkAuth(true));
+        const ResultMap r = runOnRealClock(service->checkAuth(true));
         QCOMPARE(r.code, 0);
         QCOMPARE(r.message, message);
         COMPARE_JSON(r.dataValue("authenticated"), signedIn);
@@ -381,7 +359,7 @@ private slots:
             QCOMPARE(announced, QStringList{QStringLiteral("null")});
             peer->clearFaults();
             // Nothing is left that blocks the guest account.
-            QCOMPARE(run(service->registerGuest()).message, QStringLiteral("Guest account created"));
+            QCOMPARE(runOnRealClock(service->registerGuest()).message, QStringLiteral("Guest account created"));
         }
     }
 
@@ -399,7 +377,7 @@ private slots:
         signInAnn();
         startService();
         NetworkManager::instance().setEndpoint(endpoint.isEmpty() ? std::nullopt : std::optional<QString>(endpoint));
-        const ResultMap r = run(service->checkAuth(true));
+        const ResultMap r = runOnRealClock(service->checkAuth(true));
         QCOMPARE(r.code, 0);
         QCOMPARE(r.message, QStringLiteral("Using cached authentication"));
         COMPARE_JSON(r.dataValue("cached"), true);
@@ -411,13 +389,13 @@ private slots:
     void checkWithoutTokenUsesTheCachedUser()
     {
         prefs->setString(StorageKeys::currentUser(), QStringLiteral(R"({"id":"7","email":"x@y.test"})"));
-        ResultMap r = run(service->checkAuth(true));
+        ResultMap r = runOnRealClock(service->checkAuth(true));
         QCOMPARE(r.message, QStringLiteral("User data cached but not authenticated"));
         COMPARE_JSON(r.dataValue("authenticated"), false);
         COMPARE_JSON(r.dataValue("user")["id"], "7");
 
         prefs->setString(StorageKeys::currentUser(), QStringLiteral("not json"));
-        r = run(service->checkAuth(true));
+        r = runOnRealClock(service->checkAuth(true));
         QCOMPARE(r.message, QStringLiteral("Not authenticated"));
         QVERIFY(!storedInFile(StorageKeys::currentUser()));
         QCOMPARE(sent(QStringLiteral("POST /user")), 0);
@@ -432,7 +410,7 @@ private slots:
         TaskWatch<ResultMap> login(service->login(email(), password()));
         QCOMPARE(service->authFlowCount(), 1);
         QVERIFY(settle([&] { return sent(QStringLiteral("POST /auth/login")) == 1; }));
-        const ResultMap check = run(service->checkAuth(true));
+        const ResultMap check = runOnRealClock(service->checkAuth(true));
         QCOMPARE(check.message, QStringLiteral("Auth flow in progress"));
         COMPARE_JSON(check.dataValue("authenticated"), false);
         clock.advance(300ms);
@@ -454,7 +432,7 @@ private slots:
         peer->setFault(QStringLiteral("POST /user"), late(400));
         TaskWatch<ResultMap> check(service->checkAuth(true));
         QVERIFY(settle([&] { return sent(QStringLiteral("POST /user")) == 1; }));
-        const ResultMap login = run(service->login(QStringLiteral("  bob "), password()));
+        const ResultMap login = runOnRealClock(service->login(QStringLiteral("  bob "), password()));
         QCOMPARE(login.message, QStringLiteral("Login successful"));
         QVERIFY(!check.done());
         clock.advance(400ms);
@@ -487,7 +465,7 @@ private slots:
         QFETCH(int, code);
         QFETCH(QString, message);
         QFETCH(QString, sentAs);
-        const ResultMap r = run(service->login(identifier, secret));
+        const ResultMap r = runOnRealClock(service->login(identifier, secret));
         QCOMPARE(r.code, code);
         QCOMPARE(r.message, message);
         QCOMPARE(service->isAuthenticated(), code == 0);
@@ -528,7 +506,7 @@ private slots:
         QFETCH(int, code);
         QFETCH(QString, message);
         peer->setFault(route, fault);
-        const ResultMap r = run(service->login(email(), password()));
+        const ResultMap r = runOnRealClock(service->login(email(), password()));
         QCOMPARE(r.code, code);
         QCOMPARE(r.message, message);
         // No half session: neither a token in memory, in the client or in the
@@ -542,12 +520,12 @@ private slots:
 
     void failedSignInLeavesNoHalfSession()
     {
-        QCOMPARE(run(service->registerGuest()).code, 0);
+        QCOMPARE(runOnRealClock(service->registerGuest()).code, 0);
         QStringList announced;
         connect(service.get(), &ApiService::userEvent, this,
                 [&](const Json &u) { announced.append(JsonText::toQString(u)); });
         peer->setFault(QStringLiteral("POST /user"), answer(503, QString()));
-        QCOMPARE(run(service->login(email(), password())).code, 503);
+        QCOMPARE(runOnRealClock(service->login(email(), password())).code, 503);
         QVERIFY(!service->currentUser());
         QVERIFY(!service->token());
         QVERIFY(!creds->peek(StorageKeys::authToken()));
@@ -561,17 +539,17 @@ private slots:
     {
         const QString address = QStringLiteral("new@mail.lumvaren.test");
         const QString secret = QStringLiteral("SECRET-pw-2");
-        ResultMap r = run(service->registerAccount(address, secret, {.referrerCode = QStringLiteral("REF1")}));
+        ResultMap r = runOnRealClock(service->registerAccount(address, secret, {.referrerCode = QStringLiteral("REF1")}));
         QCOMPARE(r.code, 0);
         QCOMPARE(r.message, QStringLiteral("Verification code sent"));
         QVERIFY(!r.data);
         QVERIFY(!service->token());
 
         // A wrong code, then the code that was sent.
-        r = run(service->registerAccount(address, secret, {.verificationCode = QStringLiteral("SECRET-code-0")}));
+        r = runOnRealClock(service->registerAccount(address, secret, {.verificationCode = QStringLiteral("SECRET-code-0")}));
         QCOMPARE(r.code, 400);
         QCOMPARE(r.message, QStringLiteral("Invalid verification code"));
-        r = run(service->registerAccount(address, secret, {.verificationCode = data->codeSentTo(address)}));
+        r = runOnRealClock(service->registerAccount(address, secret, {.verificationCode = data->codeSentTo(address)}));
         QCOMPARE(r.code, 0);
         QCOMPARE(r.message, QStringLiteral("Registration successful"));
         COMPARE_JSON(r.dataValue("user")["email"], address.toStdString());
@@ -584,10 +562,10 @@ private slots:
     {
         peer->setFault(QStringLiteral("POST /auth/register"),
                        answer(401, QStringLiteral("Email VERIFICATION REQUIRED again")));
-        ResultMap r = run(service->registerAccount(QStringLiteral("a@b.test"), QStringLiteral("SECRET-pw-3")));
+        ResultMap r = runOnRealClock(service->registerAccount(QStringLiteral("a@b.test"), QStringLiteral("SECRET-pw-3")));
         QCOMPARE(r.code, 0);
         QCOMPARE(r.message, QStringLiteral("Verification code sent"));
-        r = run(service->registerAccount(QStringLiteral("a@b.test"), QStringLiteral("SECRET-pw-3"),
+        r = runOnRealClock(service->registerAccount(QStringLiteral("a@b.test"), QStringLiteral("SECRET-pw-3"),
                                          {.verificationCode = QStringLiteral("SECRET-code-5")}));
         QCOMPARE(r.code, 401);
         QCOMPARE(r.message, QStringLiteral("Email VERIFICATION REQUIRED again"));
@@ -595,7 +573,7 @@ private slots:
 
     void registrationByUserName()
     {
-        const ResultMap r = run(service->registerAccount(QStringLiteral("ignored@b.test"), QStringLiteral("SECRET-pw-4"),
+        const ResultMap r = runOnRealClock(service->registerAccount(QStringLiteral("ignored@b.test"), QStringLiteral("SECRET-pw-4"),
                                                          {.username = QStringLiteral("carol")}));
         QCOMPARE(r.message, QStringLiteral("Registration successful"));
         const Json body = *JsonText::parse(peer->requests().first().body);
@@ -607,7 +585,7 @@ private slots:
     void registrationWhoseProfileFails()
     {
         peer->setFault(QStringLiteral("POST /user"), answer(502, QString()));
-        const ResultMap r = run(service->registerAccount(std::nullopt, QStringLiteral("SECRET-pw-5"),
+        const ResultMap r = runOnRealClock(service->registerAccount(std::nullopt, QStringLiteral("SECRET-pw-5"),
                                                          {.username = QStringLiteral("dave")}));
         QCOMPARE(r.code, 502);
         QCOMPARE(r.message, QStringLiteral("Failed to retrieve user profile"));
@@ -619,7 +597,7 @@ private slots:
 
     void guestAccount()
     {
-        ResultMap r = run(service->registerGuest());
+        ResultMap r = runOnRealClock(service->registerGuest());
         QCOMPARE(r.code, 0);
         QCOMPARE(r.message, QStringLiteral("Guest account created"));
         QVERIFY(!r.guarded);
@@ -629,7 +607,7 @@ private slots:
         QCOMPARE(body.size(), 3u); // the device members only
 
         peer->clearRecord();
-        r = run(service->registerGuest());
+        r = runOnRealClock(service->registerGuest());
         QCOMPARE(r.message, QStringLiteral("Session already exists or is being established"));
         QCOMPARE(r.guarded, true);
         QVERIFY(peer->requests().isEmpty());
@@ -653,7 +631,7 @@ private slots:
         peer->setFault(slowRoute, late(400));
         TaskWatch<ResultMap> guest(service->registerGuest());
         QVERIFY(settle([&] { return sent(slowRoute) == 1; }));
-        const ResultMap login = run(service->login(email(), password()));
+        const ResultMap login = runOnRealClock(service->login(email(), password()));
         QCOMPARE(login.message, QStringLiteral("Login successful"));
         QVERIFY(!guest.done());
         clock.advance(400ms);
@@ -667,7 +645,7 @@ private slots:
     void guestWhoseProfileFails()
     {
         peer->setFault(QStringLiteral("POST /user"), answer(503, QString()));
-        const ResultMap r = run(service->registerGuest());
+        const ResultMap r = runOnRealClock(service->registerGuest());
         QCOMPARE(r.code, 503);
         QCOMPARE(r.message, QStringLiteral("Failed to retrieve user profile"));
         QVERIFY(!service->token());
@@ -679,23 +657,23 @@ private slots:
     void passwordReset()
     {
         const QString fresh = QStringLiteral("SECRET-new-pw");
-        ResultMap r = run(service->sendPasswordResetCode(kDevice, email(), fresh));
+        ResultMap r = runOnRealClock(service->sendPasswordResetCode(kDevice, email(), fresh));
         QCOMPARE(r.code, 0);
         QCOMPARE(r.message, QStringLiteral("Verification code sent to your email"));
         COMPARE_JSON(r.dataValue("verification_required"), true);
 
-        r = run(service->resetPassword(kDevice, email(), fresh, QStringLiteral("SECRET-code-0")));
+        r = runOnRealClock(service->resetPassword(kDevice, email(), fresh, QStringLiteral("SECRET-code-0")));
         QCOMPARE(r.code, 400);
         QCOMPARE(r.message, QStringLiteral("Invalid verification code"));
         QCOMPARE(service->authFlowCount(), 0);
 
-        r = run(service->resetPassword(kDevice, email(), fresh, *data->codeSentTo(email())));
+        r = runOnRealClock(service->resetPassword(kDevice, email(), fresh, *data->codeSentTo(email())));
         QCOMPARE(r.code, 0);
         QCOMPARE(r.message, QStringLiteral("Password reset successful"));
         QVERIFY(service->isAuthenticated());
         QCOMPARE(creds->peek(StorageKeys::authToken()), service->token());
         QCOMPARE(service->currentDeviceId(), QString::fromStdString((*service->currentUser())["device"]["id"].get<std::string>()));
-        QCOMPARE(run(service->login(email(), fresh)).code, 0);
+        QCOMPARE(runOnRealClock(service->login(email(), fresh)).code, 0);
     }
 
     void resetCodeAnswers_data()
@@ -715,7 +693,7 @@ private slots:
         QFETCH(int, code);
         QFETCH(QString, message);
         peer->setFault(QStringLiteral("POST /auth/reset"), fault);
-        const ResultMap r = run(service->sendPasswordResetCode(kDevice, email(), QStringLiteral("SECRET-new-pw")));
+        const ResultMap r = runOnRealClock(service->sendPasswordResetCode(kDevice, email(), QStringLiteral("SECRET-new-pw")));
         QCOMPARE(r.code, code);
         QCOMPARE(r.message, message);
     }
@@ -725,16 +703,16 @@ private slots:
     void deletionByEmailWithItsCode()
     {
         signInAnn();
-        ResultMap r = run(service->requestAccountDeletionCode(kDevice, email(), QStringLiteral("SECRET-wrong")));
+        ResultMap r = runOnRealClock(service->requestAccountDeletionCode(kDevice, email(), QStringLiteral("SECRET-wrong")));
         QCOMPARE(r.code, 401);
         QCOMPARE(r.message, QStringLiteral("Invalid credentials"));
-        r = run(service->requestAccountDeletionCode(kDevice, email(), password()));
+        r = runOnRealClock(service->requestAccountDeletionCode(kDevice, email(), password()));
         QCOMPARE(r.code, 0);
         QCOMPARE(r.message, QStringLiteral("Verification code sent to your email"));
         COMPARE_JSON(r.dataValue("verification_required"), true);
 
         peer->clearRecord();
-        r = run(service->deleteAccount(kDevice, email(), password(), *data->codeSentTo(email())));
+        r = runOnRealClock(service->deleteAccount(kDevice, email(), password(), *data->codeSentTo(email())));
         QCOMPARE(r.code, 0);
         QCOMPARE(r.message, QStringLiteral("Account deleted successfully"));
         QVERIFY(!data->accountByEmail(email()));
@@ -746,7 +724,7 @@ private slots:
     void deletionCodeAnsweredPlainly()
     {
         peer->setFault(QStringLiteral("POST /auth/delete"), answer(0, QString()));
-        const ResultMap r = run(service->requestAccountDeletionCode(kDevice, email(), password()));
+        const ResultMap r = runOnRealClock(service->requestAccountDeletionCode(kDevice, email(), password()));
         QCOMPARE(r.code, 0);
         QCOMPARE(r.message, QStringLiteral("Verification code sent"));
         COMPARE_JSON(r.dataValue("verification_required"), true);
@@ -754,15 +732,15 @@ private slots:
 
     void deletionByUserName()
     {
-        run(service->login(QStringLiteral("bob"), password()));
-        ResultMap r = run(service->deleteUsernameAccount(kDevice, QStringLiteral("SECRET-wrong"), QStringLiteral("bob")));
+        runOnRealClock(service->login(QStringLiteral("bob"), password()));
+        ResultMap r = runOnRealClock(service->deleteUsernameAccount(kDevice, QStringLiteral("SECRET-wrong"), QStringLiteral("bob")));
         QCOMPARE(r.code, 401);
         QVERIFY(service->isAuthenticated());
         peer->setFault(QStringLiteral("POST /auth/delete"), answer(500, QString(), 1));
-        r = run(service->deleteUsernameAccount(kDevice, password(), QStringLiteral("nobody")));
+        r = runOnRealClock(service->deleteUsernameAccount(kDevice, password(), QStringLiteral("nobody")));
         QCOMPARE(r.code, 500);
         QCOMPARE(r.message, QStringLiteral("Account deletion failed"));
-        r = run(service->deleteUsernameAccount(kDevice, password(), QStringLiteral("bob")));
+        r = runOnRealClock(service->deleteUsernameAccount(kDevice, password(), QStringLiteral("bob")));
         QCOMPARE(r.message, QStringLiteral("Account deleted successfully"));
         QVERIFY(!service->isAuthenticated());
     }
@@ -830,7 +808,7 @@ private slots:
     {
         signInAnn();
         service->setDeviceInfo(DeviceMap{{QStringLiteral("name"), QStringLiteral("Windows 11 Pro")}});
-        const ResultMap r = run(service->logout());
+        const ResultMap r = runOnRealClock(service->logout());
         QCOMPARE(r.message, QStringLiteral("Logout successful"));
         QCOMPARE(revokes(), 0);
         QVERIFY(!service->isAuthenticated());
@@ -840,11 +818,11 @@ private slots:
 
     void membership()
     {
-        ResultMap r = run(service->getMembership());
+        ResultMap r = runOnRealClock(service->getMembership());
         QCOMPARE(r.code, 401);
         QCOMPARE(r.message, QStringLiteral("Authentication required"));
         signInAnn();
-        r = run(service->getMembership());
+        r = runOnRealClock(service->getMembership());
         QCOMPARE(r.code, 0);
         QCOMPARE(r.message, QStringLiteral("Membership info retrieved"));
         QVERIFY(r.dataValue("status").is_string());
@@ -852,7 +830,7 @@ private slots:
         PeerFault empty;
         empty.rawBody = R"({"code":0,"message":"ok"})";
         peer->setFault(QStringLiteral("GET /member"), empty);
-        r = run(service->getMembership());
+        r = runOnRealClock(service->getMembership());
         QCOMPARE(r.code, 500);
         QCOMPARE(r.message, QStringLiteral("Failed to get membership info"));
         QVERIFY(!r.data);
@@ -897,9 +875,9 @@ private slots:
 
     void authenticatedData()
     {
-        QCOMPARE(run(service->loadAuthenticatedData()).code, 401);
+        QCOMPARE(runOnRealClock(service->loadAuthenticatedData()).code, 401);
         signInAnn();
-        ResultMap r = run(service->loadAuthenticatedData());
+        ResultMap r = runOnRealClock(service->loadAuthenticatedData());
         QCOMPARE(r.message, QStringLiteral("Authenticated data loaded"));
         QVERIFY(service->authDataLoaded());
         QCOMPARE(service->membershipResult()->message.isEmpty(), false);
@@ -907,16 +885,16 @@ private slots:
         QVERIFY(storedInFile(StorageKeys::userBonusStatus()));
 
         peer->clearRecord();
-        r = run(service->loadAuthenticatedData());
+        r = runOnRealClock(service->loadAuthenticatedData());
         QCOMPARE(r.message, QStringLiteral("Using cached auth data"));
         QVERIFY(peer->requests().isEmpty());
 
         // A new session loads again.
-        run(service->logout());
+        runOnRealClock(service->logout());
         QVERIFY(!service->authDataLoaded());
         signInAnn();
         peer->clearRecord();
-        QCOMPARE(run(service->loadAuthenticatedData()).message, QStringLiteral("Authenticated data loaded"));
+        QCOMPARE(runOnRealClock(service->loadAuthenticatedData()).message, QStringLiteral("Authenticated data loaded"));
         QCOMPARE(sent(QStringLiteral("GET /member")), 1);
         QCOMPARE(sent(QStringLiteral("GET /bonus")), 1);
     }
@@ -944,14 +922,14 @@ private slots:
         signInAnn();
         peer->setFault(QStringLiteral("GET /member"), answer(503, QStringLiteral("Member service down")));
         peer->setFault(QStringLiteral("GET /bonus"), answer(503, QStringLiteral("Bonus service down")));
-        ResultMap r = run(service->loadAuthenticatedData());
+        ResultMap r = runOnRealClock(service->loadAuthenticatedData());
         QCOMPARE(r.code, 503);
         QCOMPARE(r.message, QStringLiteral("Member service down"));
         QVERIFY(!service->authDataLoaded());
 
         // Rate limited with something cached: the cache comes back.
         peer->clearFaults();
-        QCOMPARE(run(service->loadAuthenticatedData()).code, 0);
+        QCOMPARE(runOnRealClock(service->loadAuthenticatedData()).code, 0);
         DrainedClock drained(UtcTime::fromUtcFields(2030, 1, 1)); // well past the five minutes
         FakeClock &clock = drained.clock;
         peer->setFault(QStringLiteral("GET /bonus"), answer(429, QStringLiteral("Slow down")));
