@@ -2,13 +2,13 @@
 #include "corestandin.h"
 #include "coresocket.h"
 #include "fakeclock.h"
+#include "peerprogram.h"
 #include "wireclient.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -616,13 +616,10 @@ private slots:
         }
         const QString callLog = m_dir->filePath(QStringLiteral("calls.jsonl"));
         const QString log = m_dir->filePath(QStringLiteral("korrin.log"));
-        QProcess proc;
-        proc.start(QStringLiteral(LUMVAREN_CORE_STANDIN_EXE),
-                   {QStringLiteral("--socket"), socketPath(), QStringLiteral("--scenario"), scenario,
+        PeerProgram proc(PeerProgram::Peer::CoreStandIn, PeerProgram::Errors::Keep);
+        proc.start({QStringLiteral("--socket"), socketPath(), QStringLiteral("--scenario"), scenario,
                     QStringLiteral("--log-file"), log, QStringLiteral("--call-log"), callLog});
-        QVERIFY(proc.waitForStarted());
-        QVERIFY(QTest::qWaitFor([&] { return proc.canReadLine() || proc.state() == QProcess::NotRunning; }, 10000));
-        QCOMPARE(proc.readLine().trimmed(), "lumvaren-core-standin ready " + socketPath().toUtf8());
+        QCOMPARE(proc.waitReady(), QStringLiteral("lumvaren-core-standin ready ") + socketPath());
 
         WireClient client;
         QVERIFY(client.connectTo(socketPath()));
@@ -634,15 +631,13 @@ private slots:
         QVERIFY(settle([&] { return readFile(log).count('\n') == 4; }));
         QVERIFY(readFile(log).endsWith("INFO log line 4\n"));
 
-        proc.terminate();
-        QVERIFY(proc.waitForFinished());
+        QVERIFY(proc.stop());
 
         // A scenario it cannot use stops it at once, with the reason.
         QFile(scenario).open(QIODevice::WriteOnly | QIODevice::Truncate);
-        proc.start(QStringLiteral(LUMVAREN_CORE_STANDIN_EXE), {QStringLiteral("--scenario"), scenario});
-        QVERIFY(proc.waitForFinished());
-        QCOMPARE(proc.exitCode(), 1);
-        QVERIFY(proc.readAllStandardError().contains("not JSON"));
+        proc.start({QStringLiteral("--scenario"), scenario});
+        QCOMPARE(proc.waitEnded(), std::optional<int>(1));
+        QVERIFY(proc.errorOutput().contains("not JSON"));
     }
 };
 
