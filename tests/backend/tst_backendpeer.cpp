@@ -4,6 +4,7 @@
 // and the scenario files that script them.
 #include "peercase.h"
 #include "peerclient.h"
+#include "testpaths.h"
 
 #include <QCryptographicHash>
 #include <QTemporaryDir>
@@ -16,11 +17,6 @@ namespace {
 QString str(const Json &j)
 {
     return j.is_string() ? QString::fromStdString(j.get<std::string>()) : JsonText::toQString(j);
-}
-
-QString scenario(const char *name)
-{
-    return QStringLiteral(LUMVAREN_PEER_SCENARIOS "/") + QString::fromLatin1(name);
 }
 
 // Through the host mapping, under a name that is not loopback.
@@ -231,7 +227,7 @@ private slots:
     // "reset, 502, hang, 200", one step a request, the last one repeating.
     void fourStepSequence()
     {
-        QVERIFY2(peer->loadScenario(scenario("flaky-ping.json")), qPrintable(peer->errorString()));
+        QVERIFY2(peer->loadScenario(TestPaths::peerScenario("flaky-ping.json")), qPrintable(peer->errorString()));
         FakeClock &fake = clock();
         const QString url = named(QStringLiteral("/ping"));
 
@@ -286,7 +282,7 @@ private slots:
     // connection, then the peer closes it and the third comes on a new one.
     void requestsKnowTheirConnection()
     {
-        QVERIFY2(peer->loadScenario(scenario("connections.json")), qPrintable(peer->errorString()));
+        QVERIFY2(peer->loadScenario(TestPaths::peerScenario("connections.json")), qPrintable(peer->errorString()));
         for (int i = 0; i < 3; ++i) {
             const PeerAnswer a = PeerClient::wait(client->get(named(QStringLiteral("/ping"))));
             QCOMPARE(a.status, 200);

@@ -13,6 +13,7 @@
 #include "preferences.h"
 #include "taskrunner.h"
 #include "testhosts.h"
+#include "testpaths.h"
 
 #include <QRegularExpression>
 #include <QTest>
@@ -22,11 +23,6 @@ using namespace std::chrono_literals;
 Q_DECLARE_METATYPE(QList<ConnectivityKind>)
 
 namespace {
-
-QString scenarioFile(const char *name)
-{
-    return QStringLiteral(LUMVAREN_PEER_SCENARIOS "/") + QString::fromLatin1(name);
-}
 
 QString seed(const char *label)
 {
@@ -190,7 +186,7 @@ private slots:
         clock = std::make_unique<FakeClock>();
         peer = std::make_unique<BackendPeer>();
         QVERIFY2(peer->startForTests(), qPrintable(peer->errorString()));
-        QVERIFY2(peer->loadScenario(scenarioFile("discovery-sources.json")), qPrintable(peer->errorString()));
+        QVERIFY2(peer->loadScenario(TestPaths::peerScenario("discovery-sources.json")), qPrintable(peer->errorString()));
         // The initial endpoint is the backend's own name.
         peer->route(QStringLiteral("api.lumvaren.test"), QStringLiteral("GET"), QStringLiteral("/ed25519.pub"),
                     [](const PeerRequest &) {

@@ -6,6 +6,7 @@
 #include "peercase.h"
 #include "peerclient.h"
 #include "testhosts.h"
+#include "testpaths.h"
 
 #include <QNetworkProxy>
 #include <QSslError>
@@ -14,11 +15,6 @@
 using namespace std::chrono_literals;
 
 namespace {
-
-QString scenario(const char *name)
-{
-    return QStringLiteral(LUMVAREN_PEER_SCENARIOS "/") + QString::fromLatin1(name);
-}
 
 QString https(const QString &host, const QString &path)
 {
@@ -49,7 +45,7 @@ class TestPeerNetwork : public QObject
 
     bool load(const char *name)
     {
-        if (peer->loadScenario(scenario(name)))
+        if (peer->loadScenario(TestPaths::peerScenario(name)))
             return true;
         qWarning() << peer->errorString();
         return false;

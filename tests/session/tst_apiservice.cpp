@@ -17,6 +17,7 @@
 #include "preferences.h"
 #include "storagekeys.h"
 #include "taskrunner.h"
+#include "testpaths.h"
 
 #include <QFile>
 #include <QSettings>
@@ -78,12 +79,6 @@ PeerFault late(int ms, int times = 1)
     f.delayMs = ms;
     f.times = times;
     return f;
-}
-
-QByteArray fileText(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 } // namespace
@@ -209,8 +204,8 @@ private slots:
         QVERIFY(storedInFile(StorageKeys::currentUser()));
         QVERIFY(storedInFile(StorageKeys::authTokenTimestamp()));
         QVERIFY(!storedInFile(StorageKeys::authToken()));
-        QVERIFY(!fileText(iniPath).contains(token.toUtf8()));
-        QVERIFY(!fileText(iniPath).contains("SECRET-"));
+        QVERIFY(!TestPaths::readFile(iniPath).contains(token.toUtf8()));
+        QVERIFY(!TestPaths::readFile(iniPath).contains("SECRET-"));
         QCOMPARE(creds->peek(StorageKeys::authToken()), token);
 
         const ResultMap check = runOnRealClock(service->refreshSession(true));

@@ -8,6 +8,7 @@
 #include "preferencesstore.h"
 #include "storagekeys.h"
 #include "taskrunner.h"
+#include "testpaths.h"
 #include "utctime.h"
 
 #include <QFile>
@@ -24,12 +25,6 @@ namespace {
 
 constexpr const char *kToken = "SECRET-token-7";
 constexpr const char *kOldToken = "SECRET-token-legacy";
-
-QByteArray fileText(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 int warningsAbout(const LogCapture &log, const QString &text)
 {
@@ -88,8 +83,8 @@ private slots:
             QCOMPARE(creds.peek(StorageKeys::authToken()), QString::fromLatin1(kToken));
             runOnRealClock(store->setString(StorageKeys::currentDeviceId(), QStringLiteral("d-1")));
         }
-        QVERIFY(!fileText(iniPath).contains(kToken));
-        QVERIFY(fileText(iniPath).contains("d-1"));
+        QVERIFY(!TestPaths::readFile(iniPath).contains(kToken));
+        QVERIFY(TestPaths::readFile(iniPath).contains("d-1"));
 
         // A new run over the same file and store reads it back.
         SettingsPreferences again(iniPath);
@@ -125,7 +120,7 @@ private slots:
             QSettings raw(iniPath, QSettings::IniFormat);
             raw.setValue(StorageKeys::authToken(), QString::fromLatin1(kOldToken));
         }
-        QVERIFY(fileText(iniPath).contains(kOldToken));
+        QVERIFY(TestPaths::readFile(iniPath).contains(kOldToken));
         MemoryCredentialStore creds;
         if (storeHoldsOne)
             creds.put(StorageKeys::authToken(), QString::fromLatin1(kToken));
@@ -137,7 +132,7 @@ private slots:
         creds.setReachable(true);
         QCOMPARE(creds.peek(StorageKeys::authToken()).value_or(QString()), inStoreAfter);
         QVERIFY(!prefs.contains(StorageKeys::authToken()));
-        QVERIFY(!fileText(iniPath).contains(kOldToken));
+        QVERIFY(!TestPaths::readFile(iniPath).contains(kOldToken));
     }
 
     void withoutAStoreTheTokenStaysInMemoryWithOneWarning()
@@ -151,7 +146,7 @@ private slots:
         runOnRealClock(store->setString(StorageKeys::authToken(), QString::fromLatin1(kToken)));
         runOnRealClock(store->setString(StorageKeys::authToken(), QStringLiteral("SECRET-token-8")));
         QCOMPARE(store->getString(StorageKeys::authToken()), QStringLiteral("SECRET-token-8"));
-        QVERIFY(!fileText(iniPath).contains("SECRET-"));
+        QVERIFY(!TestPaths::readFile(iniPath).contains("SECRET-"));
         QCOMPARE(warningsAbout(log, QStringLiteral("No credential store is reachable")), 1);
         QVERIFY(log.contains(QStringLiteral("kept in memory for this run only")));
         QVERIFY(!log.contains(QStringLiteral("SECRET-")));
@@ -166,7 +161,7 @@ private slots:
         SettingsPreferences prefs(iniPath);
         prefs.setString(StorageKeys::authToken(), QString::fromLatin1(kToken));
         QVERIFY(!prefs.contains(StorageKeys::authToken()));
-        QVERIFY(!fileText(iniPath).contains(kToken));
+        QVERIFY(!TestPaths::readFile(iniPath).contains(kToken));
         QVERIFY(log.contains(QStringLiteral("Refused to keep a credential in the preferences")));
         QVERIFY(!log.contains(QString::fromLatin1(kToken)));
     }
