@@ -98,11 +98,8 @@ private slots:
         NetworkManager::instance().resetForTests();
         NetworkManager::instance().setEndpoint(QStringLiteral("https://api.lumvaren.test/v1"));
         PooledHttpClient::resetShared();
-        delete data; // fresh accounts for every test
-        data = new BackendData(peer);
+        data = m_peers.freshData();
         client = new ApiClient(NetworkManager::instance());
-        peer->clearFaults();
-        peer->clearRecord();
     }
 
     void cleanup()

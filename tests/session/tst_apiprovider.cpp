@@ -164,10 +164,7 @@ private slots:
     void init()
     {
         clock = std::make_unique<FakeClock>();
-        delete data;
-        data = new BackendData(peer);
-        peer->clearFaults();
-        peer->clearRecord();
+        data = m_peers.freshData();
         dir = std::make_unique<QTemporaryDir>();
         creds = std::make_unique<MemoryCredentialStore>();
         CredentialStore::setInstance(creds.get());

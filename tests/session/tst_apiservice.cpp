@@ -154,13 +154,10 @@ private slots:
     void init()
     {
         log = std::make_unique<LogCapture>();
-        delete data;
-        data = new BackendData(peer); // fresh accounts for every test
+        data = m_peers.freshData();
         peer->route(QStringLiteral("DELETE"), QStringLiteral("/device/{id}"),
                     [this](const PeerRequest &) { return deviceAnswer; });
         deviceAnswer = PeerResponse::envelope(0, QStringLiteral("ok"));
-        peer->clearFaults();
-        peer->clearRecord();
         dir = std::make_unique<QTemporaryDir>();
         iniPath = dir->filePath(QStringLiteral("prefs.ini"));
         creds = std::make_unique<MemoryCredentialStore>();

@@ -24,10 +24,21 @@ void PeerCase::stop()
 {
     if (!m_peer && !m_clock)
         return;
-    // Sockets and their timers go before the clock that drives them.
+    // Sockets and their timers go before the clock that drives them; the
+    // data goes with the backend.
+    m_data = nullptr;
     m_peer.reset();
     settle();
     m_clock.reset();
+}
+
+BackendData *PeerCase::freshData()
+{
+    delete m_data;
+    m_data = new BackendData(m_peer.get());
+    m_peer->clearFaults();
+    m_peer->clearRecord();
+    return m_data;
 }
 
 FakeClock &PeerCase::clock()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "backenddata.h"
 #include "backendpeer.h"
 #include "fakeclock.h"
 
@@ -29,6 +30,10 @@ public:
     void stop();
 
     BackendPeer *peer() const { return m_peer.get(); }
+    // Fresh accounts for the next test: the backend's data starts over
+    // (the data before goes), and its faults and record are cleared. The
+    // data belongs to the backend.
+    BackendData *freshData();
     // A fake clock for protocol time, made on first use, so that a case
     // that never asks for one runs on the real clock.
     FakeClock &clock();
@@ -37,4 +42,5 @@ public:
 private:
     std::unique_ptr<FakeClock> m_clock;
     std::unique_ptr<BackendPeer> m_peer;
+    BackendData *m_data = nullptr;
 };
