@@ -14,6 +14,7 @@
 #include "testpaths.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QEventLoop>
 
 #include <benchmark/benchmark.h>

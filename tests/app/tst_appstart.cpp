@@ -5,6 +5,7 @@
 #include "peerprocesses.h"
 #include "settle.h"
 #include "testhosts.h"
+#include "testpaths.h"
 #include "tls.h"
 
 #include <QElapsedTimer>
@@ -181,7 +182,7 @@ private slots:
         PeerProcesses peers(dir.path());
         QString why;
         PeerProcesses::Options options;
-        options.coreScenario = QStringLiteral(LUMVAREN_PEER_SCENARIOS "/core-needs-elevation.json");
+        options.coreScenario = TestPaths::peerScenario("core-needs-elevation.json");
         QVERIFY2(peers.start(options, &why), qPrintable(why));
         const QString text = runApp(peers, dir.path(), "never printed", 30000);
         QVERIFY2(text.contains(QLatin1String("[App] start abandoned")), qPrintable(text));
@@ -210,7 +211,7 @@ private slots:
         }
         PeerProcesses peers(dir.path());
         PeerProcesses::Options options;
-        options.backendScenarios = {QStringLiteral(LUMVAREN_PEER_SCENARIOS "/discovery-sources.json"), blocked};
+        options.backendScenarios = {TestPaths::peerScenario("discovery-sources.json"), blocked};
         options.settings = TestHosts::discoverySettings();
         options.settings.insert(QString::fromLatin1(AppSettings::EndpointOverride), QString());
         QString why;

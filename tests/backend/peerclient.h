@@ -3,6 +3,7 @@
 #include "appsettings.h"
 #include "async.h"
 #include "backendpeer.h"
+#include "peersettings.h"
 #include "taskrunner.h"
 #include "testpaths.h"
 #include "tls.h"
@@ -41,10 +42,8 @@ struct PeerAnswer
 class PeerClient
 {
 public:
-    explicit PeerClient(const BackendPeer &peer)
+    explicit PeerClient(const BackendPeer &peer) : settings(PeerSettings::forProxy(peer.proxyPort()))
     {
-        settings.set(AppSettings::ExtraCaFile, TestPaths::caFile());
-        settings.set(AppSettings::Proxy, QStringLiteral("127.0.0.1:%1").arg(peer.proxyPort()));
         m_nam = std::make_unique<QNetworkAccessManager>();
         m_nam->setProxy(lumvarenProxy(settings));
     }

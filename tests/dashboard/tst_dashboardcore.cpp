@@ -8,6 +8,7 @@
 #include "korrinprovider.h"
 #include "korrintunnel.h"
 #include "taskrunner.h"
+#include "testpaths.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -178,7 +179,7 @@ private slots:
     // switched off in what the core receives.
     void firstStartStopsOneRetry()
     {
-        QFile scenario(QStringLiteral(LUMVAREN_PEER_SCENARIOS "/core-first-start-stops.json"));
+        QFile scenario(TestPaths::peerScenario("core-first-start-stops.json"));
         QVERIFY(scenario.open(QIODevice::ReadOnly));
         m_account->config = encoded(configJson("n1"));
         m_account->fetched = {encoded(configJson("n2"))};

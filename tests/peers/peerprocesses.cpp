@@ -1,32 +1,12 @@
 #include "peerprocesses.h"
 
+#include "peersettings.h"
 #include "testpaths.h"
 
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <QSettings>
-
-namespace {
-
-// Waits for the line a peer prints once it listens; empty when it ended first.
-QString readyLine(QProcess &process, const QByteArray &marker)
-{
-    QByteArray out;
-    if (!process.waitForStarted(20000))
-        return QString();
-    while (process.state() == QProcess::Running) {
-        out += process.readAllStandardOutput();
-        const qsizetype at = out.indexOf(marker);
-        if (at >= 0 && out.indexOf('\n', at) > at)
-            return QString::fromUtf8(out.mid(at, out.indexOf('\n', at) - at));
-        if (!process.waitForReadyRead(20000))
-            break;
-    }
-    return QString();
-}
-
-} // namespace
 
 PeerProcesses::PeerProcesses(const QString &runDir) : m_dir(runDir) {}
 
@@ -74,39 +54,34 @@ bool PeerProcesses::start(const Options &options, QString *why)
             return fail(QStringLiteral("no such setting: %1").arg(it.key()));
     }
 
-    m_backend = std::make_unique<QProcess>();
-    m_backend->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     QStringList backendArgs{QStringLiteral("--cert"), TestPaths::serverCertFile(), QStringLiteral("--key"),
                             TestPaths::serverKeyFile(), QStringLiteral("--wrong-cert"), TestPaths::wrongNameCertFile(),
                             QStringLiteral("--wrong-key"), TestPaths::wrongNameKeyFile(),
                             QStringLiteral("--record"), backendRecordFile()};
     for (const QString &scenario : options.backendScenarios)
         backendArgs << QStringLiteral("--scenario") << scenario;
-    m_backend->start(QStringLiteral(LUMVAREN_BACKEND_PEER_BINARY), backendArgs);
+    m_backend.start(backendArgs);
 
-    m_core = std::make_unique<QProcess>();
-    m_core->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     QStringList coreArgs{QStringLiteral("--socket"), coreSocket(), QStringLiteral("--log-file"), coreLogFile(),
                          QStringLiteral("--call-log"), coreCallLog()};
     if (!options.coreScenario.isEmpty())
         coreArgs << QStringLiteral("--scenario") << options.coreScenario;
-    m_core->start(QStringLiteral(LUMVAREN_CORE_STANDIN_BINARY), coreArgs);
+    m_core.start(coreArgs);
 
-    const QString backendReady = readyLine(*m_backend, "lumvaren-backend-peer listening");
+    const QString backendReady = m_backend.waitReady();
     const auto proxy = QRegularExpression(QStringLiteral("\"proxy\":(\\d+)")).match(backendReady);
-    if (!proxy.hasMatch())
+    if (!backendReady.startsWith(QLatin1String("lumvaren-backend-peer listening")) || !proxy.hasMatch())
         return fail(QStringLiteral("the local backend did not start"));
-    if (readyLine(*m_core, "lumvaren-core-standin ready").isEmpty())
+    if (!m_core.waitReady().startsWith(QLatin1String("lumvaren-core-standin ready")))
         return fail(QStringLiteral("the core stand-in did not start"));
 
     m_proxyPort = static_cast<quint16>(proxy.captured(1).toUInt());
-    QVariantMap values{
+    QVariantMap values = PeerSettings::values(m_proxyPort);
+    values.insert(QVariantMap{
         {QString::fromLatin1(AppSettings::EndpointOverride), endpoint()},
         {QString::fromLatin1(AppSettings::InitialEndpoint), endpoint()},
-        {QString::fromLatin1(AppSettings::ExtraCaFile), TestPaths::caFile()},
-        {QString::fromLatin1(AppSettings::Proxy), QStringLiteral("127.0.0.1:%1").arg(m_proxyPort)},
         {QString::fromLatin1(AppSettings::CoreSocket), coreSocket()},
-    };
+    });
     values.insert(options.settings);
 
     m_settings = AppSettings();
@@ -124,15 +99,6 @@ bool PeerProcesses::start(const Options &options, QString *why)
 
 void PeerProcesses::stop()
 {
-    for (auto *p : {m_backend.get(), m_core.get()}) {
-        if (p && p->state() != QProcess::NotRunning) {
-            p->terminate();
-            if (!p->waitForFinished(5000)) {
-                p->kill();
-                p->waitForFinished();
-            }
-        }
-    }
-    m_backend.reset();
-    m_core.reset();
+    m_backend.stop();
+    m_core.stop();
 }

@@ -2,9 +2,9 @@
 
 #include "appsettings.h"
 #include "json.h"
+#include "peerprogram.h"
 
 #include <QList>
-#include <QProcess>
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
@@ -55,8 +55,8 @@ private:
     QString file(const char *name) const;
 
     QString m_dir;
-    std::unique_ptr<QProcess> m_backend;
-    std::unique_ptr<QProcess> m_core;
+    PeerProgram m_backend{PeerProgram::Peer::Backend};
+    PeerProgram m_core{PeerProgram::Peer::CoreStandIn};
     AppSettings m_settings;
     quint16 m_proxyPort = 0;
 };

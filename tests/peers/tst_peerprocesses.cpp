@@ -4,6 +4,7 @@
 #include "peerprocesses.h"
 #include "settle.h"
 #include "testhosts.h"
+#include "testpaths.h"
 #include "tls.h"
 #include "wireclient.h"
 
@@ -12,21 +13,6 @@
 #include <QNetworkReply>
 #include <QTemporaryDir>
 #include <QTest>
-
-namespace {
-
-QString scenario(const char *name)
-{
-    return QStringLiteral(LUMVAREN_PEER_SCENARIOS "/") + QString::fromLatin1(name);
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-} // namespace
 
 class TestPeerProcesses : public QObject
 {
@@ -54,7 +40,7 @@ private slots:
         }
         PeerProcesses peers(dir.path());
         PeerProcesses::Options options;
-        options.backendScenarios = {scenario("discovery-hosts.json"), scenario("blocked-hosts.json")};
+        options.backendScenarios = {TestPaths::peerScenario("discovery-hosts.json"), TestPaths::peerScenario("blocked-hosts.json")};
         options.coreScenario = coreScenario;
         const QStringList fallbacks{QStringLiteral("ZmFsbGJhY2sx"), QStringLiteral("ZmFsbGJhY2sy")};
         options.settings = {
@@ -90,14 +76,14 @@ private slots:
         QNetworkReply *wrong = get(nam, settings, TestHosts::seedEndpoint(QStringLiteral("seed-0003")) + QStringLiteral("/ping"));
         QCOMPARE(wrong->error(), QNetworkReply::SslHandshakeFailedError);
         delete wrong;
-        QVERIFY(readFile(peers.backendRecordFile()).contains(R"("host":"api.seed-0001.test")"));
+        QVERIFY(TestPaths::readFile(peers.backendRecordFile()).contains(R"("host":"api.seed-0001.test")"));
 
         // The core follows its file, and its log grows while it runs.
         WireClient core;
         QVERIFY(core.connectTo(peers.coreSocket()));
         QCOMPARE_JSON(core.callAndWait(QStringLiteral("checkKorrinPermission")), false);
-        QVERIFY(settle([&] { return readFile(peers.coreLogFile()).count('\n') == 2; }));
-        QVERIFY(readFile(peers.coreLogFile()).endsWith(" INFO tick 2\n"));
+        QVERIFY(settle([&] { return TestPaths::readFile(peers.coreLogFile()).count('\n') == 2; }));
+        QVERIFY(TestPaths::readFile(peers.coreLogFile()).endsWith(" INFO tick 2\n"));
     }
 
     void unknownSettingIsRefused()

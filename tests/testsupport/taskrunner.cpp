@@ -28,3 +28,12 @@ bool driveFakeClock(FakeClock &clock, const std::function<bool()> &done, const D
         clock.advance(std::max(*next - clock.monotonicNow(), std::chrono::milliseconds(0)));
     }
 }
+
+void runOnRealClock(QCoro::Task<> task, std::chrono::milliseconds bound)
+{
+    TaskWatch<> watch(std::move(task));
+    if (!settle([&] { return watch.done(); }, bound))
+        qFatal("the task did not end");
+    if (watch.failed())
+        qFatal("the task threw: %s", qPrintable(watch.error()));
+}

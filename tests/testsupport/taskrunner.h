@@ -1,5 +1,6 @@
 #pragma once
 
+#include "clienterror.h"
 #include "fakeclock.h"
 #include "settle.h"
 
@@ -13,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <type_traits>
+#include <utility>
 
 // Runs a task detached; the result appears in the returned slot when the task
 // ends (for tasks that do not throw).
@@ -45,6 +47,8 @@ public:
     QString error() const { return m_state->error.value_or(QString()); }
     // The value, once done without an exception.
     const std::optional<Stored> &value() const { return m_state->value; }
+    // The value moved out (for values that cannot be copied).
+    std::optional<Stored> takeValue() { return std::exchange(m_state->value, std::nullopt); }
 
 private:
     struct State
@@ -64,7 +68,7 @@ private:
                 state->value = co_await std::move(task);
             }
         } catch (const std::exception &e) {
-            state->error = QString::fromUtf8(e.what());
+            state->error = ClientError::describe(e);
         } catch (...) {
             state->error = QStringLiteral("a non-standard exception");
         }
@@ -87,7 +91,7 @@ struct DriveOptions
     // While this answers true (real I/O under way, say), the fake clock waits
     // for it, at most realBound each time: a slow machine then cannot make
     // a time limit pass before an answer that is on its way.
-    std::function<bool()> holdClock;
+    std::function<bool()> holdClock = {};
 };
 
 // Moves the fake clock from one due timer to the next, letting queued work
@@ -115,3 +119,20 @@ std::optional<T> runToCompletion(FakeClock &clock, QCoro::Task<T> task, const Dr
     }
     return watch.value();
 }
+
+// Runs `task` on the real clock until it ends, for work that waits on socket
+// I/O or another process only, and gives its value. A task that does not end
+// within `bound`, or throws, stops the test program: nothing after it could
+// mean anything.
+template<typename T>
+T runOnRealClock(QCoro::Task<T> task, std::chrono::milliseconds bound = kSettleBound)
+{
+    TaskWatch<T> watch(std::move(task));
+    if (!settle([&] { return watch.done(); }, bound))
+        qFatal("the task did not end");
+    if (watch.failed())
+        qFatal("the task threw: %s", qPrintable(watch.error()));
+    return std::move(*watch.takeValue());
+}
+
+void runOnRealClock(QCoro::Task<> task, std::chrono::milliseconds bound = kSettleBound);

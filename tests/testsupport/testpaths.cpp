@@ -1,6 +1,6 @@
 #include "testpaths.h"
 
-#include <QtGlobal>
+#include <QFile>
 
 namespace TestPaths {
 
@@ -16,5 +16,16 @@ QString serverCertFile() { return dataDir() + QStringLiteral("/tls/server.pem");
 QString serverKeyFile() { return dataDir() + QStringLiteral("/tls/server.key"); }
 QString wrongNameCertFile() { return dataDir() + QStringLiteral("/tls/wrong-name.pem"); }
 QString wrongNameKeyFile() { return dataDir() + QStringLiteral("/tls/wrong-name.key"); }
+
+QString peerScenario(const char *name)
+{
+    return QStringLiteral(LUMVAREN_PEER_SCENARIOS_DIR "/") + QString::fromLatin1(name);
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
 
 } // namespace TestPaths

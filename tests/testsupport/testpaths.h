@@ -1,8 +1,11 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
-// Where the build put the generated test material (certificates).
+// Where the build put the generated test material (certificates), where the
+// peers' ready-made scenario files are, and reading a file a test wrote or
+// a program under test left.
 namespace TestPaths {
 QString dataDir();
 QString caFile();         // the test CA the client is told to trust
@@ -13,4 +16,8 @@ QString serverKeyFile();
 // name a client asked for.
 QString wrongNameCertFile();
 QString wrongNameKeyFile();
+// A scenario file of tests/peers/scenarios, by file name.
+QString peerScenario(const char *name);
+// The file's bytes; empty when it cannot be read.
+QByteArray readFile(const QString &path);
 } // namespace TestPaths

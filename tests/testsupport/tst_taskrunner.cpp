@@ -6,6 +6,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <memory>
 #include <stdexcept>
 
 using namespace std::chrono_literals;
@@ -76,6 +77,21 @@ private slots:
         Latch never;
         TaskWatch<> stuck(never.wait());
         QVERIFY(!runToCompletion(clock, stuck, {.realBound = 50ms}));
+    }
+
+    // A task that waits on real events only ends on the real clock, and a
+    // value that cannot be copied comes out whole.
+    void runsOnTheRealClock()
+    {
+        Latch latch;
+        QTimer::singleShot(30, &latch, &Latch::open);
+        auto opened = [](Latch &l) -> QCoro::Task<std::unique_ptr<int>> {
+            co_await l.wait();
+            co_return std::make_unique<int>(7);
+        };
+        const std::unique_ptr<int> value = runOnRealClock(opened(latch));
+        QVERIFY(value);
+        QCOMPARE(*value, 7);
     }
 
     void drainRunsChainedHops()

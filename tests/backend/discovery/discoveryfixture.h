@@ -10,6 +10,7 @@
 #include "backendpeer.h"
 #include "fakeconnectivity.h"
 #include "networkmanager.h"
+#include "peersettings.h"
 #include "pooledhttpclient.h"
 #include "preferences.h"
 #include "storagekeys.h"
@@ -27,11 +28,6 @@ Q_DECLARE_METATYPE(QList<ConnectivityKind>)
 class DiscoveryFixture
 {
 protected:
-    static QString scenarioFile(const char *name)
-    {
-        return QStringLiteral(LUMVAREN_PEER_SCENARIOS "/") + QString::fromLatin1(name);
-    }
-
     static QString seed(const char *label)
     {
         return TestHosts::seedOf(QString::fromLatin1(label));
@@ -188,20 +184,14 @@ protected:
         clock = std::make_unique<FakeClock>();
         peer = std::make_unique<BackendPeer>();
         QVERIFY2(peer->startForTests(), qPrintable(peer->errorString()));
-        QVERIFY2(peer->loadScenario(scenarioFile("discovery-sources.json")), qPrintable(peer->errorString()));
+        QVERIFY2(peer->loadScenario(TestPaths::peerScenario("discovery-sources.json")), qPrintable(peer->errorString()));
         // The initial endpoint is the backend's own name.
         peer->route(QStringLiteral("api.lumvaren.test"), QStringLiteral("GET"), QStringLiteral("/ed25519.pub"),
                     [](const PeerRequest &) {
                         return PeerResponse::envelope(0, QStringLiteral("ok"), Json{{"id", "k"}, {"key", "x"}});
                     });
 
-        AppSettings settings;
-        const QVariantMap discovery = TestHosts::discoverySettings();
-        for (auto it = discovery.cbegin(); it != discovery.cend(); ++it)
-            settings.set(it.key(), it.value());
-        settings.set(AppSettings::ExtraCaFile, TestPaths::caFile());
-        settings.set(AppSettings::Proxy, QStringLiteral("127.0.0.1:%1").arg(peer->proxyPort()));
-        AppSettings::setInstance(settings);
+        PeerSettings::install(peer->proxyPort(), TestHosts::discoverySettings());
 
         prefs = std::make_unique<MemoryPreferences>();
         Preferences::setInstance(prefs.get());

@@ -3,8 +3,10 @@
 // refuses, resets or swallows, a certificate with the wrong name, and bodies
 // that drip, break off, come chunked or stall. Each is scripted from a
 // scenario file that ./scripts/run can use as well.
+#include "peercase.h"
 #include "peerclient.h"
 #include "testhosts.h"
+#include "testpaths.h"
 
 #include <QNetworkProxy>
 #include <QSslError>
@@ -13,11 +15,6 @@
 using namespace std::chrono_literals;
 
 namespace {
-
-QString scenario(const char *name)
-{
-    return QStringLiteral(LUMVAREN_PEER_SCENARIOS "/") + QString::fromLatin1(name);
-}
 
 QString https(const QString &host, const QString &path)
 {
@@ -32,16 +29,11 @@ class TestPeerNetwork : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<FakeClock> m_clock;
-    std::unique_ptr<BackendPeer> peer;
+    PeerCase m_peers;
+    BackendPeer *peer = nullptr;
     std::unique_ptr<PeerClient> client;
 
-    FakeClock &clock()
-    {
-        if (!m_clock)
-            m_clock = std::make_unique<FakeClock>();
-        return *m_clock;
-    }
+    FakeClock &clock() { return m_peers.clock(); }
 
     QString seen() const
     {
@@ -53,7 +45,7 @@ class TestPeerNetwork : public QObject
 
     bool load(const char *name)
     {
-        if (peer->loadScenario(scenario(name)))
+        if (peer->loadScenario(TestPaths::peerScenario(name)))
             return true;
         qWarning() << peer->errorString();
         return false;
@@ -62,16 +54,14 @@ class TestPeerNetwork : public QObject
 private slots:
     void init()
     {
-        peer = std::make_unique<BackendPeer>();
-        QVERIFY2(peer->startForTests(), qPrintable(peer->errorString()));
+        QVERIFY2(m_peers.start(), qPrintable(m_peers.errorString()));
+        peer = m_peers.peer();
         client = std::make_unique<PeerClient>(*peer);
     }
     void cleanup()
     {
         client.reset();
-        peer.reset();
-        settle();
-        m_clock.reset();
+        m_peers.stop();
     }
 
     // Every name discovery uses verifies against the test CA: the seed

@@ -7,12 +7,12 @@
 #include "appsettings.h"
 #include "authapi.h"
 #include "backenddata.h"
-#include "backendpeer.h"
 #include "bonusapi.h"
 #include "fakeclock.h"
 #include "logcapture.h"
 #include "memberapi.h"
 #include "networkmanager.h"
+#include "peercase.h"
 #include "pooledhttpclient.h"
 #include "preferences.h"
 #include "productapi.h"
@@ -20,7 +20,6 @@
 #include "recordjson.h"
 #include "serverapi.h"
 #include "taskrunner.h"
-#include "testpaths.h"
 #include "userapi.h"
 
 #include <QTest>
@@ -28,16 +27,6 @@
 using namespace std::chrono_literals;
 
 namespace {
-
-
-template<typename T>
-T await(QCoro::Task<T> task)
-{
-    auto r = launchTask(std::move(task));
-    if (!QTest::qWaitFor([&] { return r->has_value(); }, 10000))
-        qFatal("no answer");
-    return std::move(**r);
-}
 
 const DeviceMap kDevice{{QStringLiteral("name"), QStringLiteral("Windows 11 Pro")},
                         {QStringLiteral("serial"), QStringLiteral("4C4C4544-0042")},
@@ -68,6 +57,7 @@ class TestResources : public QObject
 {
     Q_OBJECT
 
+    PeerCase m_peers;
     BackendPeer *peer = nullptr;
     BackendData *data = nullptr;
     MemoryPreferences prefs;
@@ -89,7 +79,7 @@ class TestResources : public QObject
     }
     QString signIn()
     {
-        const auto r = await(AuthApi(*client).login(kDevice, password(), email(), std::nullopt));
+        const auto r = runOnRealClock(AuthApi(*client).login(kDevice, password(), email(), std::nullopt));
         client->setToken(r.data.value().token);
         return r.data->token;
     }
@@ -97,12 +87,8 @@ class TestResources : public QObject
 private slots:
     void initTestCase()
     {
-        peer = new BackendPeer(this);
-        QVERIFY2(peer->startForTests(), qPrintable(peer->errorString()));
-        AppSettings settings;
-        settings.set(AppSettings::ExtraCaFile, TestPaths::caFile());
-        settings.set(AppSettings::Proxy, QStringLiteral("127.0.0.1:%1").arg(peer->proxyPort()));
-        AppSettings::setInstance(settings);
+        QVERIFY2(m_peers.start(), qPrintable(m_peers.errorString()));
+        peer = m_peers.peer();
         Preferences::setInstance(&prefs);
     }
 
@@ -116,11 +102,8 @@ private slots:
         NetworkManager::instance().resetForTests();
         NetworkManager::instance().setEndpoint(QStringLiteral("https://api.lumvaren.test/v1"));
         PooledHttpClient::resetShared();
-        delete data; // fresh accounts for every test
-        data = new BackendData(peer);
+        data = m_peers.freshData();
         client = new ApiClient(NetworkManager::instance());
-        peer->clearFaults();
-        peer->clearRecord();
     }
 
     void cleanup()
@@ -136,7 +119,7 @@ private slots:
         AuthApi auth(*client);
         client->setToken(QStringLiteral("SECRET-held-token")); // never sent by these calls
 
-        auto r = await(auth.login(kDevice, password(), email(), std::nullopt));
+        auto r = runOnRealClock(auth.login(kDevice, password(), email(), std::nullopt));
         QCOMPARE(lastBody(QStringLiteral("POST /auth/login")),
                  QStringLiteral(R"({"email":"ann@mail.lumvaren.test","password":"SECRET-password-1","name":"Windows 11 Pro",)"
                                 R"("serial":"4C4C4544-0042","system":"windows 24H2"})"));
@@ -145,22 +128,22 @@ private slots:
         QCOMPARE(r.data->id, QStringLiteral("1")); // a number in the answer
         QVERIFY(r.data->token.startsWith(QLatin1String("SECRET-token-")));
 
-        r = await(auth.login(std::nullopt, password(), std::nullopt, QStringLiteral("bob")));
+        r = runOnRealClock(auth.login(std::nullopt, password(), std::nullopt, QStringLiteral("bob")));
         QCOMPARE(lastBody(QStringLiteral("POST /auth/login")),
                  QStringLiteral(R"({"username":"bob","password":"SECRET-password-1","name":"","serial":"","system":""})"));
         QCOMPARE(r.code, 0);
 
         DeviceMap partial{{QStringLiteral("name"), QVariant()}, {QStringLiteral("system"), QStringLiteral("windows ")}};
-        r = await(auth.registerGuest(partial));
+        r = runOnRealClock(auth.registerGuest(partial));
         QCOMPARE(lastBody(QStringLiteral("POST /auth/register")), QStringLiteral(R"({"name":"","serial":"","system":"windows "})"));
         QCOMPARE(r.code, 0);
         QCOMPARE(data->accountCount(), 3);
 
-        await(auth.sendResetCode(kDevice, email(), QStringLiteral("SECRET-new-1")));
+        runOnRealClock(auth.sendResetCode(kDevice, email(), QStringLiteral("SECRET-new-1")));
         QCOMPARE(lastBody(QStringLiteral("POST /auth/reset")),
                  QStringLiteral(R"({"email":"ann@mail.lumvaren.test","password":"SECRET-new-1","name":"Windows 11 Pro",)"
                                 R"("serial":"4C4C4544-0042","system":"windows 24H2"})"));
-        await(auth.confirmDeleteAccount(kDevice, email(), password(), QStringLiteral("SECRET-code-x")));
+        runOnRealClock(auth.confirmDeleteAccount(kDevice, email(), password(), QStringLiteral("SECRET-code-x")));
         QCOMPARE(lastBody(QStringLiteral("POST /auth/delete")),
                  QStringLiteral(R"({"email":"ann@mail.lumvaren.test","password":"SECRET-password-1","name":"Windows 11 Pro",)"
                                 R"("serial":"4C4C4544-0042","system":"windows 24H2","code":"SECRET-code-x"})"));
@@ -174,7 +157,7 @@ private slots:
     {
         AuthApi auth(*client);
         const QString address = QStringLiteral("new@mail.lumvaren.test");
-        auto r = await(auth.registerAccount(kDevice, address, std::nullopt, QStringLiteral("SECRET-pw-2"), std::nullopt,
+        auto r = runOnRealClock(auth.registerAccount(kDevice, address, std::nullopt, QStringLiteral("SECRET-pw-2"), std::nullopt,
                                             QStringLiteral("REF1")));
         QCOMPARE(lastBody(QStringLiteral("POST /auth/register")),
                  QStringLiteral(R"({"email":"new@mail.lumvaren.test","password":"SECRET-pw-2","name":"Windows 11 Pro",)"
@@ -184,14 +167,14 @@ private slots:
         const auto code = data->codeSentTo(address);
         QVERIFY(code);
 
-        r = await(auth.registerAccount(kDevice, address, std::nullopt, QStringLiteral("SECRET-pw-2"), *code, std::nullopt));
+        r = runOnRealClock(auth.registerAccount(kDevice, address, std::nullopt, QStringLiteral("SECRET-pw-2"), *code, std::nullopt));
         QCOMPARE(r.code, 0);
         QVERIFY(!r.data->token.isEmpty());
         QVERIFY(data->accountByEmail(address));
 
         // The profile keeps every member the server sent.
         client->setToken(r.data->token);
-        const auto profile = await(UserApi(*client).getProfile());
+        const auto profile = runOnRealClock(UserApi(*client).getProfile());
         QCOMPARE(profile.code, 0);
         const Json stored = profile.data->toJson();
         for (const char *key : {"role", "balance", "name", "uuid", "registration_date", "referral_code"})
@@ -203,12 +186,12 @@ private slots:
     void registrationByUserName()
     {
         AuthApi auth(*client);
-        const auto r = await(auth.registerAccount(std::nullopt, std::nullopt, QStringLiteral("carol"),
+        const auto r = runOnRealClock(auth.registerAccount(std::nullopt, std::nullopt, QStringLiteral("carol"),
                                                   QStringLiteral("SECRET-pw-3"), std::nullopt, std::nullopt));
         QCOMPARE(lastBody(QStringLiteral("POST /auth/register")),
                  QStringLiteral(R"({"username":"carol","password":"SECRET-pw-3","name":"","serial":"","system":""})"));
         QCOMPARE(r.code, 0);
-        const auto again = await(auth.registerAccount(std::nullopt, std::nullopt, QStringLiteral("carol"),
+        const auto again = runOnRealClock(auth.registerAccount(std::nullopt, std::nullopt, QStringLiteral("carol"),
                                                       QStringLiteral("SECRET-pw-3"), std::nullopt, std::nullopt));
         QCOMPARE(again.code, 409);
         QCOMPARE(again.message, QStringLiteral("Username already taken"));
@@ -218,38 +201,38 @@ private slots:
     {
         AuthApi auth(*client);
         const QString fresh = QStringLiteral("SECRET-new-2");
-        auto step = await(auth.sendResetCode(kDevice, email(), fresh));
+        auto step = runOnRealClock(auth.sendResetCode(kDevice, email(), fresh));
         QCOMPARE(step.code, 401);
         QVERIFY(step.message.toLower().contains(QLatin1String("verification")));
-        step = await(auth.resetPassword(kDevice, email(), fresh, QStringLiteral("SECRET-wrong")));
+        step = runOnRealClock(auth.resetPassword(kDevice, email(), fresh, QStringLiteral("SECRET-wrong")));
         QCOMPARE(step.code, 400);
-        step = await(auth.resetPassword(kDevice, email(), fresh, data->codeSentTo(email()).value()));
+        step = runOnRealClock(auth.resetPassword(kDevice, email(), fresh, data->codeSentTo(email()).value()));
         QCOMPARE(step.code, 0);
         QVERIFY(step.data->contains("token")); // the object as it came
-        QCOMPARE(await(auth.login(kDevice, password(), email(), std::nullopt)).code, 401);
-        QCOMPARE(await(auth.login(kDevice, fresh, email(), std::nullopt)).code, 0);
+        QCOMPARE(runOnRealClock(auth.login(kDevice, password(), email(), std::nullopt)).code, 401);
+        QCOMPARE(runOnRealClock(auth.login(kDevice, fresh, email(), std::nullopt)).code, 0);
     }
 
     void accountDeletion()
     {
         AuthApi auth(*client);
         // A user-name account goes in one step.
-        auto r = await(auth.deleteAccount(kDevice, password(), std::nullopt, QStringLiteral("bob")));
+        auto r = runOnRealClock(auth.deleteAccount(kDevice, password(), std::nullopt, QStringLiteral("bob")));
         QCOMPARE(lastBody(QStringLiteral("POST /auth/delete")),
                  QStringLiteral(R"({"username":"bob","password":"SECRET-password-1","name":"Windows 11 Pro",)"
                                 R"("serial":"4C4C4544-0042","system":"windows 24H2"})"));
         QCOMPARE(r.code, 0);
-        QCOMPARE(await(auth.login(kDevice, password(), std::nullopt, QStringLiteral("bob"))).code, 401);
+        QCOMPARE(runOnRealClock(auth.login(kDevice, password(), std::nullopt, QStringLiteral("bob"))).code, 401);
 
         // An e-mail account needs the e-mailed code.
         const QString token = signIn();
-        r = await(auth.deleteAccount(kDevice, password(), email(), std::nullopt));
+        r = runOnRealClock(auth.deleteAccount(kDevice, password(), email(), std::nullopt));
         QCOMPARE(r.code, 401);
-        r = await(auth.confirmDeleteAccount(kDevice, email(), password(), data->codeSentTo(email()).value()));
+        r = runOnRealClock(auth.confirmDeleteAccount(kDevice, email(), password(), data->codeSentTo(email()).value()));
         QCOMPARE(r.code, 0);
         QVERIFY(!data->accountByEmail(email()));
-        QCOMPARE(await(UserApi(*client).getProfile()).code, 401); // its session went with it
-        QCOMPARE(await(auth.login(kDevice, password(), email(), std::nullopt)).message, QStringLiteral("Invalid credentials"));
+        QCOMPARE(runOnRealClock(UserApi(*client).getProfile()).code, 401); // its session went with it
+        QCOMPARE(runOnRealClock(auth.login(kDevice, password(), email(), std::nullopt)).message, QStringLiteral("Invalid credentials"));
     }
 
     // ---- tokens -------------------------------------------------------------
@@ -259,15 +242,15 @@ private slots:
         const auto expect401 = [](qint64 code, const QString &message) {
             return code == 401 && message == QLatin1String("Authentication required");
         };
-        auto p = await(UserApi(*client).getProfile());
+        auto p = runOnRealClock(UserApi(*client).getProfile());
         QVERIFY(expect401(p.code, p.message));
-        auto m = await(MemberApi(*client).getMembership());
+        auto m = runOnRealClock(MemberApi(*client).getMembership());
         QVERIFY(expect401(m.code, m.message));
-        auto c = await(MemberApi(*client).fetchConfig());
+        auto c = runOnRealClock(MemberApi(*client).fetchConfig());
         QVERIFY(expect401(c.code, c.message));
-        auto b = await(BonusApi(*client).getBonuses());
+        auto b = runOnRealClock(BonusApi(*client).getBonuses());
         QVERIFY(expect401(b.code, b.message));
-        auto claim = await(BonusApi(*client).claimBonus(QStringLiteral("welcome")));
+        auto claim = runOnRealClock(BonusApi(*client).claimBonus(QStringLiteral("welcome")));
         QVERIFY(expect401(claim.code, claim.message));
         QCOMPARE(peer->requests().size(), 0);
     }
@@ -277,18 +260,18 @@ private slots:
         const QString token = signIn();
         peer->clearRecord();
         PublicApi pub(*client);
-        QCOMPARE(await(pub.getRule()).code, 0);
-        QCOMPARE(await(pub.getLegal()).code, 0);
-        QCOMPARE(await(pub.getPublicBonuses()).data->size(), 2);
-        QCOMPARE(await(ProductApi(*client).getProducts()).code, 0);
-        QCOMPARE(await(ServerApi(*client).getServers()).code, 0);
+        QCOMPARE(runOnRealClock(pub.getRule()).code, 0);
+        QCOMPARE(runOnRealClock(pub.getLegal()).code, 0);
+        QCOMPARE(runOnRealClock(pub.getPublicBonuses()).data->size(), 2);
+        QCOMPARE(runOnRealClock(ProductApi(*client).getProducts()).code, 0);
+        QCOMPARE(runOnRealClock(ServerApi(*client).getServers()).code, 0);
         QCOMPARE(peer->requests().size(), 5);
         for (const PeerRequest &seen : peer->requests())
             QCOMPARE(seen.header(QStringLiteral("Authorization")), QString());
         QCOMPARE(lastBody(QStringLiteral("POST /public/product")), QStringLiteral("{}"));
         QCOMPARE(lastBody(QStringLiteral("POST /public/bonus")), QString());
         // The signed-in calls do send it.
-        QCOMPARE(await(MemberApi(*client).getMembership()).code, 0);
+        QCOMPARE(runOnRealClock(MemberApi(*client).getMembership()).code, 0);
         QCOMPARE(lastAuthorization(), QStringLiteral("Bearer ") + token);
     }
 
@@ -298,23 +281,23 @@ private slots:
     {
         signIn();
         MemberApi member(*client);
-        const auto m = await(member.getMembership());
+        const auto m = runOnRealClock(member.getMembership());
         QCOMPARE(m.code, 0);
         QCOMPARE(m.data->status, QStringLiteral("trial"));
         QVERIFY(m.data->isActiveTrial());
         QCOMPARE(m.data->allowedCountries, (QStringList{QStringLiteral("JP"), QStringLiteral("SG")}));
 
-        const auto config = await(member.fetchConfig());
+        const auto config = runOnRealClock(member.fetchConfig());
         QCOMPARE(config.code, 0);
         QCOMPARE(lastBody(QStringLiteral("POST /member")), QString()); // a POST without a body
         QVERIFY(JsonText::parse(QByteArray::fromBase64(config.data->toLatin1())) == data->config());
 
         peer->setFault(QStringLiteral("POST /member"), withData(Json::object()));
-        const auto none = await(member.fetchConfig());
+        const auto none = runOnRealClock(member.fetchConfig());
         QCOMPARE(none.code, 0);
         QCOMPARE(none.data.value(), QString());
         peer->setFault(QStringLiteral("POST /member"), withData(Json{{"config", 5}}));
-        const auto wrong = await(member.fetchConfig());
+        const auto wrong = runOnRealClock(member.fetchConfig());
         QCOMPARE(wrong.code, 500);
         QVERIFY(wrong.message.startsWith(QLatin1String("Unexpected error: TypeError: ")));
     }
@@ -323,39 +306,39 @@ private slots:
     {
         signIn();
         BonusApi bonus(*client);
-        auto list = await(bonus.getBonuses());
+        auto list = runOnRealClock(bonus.getBonuses());
         QCOMPARE(list.data->size(), 2);
         QCOMPARE(list.data->at(1).reason.value(), QStringLiteral("Come back tomorrow"));
 
-        auto claimed = await(bonus.claimBonus(QStringLiteral("welcome")));
+        auto claimed = runOnRealClock(bonus.claimBonus(QStringLiteral("welcome")));
         QCOMPARE(lastBody(QStringLiteral("POST /bonus")), QStringLiteral(R"({"name":"welcome"})"));
         QCOMPARE(claimed.code, 0);
         QCOMPARE(claimed.data->claimed.value(), true);
-        claimed = await(bonus.claimBonus(QStringLiteral("welcome")));
+        claimed = runOnRealClock(bonus.claimBonus(QStringLiteral("welcome")));
         QCOMPARE(claimed.code, 400);
         QCOMPARE(claimed.message, QStringLiteral("Bonus not available"));
 
         // Only a bare list holds bonuses.
         peer->setFault(QStringLiteral("GET /bonus"), withData(Json{{"bonuses", Json::array({Json{{"name", "x"}}})}}));
-        list = await(bonus.getBonuses());
+        list = runOnRealClock(bonus.getBonuses());
         QCOMPARE(list.code, 0);
         QVERIFY(list.data->isEmpty());
     }
 
     void catalogue()
     {
-        const auto products = await(ProductApi(*client).getProducts());
+        const auto products = runOnRealClock(ProductApi(*client).getProducts());
         QCOMPARE(products.code, 0);
         QCOMPARE(products.data->products.size(), 4);
         QCOMPARE(products.data->products[2].appleSku.value(), QStringLiteral("com.tessary.lumvaren.year"));
         QVERIFY(!products.data->products[3].originalPrice);
         QCOMPARE(products.data->products[0].period, 30.0);
 
-        auto servers = await(ServerApi(*client).getServers());
+        auto servers = runOnRealClock(ServerApi(*client).getServers());
         QCOMPARE(servers.data->size(), 4);
         QCOMPARE(servers.data->at(2).premium, true);
         peer->setFault(QStringLiteral("GET /public/server"), withData(Json::array({Json{{"id", 9}}})));
-        servers = await(ServerApi(*client).getServers());
+        servers = runOnRealClock(ServerApi(*client).getServers());
         QCOMPARE(servers.data->size(), 1); // a bare list serves too
         QCOMPARE(servers.data->at(0).id, 9);
     }
@@ -382,7 +365,7 @@ private slots:
         QFETCH(QString, result);
         if (!data.isEmpty())
             peer->setFault(QStringLiteral("GET /public/rule"), withData(Json::parse(data.toStdString())));
-        const auto r = await(PublicApi(*client).getRule());
+        const auto r = runOnRealClock(PublicApi(*client).getRule());
         QCOMPARE(r.code, code);
         if (code != 0) {
             QVERIFY2(r.message.startsWith(result), qPrintable(r.message));
@@ -397,18 +380,18 @@ private slots:
     void legalPick()
     {
         PublicApi pub(*client);
-        auto doc = await(pub.getLegal());
+        auto doc = runOnRealClock(pub.getLegal());
         QCOMPARE(doc.code, 0);
         QCOMPARE(doc.data->hash, QStringLiteral("legal-2025-06"));
         QCOMPARE(RecordJson::formatTime(doc.data->createdAt), QStringLiteral("2025-06-01T00:00:00.000Z"));
 
         peer->setFault(QStringLiteral("GET /public/legal"),
                        withData(Json{{"legals", Json::array({Json{{"hash", "second"}}})}, {"legal", Json{{"hash", "first"}}}}));
-        doc = await(pub.getLegal());
+        doc = runOnRealClock(pub.getLegal());
         QCOMPARE(doc.data->hash, QStringLiteral("first"));
 
         peer->setFault(QStringLiteral("GET /public/legal"), withData(Json{{"legals", Json::array()}}));
-        doc = await(pub.getLegal());
+        doc = runOnRealClock(pub.getLegal());
         QCOMPARE(doc.code, 500);
         QCOMPARE(doc.message, QStringLiteral("Unexpected error: Exception: No legal document found"));
     }
@@ -455,16 +438,16 @@ private slots:
         QString gotMessage;
         bool gotData = false;
         if (route == QLatin1String("GET /public/server")) {
-            const auto r = await(ServerApi(*client).getServers());
+            const auto r = runOnRealClock(ServerApi(*client).getServers());
             std::tie(gotCode, gotMessage, gotData) = std::tuple(r.code, r.message, r.data.has_value());
         } else if (route == QLatin1String("POST /public/product")) {
-            const auto r = await(ProductApi(*client).getProducts());
+            const auto r = runOnRealClock(ProductApi(*client).getProducts());
             std::tie(gotCode, gotMessage, gotData) = std::tuple(r.code, r.message, r.data.has_value());
         } else if (route == QLatin1String("POST /user")) {
-            const auto r = await(UserApi(*client).getProfile());
+            const auto r = runOnRealClock(UserApi(*client).getProfile());
             std::tie(gotCode, gotMessage, gotData) = std::tuple(r.code, r.message, r.data.has_value());
         } else {
-            const auto r = await(MemberApi(*client).getMembership());
+            const auto r = runOnRealClock(MemberApi(*client).getMembership());
             std::tie(gotCode, gotMessage, gotData) = std::tuple(r.code, r.message, r.data.has_value());
         }
         QCOMPARE(gotCode, code);
@@ -517,7 +500,7 @@ private slots:
         peer->route(QStringLiteral("GET"), QStringLiteral("/order/{id}"), [](const PeerRequest &) {
             return PeerResponse::envelope(0, QStringLiteral("one segment"));
         });
-        const auto r = await(client->request<Json>(ApiPath::join(QStringLiteral("/order"), id)));
+        const auto r = runOnRealClock(client->request<Json>(ApiPath::join(QStringLiteral("/order"), id)));
         QCOMPARE(r.message, QStringLiteral("one segment"));
         QCOMPARE(peer->requests().last().path, path);
     }
@@ -543,14 +526,14 @@ private slots:
         LogCapture logs;
         AuthApi auth(*client);
         signIn();
-        await(auth.registerAccount(kDevice, QStringLiteral("x@mail.lumvaren.test"), std::nullopt,
+        runOnRealClock(auth.registerAccount(kDevice, QStringLiteral("x@mail.lumvaren.test"), std::nullopt,
                                    QStringLiteral("SECRET-pw-5"), QStringLiteral("SECRET-code-bad"), std::nullopt));
-        await(auth.login(kDevice, QStringLiteral("SECRET-wrong"), email(), std::nullopt));
-        await(MemberApi(*client).fetchConfig());
+        runOnRealClock(auth.login(kDevice, QStringLiteral("SECRET-wrong"), email(), std::nullopt));
+        runOnRealClock(MemberApi(*client).fetchConfig());
         PeerFault broken;
         broken.rawBody = QByteArray("SECRET-config-in-a-broken-body");
         peer->setFault(QStringLiteral("POST /member"), broken);
-        QCOMPARE(await(MemberApi(*client).fetchConfig()).code, 500);
+        QCOMPARE(runOnRealClock(MemberApi(*client).fetchConfig()).code, 500);
         QVERIFY(logs.contains(QStringLiteral("POST /member failed with 500")));
         for (const QString &line : logs.all())
             QVERIFY2(!line.contains(QLatin1String("SECRET")), qPrintable(line));

@@ -4,14 +4,13 @@
 // pooled client's retirement.
 #include "apiclient.h"
 #include "appsettings.h"
-#include "backendpeer.h"
 #include "fakeclock.h"
 #include "logcapture.h"
 #include "networkmanager.h"
+#include "peercase.h"
 #include "pooledhttpclient.h"
 #include "preferences.h"
 #include "taskrunner.h"
-#include "testpaths.h"
 
 #include <QNetworkReply>
 #include <QTest>
@@ -37,6 +36,7 @@ class TestApiClient : public QObject
 {
     Q_OBJECT
 
+    PeerCase m_peers;
     BackendPeer *peer = nullptr;
     MemoryPreferences prefs;
     ApiClient *client = nullptr;
@@ -44,10 +44,7 @@ class TestApiClient : public QObject
 
     ApiResponse<Json> get(const QString &path, RequestOptions o = {})
     {
-        auto r = launchTask(client->request<Json>(path, {}, QStringLiteral("GET"), std::move(o)));
-        if (!QTest::qWaitFor([&] { return r->has_value(); }, 10000))
-            qFatal("no answer for %s", qPrintable(path));
-        return **r;
+        return runOnRealClock(client->request<Json>(path, {}, QStringLiteral("GET"), std::move(o)));
     }
 
     static RequestOptions auth()
@@ -60,13 +57,10 @@ class TestApiClient : public QObject
 private slots:
     void initTestCase()
     {
-        peer = new BackendPeer(this);
-        QVERIFY2(peer->startForTests(), qPrintable(peer->errorString()));
-        AppSettings settings;
-        settings.set(AppSettings::ExtraCaFile, TestPaths::caFile());
-        settings.set(AppSettings::Proxy, QStringLiteral("127.0.0.1:%1").arg(peer->proxyPort()));
-        settings.set(AppSettings::SeedTld, QStringLiteral("test"));
-        AppSettings::setInstance(settings);
+        QVERIFY2(m_peers.start({
+            {QString::fromLatin1(AppSettings::SeedTld), QStringLiteral("test")},
+        }), qPrintable(m_peers.errorString()));
+        peer = m_peers.peer();
         Preferences::setInstance(&prefs);
         peer->route(QStringLiteral("GET"), QStringLiteral("/member"), [](const PeerRequest &) {
             return PeerResponse::envelope(0, QStringLiteral("ok"), Json{{"status", "active"}});

@@ -2,7 +2,9 @@
 // sequences later tests rely on (delay, hang, reset, raw bodies, envelope
 // overrides, "reset, 502, hang, 200"), the connection each request came on,
 // and the scenario files that script them.
+#include "peercase.h"
 #include "peerclient.h"
+#include "testpaths.h"
 
 #include <QCryptographicHash>
 #include <QTemporaryDir>
@@ -15,11 +17,6 @@ namespace {
 QString str(const Json &j)
 {
     return j.is_string() ? QString::fromStdString(j.get<std::string>()) : JsonText::toQString(j);
-}
-
-QString scenario(const char *name)
-{
-    return QStringLiteral(LUMVAREN_PEER_SCENARIOS "/") + QString::fromLatin1(name);
 }
 
 // Through the host mapping, under a name that is not loopback.
@@ -40,16 +37,11 @@ class TestBackendPeer : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<FakeClock> m_clock;
-    std::unique_ptr<BackendPeer> peer;
+    PeerCase m_peers;
+    BackendPeer *peer = nullptr;
     std::unique_ptr<PeerClient> client;
 
-    FakeClock &clock()
-    {
-        if (!m_clock)
-            m_clock = std::make_unique<FakeClock>();
-        return *m_clock;
-    }
+    FakeClock &clock() { return m_peers.clock(); }
 
     bool restart(const BackendPeer::Options &options)
     {
@@ -63,17 +55,14 @@ class TestBackendPeer : public QObject
 private slots:
     void init()
     {
-        peer = std::make_unique<BackendPeer>();
-        QVERIFY2(peer->startForTests(), qPrintable(peer->errorString()));
+        QVERIFY2(m_peers.start(), qPrintable(m_peers.errorString()));
+        peer = m_peers.peer();
         client = std::make_unique<PeerClient>(*peer);
     }
     void cleanup()
     {
-        // Sockets and their timers go before the clock that drives them.
         client.reset();
-        peer.reset();
-        settle();
-        m_clock.reset();
+        m_peers.stop();
     }
 
     void recordsRequests()
@@ -238,7 +227,7 @@ private slots:
     // "reset, 502, hang, 200", one step a request, the last one repeating.
     void fourStepSequence()
     {
-        QVERIFY2(peer->loadScenario(scenario("flaky-ping.json")), qPrintable(peer->errorString()));
+        QVERIFY2(peer->loadScenario(TestPaths::peerScenario("flaky-ping.json")), qPrintable(peer->errorString()));
         FakeClock &fake = clock();
         const QString url = named(QStringLiteral("/ping"));
 
@@ -293,7 +282,7 @@ private slots:
     // connection, then the peer closes it and the third comes on a new one.
     void requestsKnowTheirConnection()
     {
-        QVERIFY2(peer->loadScenario(scenario("connections.json")), qPrintable(peer->errorString()));
+        QVERIFY2(peer->loadScenario(TestPaths::peerScenario("connections.json")), qPrintable(peer->errorString()));
         for (int i = 0; i < 3; ++i) {
             const PeerAnswer a = PeerClient::wait(client->get(named(QStringLiteral("/ping"))));
             QCOMPARE(a.status, 200);

@@ -422,6 +422,24 @@ QString BackendData::sendCode(QHash<QString, Verification> &pending, const QStri
     return code;
 }
 
+bool BackendData::takeCode(QHash<QString, Verification> &pending, const QString &email, const QString &code)
+{
+    const auto it = pending.constFind(email.toLower());
+    if (it == pending.cend() || it->code != code)
+        return false;
+    pending.remove(email.toLower());
+    return true;
+}
+
+PeerResponse BackendData::signedInAnswer(const Account &account, const Json &body, const PeerRequest &request,
+                                         const QString &message)
+{
+    Json data = Json::object();
+    data["id"] = account.id.toInt();
+    data["token"] = newSession(account, body, request).toStdString();
+    return answerOk(data, message);
+}
+
 void BackendData::removeAccount(const QString &id)
 {
     for (auto it = m_sessions.begin(); it != m_sessions.end();) {
@@ -521,10 +539,7 @@ PeerResponse BackendData::login(const PeerRequest &request)
     const Account *a = email ? findByEmail(*email) : findByUsername(*username);
     if (!a || a->password.isEmpty() || a->password != password)
         return answerRefusal(401, QStringLiteral("Invalid credentials"));
-    Json data = Json::object();
-    data["id"] = a->id.toInt();
-    data["token"] = newSession(*a, body, request).toStdString();
-    return answerOk(data, QStringLiteral("Login successful"));
+    return signedInAnswer(*a, body, request, QStringLiteral("Login successful"));
 }
 
 PeerResponse BackendData::registerAccount(const PeerRequest &request)
@@ -552,20 +567,15 @@ PeerResponse BackendData::registerAccount(const PeerRequest &request)
             sendCode(m_registrations, *email, *password);
             return answerRefusal(401, QStringLiteral("Email verification required. A code has been sent to your email."));
         }
-        const auto pending = m_registrations.constFind(email->toLower());
-        if (pending == m_registrations.cend() || pending->code != *code)
+        if (!takeCode(m_registrations, *email, *code))
             return answerRefusal(400, QStringLiteral("Invalid verification code"));
-        m_registrations.remove(email->toLower());
         id = addAccount(email, std::nullopt, *password);
     } else {
         return answerRefusal(400, QStringLiteral("Email or username is required"));
     }
     Account *a = findAccount(id);
     a->referrer = referrer;
-    Json data = Json::object();
-    data["id"] = a->id.toInt();
-    data["token"] = newSession(*a, body, request).toStdString();
-    return answerOk(data, QStringLiteral("Registration successful"));
+    return signedInAnswer(*a, body, request, QStringLiteral("Registration successful"));
 }
 
 PeerResponse BackendData::resetPassword(const PeerRequest &request)
@@ -583,15 +593,10 @@ PeerResponse BackendData::resetPassword(const PeerRequest &request)
         sendCode(m_resets, *email, *password);
         return answerRefusal(401, QStringLiteral("Verification required. A reset code has been sent to your email."));
     }
-    const auto pending = m_resets.constFind(email->toLower());
-    if (pending == m_resets.cend() || pending->code != *code)
+    if (!takeCode(m_resets, *email, *code))
         return answerRefusal(400, QStringLiteral("Invalid verification code"));
-    m_resets.remove(email->toLower());
     a->password = *password;
-    Json data = Json::object();
-    data["id"] = a->id.toInt();
-    data["token"] = newSession(*a, body, request).toStdString();
-    return answerOk(data, QStringLiteral("Password reset successful"));
+    return signedInAnswer(*a, body, request, QStringLiteral("Password reset successful"));
 }
 
 PeerResponse BackendData::deleteAccount(const PeerRequest &request)
@@ -610,12 +615,8 @@ PeerResponse BackendData::deleteAccount(const PeerRequest &request)
         sendCode(m_deletions, *email, password);
         return answerRefusal(401, QStringLiteral("Verification required. A code has been sent to your email."));
     }
-    if (email) {
-        const auto pending = m_deletions.constFind(email->toLower());
-        if (pending == m_deletions.cend() || pending->code != *code)
-            return answerRefusal(400, QStringLiteral("Invalid verification code"));
-        m_deletions.remove(email->toLower());
-    }
+    if (email && !takeCode(m_deletions, *email, *code))
+        return answerRefusal(400, QStringLiteral("Invalid verification code"));
     removeAccount(a->id);
     return answerOk(Json::object(), QStringLiteral("Account deleted"));
 }

@@ -88,6 +88,11 @@ private:
     Account *signedIn(const PeerRequest &request, Session **session = nullptr);
     QString newSession(const Account &account, const Json &body, const PeerRequest &request);
     QString sendCode(QHash<QString, Verification> &pending, const QString &email, const QString &password);
+    // True when `code` is the one sent to `email`; it is used up then.
+    static bool takeCode(QHash<QString, Verification> &pending, const QString &email, const QString &code);
+    // The answer of a sign-in: the account's id and a new session token.
+    PeerResponse signedInAnswer(const Account &account, const Json &body, const PeerRequest &request,
+                                const QString &message);
     void removeAccount(const QString &id);
     Json profileOf(const Account &account, const Session &session) const;
     static Json defaultMembership();

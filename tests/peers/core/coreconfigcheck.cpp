@@ -22,15 +22,9 @@ QString q(const std::string &text)
     return QStringLiteral("\"%1\"").arg(QString::fromStdString(text).left(64));
 }
 
-const Json *member(const Json &object, const char *key)
-{
-    const auto it = object.find(key);
-    return it == object.end() ? nullptr : &*it;
-}
-
 const std::string *textMember(const Json &object, const char *key, const QString &where)
 {
-    const Json *value = member(object, key);
+    const Json *value = JsonRead::find(object, key);
     if (!value)
         return nullptr;
     if (!value->is_string())
@@ -40,7 +34,7 @@ const std::string *textMember(const Json &object, const char *key, const QString
 
 const Json *arrayMember(const Json &object, const char *key, const QString &where)
 {
-    const Json *value = member(object, key);
+    const Json *value = JsonRead::find(object, key);
     if (value && !value->is_array())
         throw Invalid{QStringLiteral("%1: \"%2\" must be a list").arg(where, QLatin1String(key))};
     return value;
@@ -48,7 +42,7 @@ const Json *arrayMember(const Json &object, const char *key, const QString &wher
 
 const Json *objectMember(const Json &object, const char *key, const QString &where)
 {
-    const Json *value = member(object, key);
+    const Json *value = JsonRead::find(object, key);
     if (value && !value->is_object())
         throw Invalid{QStringLiteral("%1: \"%2\" must be an object").arg(where, QLatin1String(key))};
     return value;
@@ -81,7 +75,7 @@ public:
         }
         if (const Json *experimental = objectMember(config, "experimental", QStringLiteral("the configuration"))) {
             if (const Json *cache = objectMember(*experimental, "cache_file", QStringLiteral("experimental"))) {
-                const Json *enabled = member(*cache, "enabled");
+                const Json *enabled = JsonRead::find(*cache, "enabled");
                 if (enabled && !enabled->is_boolean())
                     throw Invalid{QStringLiteral("experimental.cache_file: \"enabled\" must be true or false")};
             }
@@ -133,7 +127,7 @@ private:
 
     void checkGroups(const Json &config)
     {
-        const Json *outbounds = member(config, "outbounds");
+        const Json *outbounds = JsonRead::find(config, "outbounds");
         if (!outbounds)
             return;
         for (const Json &outbound : *outbounds) {
@@ -231,7 +225,7 @@ private:
                 if (!rule.is_object())
                     throw Invalid{at + QStringLiteral(" is not an object")};
                 checkRef(rule, "outbound", at);
-                if (const Json *refs = member(rule, "rule_set")) {
+                if (const Json *refs = JsonRead::find(rule, "rule_set")) {
                     const Json list = refs->is_array() ? *refs : Json::array({*refs});
                     for (const Json &ref : list) {
                         if (!ref.is_string())

@@ -1,5 +1,7 @@
 #include "corescenario.h"
 
+#include "clienterror.h"
+
 #include <QFile>
 
 
@@ -261,7 +263,7 @@ std::optional<CoreScenario> CoreScenario::fromJson(const Json &document, QString
             *why = f.why;
     } catch (const Json::exception &e) {
         if (why)
-            *why = QString::fromUtf8(e.what());
+            *why = ClientError::describe(e);
     }
     return std::nullopt;
 }

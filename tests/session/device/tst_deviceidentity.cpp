@@ -3,6 +3,7 @@
 // read, and the Linux reader over a directory of its own.
 #include "deviceidentity.h"
 #include "platformdeviceinfo.h"
+#include "taskrunner.h"
 
 #include <QDir>
 #include <QFile>
@@ -24,16 +25,6 @@ public:
         return info;
     }
 };
-
-template<typename T>
-T await(QCoro::Task<T> task)
-{
-    std::optional<T> out;
-    [](QCoro::Task<T> t, std::optional<T> *o) -> QCoro::Task<> { *o = co_await std::move(t); }(std::move(task), &out);
-    if (!QTest::qWaitFor([&] { return out.has_value(); }, 5000))
-        qFatal("no identity");
-    return *out;
-}
 
 bool writeFile(const QString &path, const QByteArray &content)
 {
@@ -105,7 +96,7 @@ private slots:
         source.info = PlatformDeviceInfo{QStringLiteral("Windows 10 Pro"), QStringLiteral("24H2"), 26100,
                                          QStringLiteral("{X}"), QStringLiteral("windows")};
         DeviceInfoSource::setInstance(&source);
-        const DeviceIdentity id = await(getDeviceIdentity());
+        const DeviceIdentity id = runOnRealClock(getDeviceIdentity());
         DeviceInfoSource::setInstance(nullptr);
         QCOMPARE(id, (DeviceIdentity{QStringLiteral("Windows 11 Pro"), QStringLiteral("X"), QStringLiteral("windows 24H2")}));
     }

@@ -8,11 +8,11 @@
 #include "apiservice.h"
 #include "appsettings.h"
 #include "backenddata.h"
-#include "backendpeer.h"
 #include "credentialstore.h"
 #include "guardedcall.h"
 #include "logcapture.h"
 #include "networkmanager.h"
+#include "peercase.h"
 #include "pooledhttpclient.h"
 #include "startuptrace.h"
 #include "preferences.h"
@@ -52,25 +52,6 @@ QString password()
     return QString::fromLatin1(BackendData::kPassword);
 }
 
-// Runs a task on the real clock until it ends (socket I/O with the peer).
-template<typename T>
-T run(QCoro::Task<T> task)
-{
-    TaskWatch<T> watch(std::move(task));
-    if (!settle([&] { return watch.done(); }))
-        qFatal("the task did not end");
-    if (watch.failed())
-        qFatal("the task threw: %s", qPrintable(watch.error()));
-    return *watch.value();
-}
-
-void run(QCoro::Task<> task)
-{
-    TaskWatch<> watch(std::move(task));
-    if (!settle([&] { return watch.done(); }))
-        qFatal("the task did not end");
-}
-
 const DriveOptions kWithPeer{.realQuiet = 100ms};
 
 // A fake clock that, before it goes, lets every timer started on it run out
@@ -103,12 +84,6 @@ PeerFault late(int ms, int times = 1)
     return f;
 }
 
-[[maybe_unused]] QByteArray fileText(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 } // namespace
 
 // What every ApiService test works with. A test class derives from QObject
@@ -116,7 +91,7 @@ PeerFault late(int ms, int times = 1)
 class ApiServiceRig
 {
 protected:
-
+    PeerCase m_peers; // first: it goes after every client of the backend
     BackendPeer *peer = nullptr;
     BackendData *data = nullptr;
     std::unique_ptr<QTemporaryDir> dir;
@@ -141,7 +116,7 @@ protected:
         Preferences::setInstance(prefs.get());
         client = std::make_unique<ApiClient>(NetworkManager::instance());
         service = std::make_unique<ApiService>(*client);
-        run(service->initStorage());
+        runOnRealClock(service->initStorage());
         service->setDeviceInfo(kDevice);
     }
 
@@ -156,7 +131,7 @@ protected:
 
     void signInAnn()
     {
-        const ResultMap r = run(service->login(email(), password()));
+        const ResultMap r = runOnRealClock(service->login(email(), password()));
         QVERIFY2(r.code == 0, qPrintable(r.message));
     }
 
@@ -164,17 +139,14 @@ protected:
 
     // The peer, with the device route answering `deviceAnswer`, and the
     // app settings that lead the client to it.
-    bool startPeer(QObject *owner)
+    bool startPeer()
     {
-        peer = new BackendPeer(owner);
-        if (!peer->startForTests())
+        if (!m_peers.start({
+                {QString::fromLatin1(AppSettings::EndpointOverride), QStringLiteral("https://api.lumvaren.test/v1")},
+                {QString::fromLatin1(AppSettings::AccessValue), QStringLiteral("room-value")},
+            }))
             return false;
-        AppSettings settings;
-        settings.set(AppSettings::ExtraCaFile, TestPaths::caFile());
-        settings.set(AppSettings::Proxy, QStringLiteral("127.0.0.1:%1").arg(peer->proxyPort()));
-        settings.set(AppSettings::EndpointOverride, QStringLiteral("https://api.lumvaren.test/v1"));
-        settings.set(AppSettings::AccessValue, QStringLiteral("room-value"));
-        AppSettings::setInstance(settings);
+        peer = m_peers.peer();
         peer->route(QStringLiteral("DELETE"), QStringLiteral("/device/{id}"),
                     [this](const PeerRequest &) { return deviceAnswer; });
         return true;
@@ -190,13 +162,10 @@ protected:
     void setUp()
     {
         log = std::make_unique<LogCapture>();
-        delete data;
-        data = new BackendData(peer); // fresh accounts for every test
+        data = m_peers.freshData(); // fresh accounts for every test
         peer->route(QStringLiteral("DELETE"), QStringLiteral("/device/{id}"),
                     [this](const PeerRequest &) { return deviceAnswer; });
         deviceAnswer = PeerResponse::envelope(0, QStringLiteral("ok"));
-        peer->clearFaults();
-        peer->clearRecord();
         dir = std::make_unique<QTemporaryDir>();
         iniPath = dir->filePath(QStringLiteral("prefs.ini"));
         creds = std::make_unique<MemoryCredentialStore>();

@@ -11,7 +11,7 @@ class TestApiService : public QObject, public ApiServiceRig
     Q_OBJECT
 
 private slots:
-    void initTestCase() { QVERIFY2(startPeer(this), qPrintable(peer->errorString())); }
+    void initTestCase() { QVERIFY2(startPeer(), qPrintable(m_peers.errorString())); }
     void cleanupTestCase() { endProcess(); }
     void init() { setUp(); }
     void cleanup() { tearDown(); }
@@ -20,7 +20,7 @@ private slots:
 
     void sessionSurvivesARestart()
     {
-        const ResultMap r = run(service->login(email(), password()));
+        const ResultMap r = runOnRealClock(service->login(email(), password()));
         QCOMPARE(r.code, 0);
         QCOMPARE(r.message, QStringLiteral("Login successful"));
         const QString token = QString::fromStdString(r.dataValue("token").get<std::string>());
@@ -39,11 +39,11 @@ private slots:
         QVERIFY(storedInFile(StorageKeys::currentUser()));
         QVERIFY(storedInFile(StorageKeys::authTokenTimestamp()));
         QVERIFY(!storedInFile(StorageKeys::authToken()));
-        QVERIFY(!fileText(iniPath).contains(token.toUtf8()));
-        QVERIFY(!fileText(iniPath).contains("SECRET-"));
+        QVERIFY(!TestPaths::readFile(iniPath).contains(token.toUtf8()));
+        QVERIFY(!TestPaths::readFile(iniPath).contains("SECRET-"));
         QCOMPARE(creds->peek(StorageKeys::authToken()), token);
 
-        const ResultMap check = run(service->refreshSession(true));
+        const ResultMap check = runOnRealClock(service->refreshSession(true));
         QCOMPARE(check.message, QStringLiteral("Authentication valid"));
         COMPARE_JSON(check.dataValue("authenticated"), true);
     }
@@ -173,7 +173,7 @@ private slots:
         QStringList announced;
         connect(service.get(), &ApiService::userEvent, this, [&](const Json &u) { announced.append(JsonText::toQString(u)); });
 
-        const ResultMap r = run(service->checkAuth(true));
+        const ResultMap r = runOnRealClock(service->checkAuth(true));
         QCOMPARE(r.code, 0);
         QCOMPARE(r.message, message);
         COMPARE_JSON(r.dataValue("authenticated"), signedIn);
@@ -189,7 +189,7 @@ private slots:
             QCOMPARE(announced, QStringList{QStringLiteral("null")});
             peer->clearFaults();
             // Nothing is left that blocks the guest account.
-            QCOMPARE(run(service->registerGuest()).message, QStringLiteral("Guest account created"));
+            QCOMPARE(runOnRealClock(service->registerGuest()).message, QStringLiteral("Guest account created"));
         }
     }
 
@@ -207,7 +207,7 @@ private slots:
         signInAnn();
         startService();
         NetworkManager::instance().setEndpoint(endpoint.isEmpty() ? std::nullopt : std::optional<QString>(endpoint));
-        const ResultMap r = run(service->checkAuth(true));
+        const ResultMap r = runOnRealClock(service->checkAuth(true));
         QCOMPARE(r.code, 0);
         QCOMPARE(r.message, QStringLiteral("Using cached authentication"));
         COMPARE_JSON(r.dataValue("cached"), true);
@@ -219,13 +219,13 @@ private slots:
     void checkWithoutTokenUsesTheCachedUser()
     {
         prefs->setString(StorageKeys::currentUser(), QStringLiteral(R"({"id":"7","email":"x@y.test"})"));
-        ResultMap r = run(service->checkAuth(true));
+        ResultMap r = runOnRealClock(service->checkAuth(true));
         QCOMPARE(r.message, QStringLiteral("User data cached but not authenticated"));
         COMPARE_JSON(r.dataValue("authenticated"), false);
         COMPARE_JSON(r.dataValue("user")["id"], "7");
 
         prefs->setString(StorageKeys::currentUser(), QStringLiteral("not json"));
-        r = run(service->checkAuth(true));
+        r = runOnRealClock(service->checkAuth(true));
         QCOMPARE(r.message, QStringLiteral("Not authenticated"));
         QVERIFY(!storedInFile(StorageKeys::currentUser()));
         QCOMPARE(sent(QStringLiteral("POST /user")), 0);
@@ -240,7 +240,7 @@ private slots:
         TaskWatch<ResultMap> login(service->login(email(), password()));
         QCOMPARE(service->authFlowCount(), 1);
         QVERIFY(settle([&] { return sent(QStringLiteral("POST /auth/login")) == 1; }));
-        const ResultMap check = run(service->checkAuth(true));
+        const ResultMap check = runOnRealClock(service->checkAuth(true));
         QCOMPARE(check.message, QStringLiteral("Auth flow in progress"));
         COMPARE_JSON(check.dataValue("authenticated"), false);
         clock.advance(300ms);
@@ -262,7 +262,7 @@ private slots:
         peer->setFault(QStringLiteral("POST /user"), late(400));
         TaskWatch<ResultMap> check(service->checkAuth(true));
         QVERIFY(settle([&] { return sent(QStringLiteral("POST /user")) == 1; }));
-        const ResultMap login = run(service->login(QStringLiteral("  bob "), password()));
+        const ResultMap login = runOnRealClock(service->login(QStringLiteral("  bob "), password()));
         QCOMPARE(login.message, QStringLiteral("Login successful"));
         QVERIFY(!check.done());
         clock.advance(400ms);
@@ -338,7 +338,7 @@ private slots:
     {
         signInAnn();
         service->setDeviceInfo(DeviceMap{{QStringLiteral("name"), QStringLiteral("Windows 11 Pro")}});
-        const ResultMap r = run(service->logout());
+        const ResultMap r = runOnRealClock(service->logout());
         QCOMPARE(r.message, QStringLiteral("Logout successful"));
         QCOMPARE(revokes(), 0);
         QVERIFY(!service->isAuthenticated());
@@ -348,11 +348,11 @@ private slots:
 
     void membership()
     {
-        ResultMap r = run(service->getMembership());
+        ResultMap r = runOnRealClock(service->getMembership());
         QCOMPARE(r.code, 401);
         QCOMPARE(r.message, QStringLiteral("Authentication required"));
         signInAnn();
-        r = run(service->getMembership());
+        r = runOnRealClock(service->getMembership());
         QCOMPARE(r.code, 0);
         QCOMPARE(r.message, QStringLiteral("Membership info retrieved"));
         QVERIFY(r.dataValue("status").is_string());
@@ -360,7 +360,7 @@ private slots:
         PeerFault empty;
         empty.rawBody = R"({"code":0,"message":"ok"})";
         peer->setFault(QStringLiteral("GET /member"), empty);
-        r = run(service->getMembership());
+        r = runOnRealClock(service->getMembership());
         QCOMPARE(r.code, 500);
         QCOMPARE(r.message, QStringLiteral("Failed to get membership info"));
         QVERIFY(!r.data);
@@ -405,9 +405,9 @@ private slots:
 
     void authenticatedData()
     {
-        QCOMPARE(run(service->loadAuthenticatedData()).code, 401);
+        QCOMPARE(runOnRealClock(service->loadAuthenticatedData()).code, 401);
         signInAnn();
-        ResultMap r = run(service->loadAuthenticatedData());
+        ResultMap r = runOnRealClock(service->loadAuthenticatedData());
         QCOMPARE(r.message, QStringLiteral("Authenticated data loaded"));
         QVERIFY(service->authDataLoaded());
         QCOMPARE(service->membershipResult()->message.isEmpty(), false);
@@ -415,16 +415,16 @@ private slots:
         QVERIFY(storedInFile(StorageKeys::userBonusStatus()));
 
         peer->clearRecord();
-        r = run(service->loadAuthenticatedData());
+        r = runOnRealClock(service->loadAuthenticatedData());
         QCOMPARE(r.message, QStringLiteral("Using cached auth data"));
         QVERIFY(peer->requests().isEmpty());
 
         // A new session loads again.
-        run(service->logout());
+        runOnRealClock(service->logout());
         QVERIFY(!service->authDataLoaded());
         signInAnn();
         peer->clearRecord();
-        QCOMPARE(run(service->loadAuthenticatedData()).message, QStringLiteral("Authenticated data loaded"));
+        QCOMPARE(runOnRealClock(service->loadAuthenticatedData()).message, QStringLiteral("Authenticated data loaded"));
         QCOMPARE(sent(QStringLiteral("GET /member")), 1);
         QCOMPARE(sent(QStringLiteral("GET /bonus")), 1);
     }
@@ -452,14 +452,14 @@ private slots:
         signInAnn();
         peer->setFault(QStringLiteral("GET /member"), answer(503, QStringLiteral("Member service down")));
         peer->setFault(QStringLiteral("GET /bonus"), answer(503, QStringLiteral("Bonus service down")));
-        ResultMap r = run(service->loadAuthenticatedData());
+        ResultMap r = runOnRealClock(service->loadAuthenticatedData());
         QCOMPARE(r.code, 503);
         QCOMPARE(r.message, QStringLiteral("Member service down"));
         QVERIFY(!service->authDataLoaded());
 
         // Rate limited with something cached: the cache comes back.
         peer->clearFaults();
-        QCOMPARE(run(service->loadAuthenticatedData()).code, 0);
+        QCOMPARE(runOnRealClock(service->loadAuthenticatedData()).code, 0);
         DrainedClock drained(UtcTime::fromUtcFields(2030, 1, 1)); // well past the five minutes
         FakeClock &clock = drained.clock;
         peer->setFault(QStringLiteral("GET /bonus"), answer(429, QStringLiteral("Slow down")));

@@ -9,7 +9,7 @@ class TestApiServiceSignIn : public QObject, public ApiServiceRig
     Q_OBJECT
 
 private slots:
-    void initTestCase() { QVERIFY2(startPeer(this), qPrintable(peer->errorString())); }
+    void initTestCase() { QVERIFY2(startPeer(), qPrintable(m_peers.errorString())); }
     void cleanupTestCase() { endProcess(); }
     void init() { setUp(); }
     void cleanup() { tearDown(); }
@@ -35,7 +35,7 @@ private slots:
         QFETCH(int, code);
         QFETCH(QString, message);
         QFETCH(QString, sentAs);
-        const ResultMap r = run(service->login(identifier, secret));
+        const ResultMap r = runOnRealClock(service->login(identifier, secret));
         QCOMPARE(r.code, code);
         QCOMPARE(r.message, message);
         QCOMPARE(service->isAuthenticated(), code == 0);
@@ -76,7 +76,7 @@ private slots:
         QFETCH(int, code);
         QFETCH(QString, message);
         peer->setFault(route, fault);
-        const ResultMap r = run(service->login(email(), password()));
+        const ResultMap r = runOnRealClock(service->login(email(), password()));
         QCOMPARE(r.code, code);
         QCOMPARE(r.message, message);
         // No half session: neither a token in memory, in the client or in the
@@ -90,12 +90,12 @@ private slots:
 
     void failedSignInLeavesNoHalfSession()
     {
-        QCOMPARE(run(service->registerGuest()).code, 0);
+        QCOMPARE(runOnRealClock(service->registerGuest()).code, 0);
         QStringList announced;
         connect(service.get(), &ApiService::userEvent, this,
                 [&](const Json &u) { announced.append(JsonText::toQString(u)); });
         peer->setFault(QStringLiteral("POST /user"), answer(503, QString()));
-        QCOMPARE(run(service->login(email(), password())).code, 503);
+        QCOMPARE(runOnRealClock(service->login(email(), password())).code, 503);
         QVERIFY(!service->currentUser());
         QVERIFY(!service->token());
         QVERIFY(!creds->peek(StorageKeys::authToken()));
@@ -109,17 +109,17 @@ private slots:
     {
         const QString address = QStringLiteral("new@mail.lumvaren.test");
         const QString secret = QStringLiteral("SECRET-pw-2");
-        ResultMap r = run(service->registerAccount(address, secret, {.referrerCode = QStringLiteral("REF1")}));
+        ResultMap r = runOnRealClock(service->registerAccount(address, secret, {.referrerCode = QStringLiteral("REF1")}));
         QCOMPARE(r.code, 0);
         QCOMPARE(r.message, QStringLiteral("Verification code sent"));
         QVERIFY(!r.data);
         QVERIFY(!service->token());
 
         // A wrong code, then the code that was sent.
-        r = run(service->registerAccount(address, secret, {.verificationCode = QStringLiteral("SECRET-code-0")}));
+        r = runOnRealClock(service->registerAccount(address, secret, {.verificationCode = QStringLiteral("SECRET-code-0")}));
         QCOMPARE(r.code, 400);
         QCOMPARE(r.message, QStringLiteral("Invalid verification code"));
-        r = run(service->registerAccount(address, secret, {.verificationCode = data->codeSentTo(address)}));
+        r = runOnRealClock(service->registerAccount(address, secret, {.verificationCode = data->codeSentTo(address)}));
         QCOMPARE(r.code, 0);
         QCOMPARE(r.message, QStringLiteral("Registration successful"));
         COMPARE_JSON(r.dataValue("user")["email"], address.toStdString());
@@ -132,10 +132,10 @@ private slots:
     {
         peer->setFault(QStringLiteral("POST /auth/register"),
                        answer(401, QStringLiteral("Email VERIFICATION REQUIRED again")));
-        ResultMap r = run(service->registerAccount(QStringLiteral("a@b.test"), QStringLiteral("SECRET-pw-3")));
+        ResultMap r = runOnRealClock(service->registerAccount(QStringLiteral("a@b.test"), QStringLiteral("SECRET-pw-3")));
         QCOMPARE(r.code, 0);
         QCOMPARE(r.message, QStringLiteral("Verification code sent"));
-        r = run(service->registerAccount(QStringLiteral("a@b.test"), QStringLiteral("SECRET-pw-3"),
+        r = runOnRealClock(service->registerAccount(QStringLiteral("a@b.test"), QStringLiteral("SECRET-pw-3"),
                                          {.verificationCode = QStringLiteral("SECRET-code-5")}));
         QCOMPARE(r.code, 401);
         QCOMPARE(r.message, QStringLiteral("Email VERIFICATION REQUIRED again"));
@@ -143,7 +143,7 @@ private slots:
 
     void registrationByUserName()
     {
-        const ResultMap r = run(service->registerAccount(QStringLiteral("ignored@b.test"), QStringLiteral("SECRET-pw-4"),
+        const ResultMap r = runOnRealClock(service->registerAccount(QStringLiteral("ignored@b.test"), QStringLiteral("SECRET-pw-4"),
                                                          {.username = QStringLiteral("carol")}));
         QCOMPARE(r.message, QStringLiteral("Registration successful"));
         const Json body = *JsonText::parse(peer->requests().first().body);
@@ -155,7 +155,7 @@ private slots:
     void registrationWhoseProfileFails()
     {
         peer->setFault(QStringLiteral("POST /user"), answer(502, QString()));
-        const ResultMap r = run(service->registerAccount(std::nullopt, QStringLiteral("SECRET-pw-5"),
+        const ResultMap r = runOnRealClock(service->registerAccount(std::nullopt, QStringLiteral("SECRET-pw-5"),
                                                          {.username = QStringLiteral("dave")}));
         QCOMPARE(r.code, 502);
         QCOMPARE(r.message, QStringLiteral("Failed to retrieve user profile"));
@@ -167,7 +167,7 @@ private slots:
 
     void guestAccount()
     {
-        ResultMap r = run(service->registerGuest());
+        ResultMap r = runOnRealClock(service->registerGuest());
         QCOMPARE(r.code, 0);
         QCOMPARE(r.message, QStringLiteral("Guest account created"));
         QVERIFY(!r.guarded);
@@ -177,7 +177,7 @@ private slots:
         QCOMPARE(body.size(), 3u); // the device members only
 
         peer->clearRecord();
-        r = run(service->registerGuest());
+        r = runOnRealClock(service->registerGuest());
         QCOMPARE(r.message, QStringLiteral("Session already exists or is being established"));
         QCOMPARE(r.guarded, true);
         QVERIFY(peer->requests().isEmpty());
@@ -201,7 +201,7 @@ private slots:
         peer->setFault(slowRoute, late(400));
         TaskWatch<ResultMap> guest(service->registerGuest());
         QVERIFY(settle([&] { return sent(slowRoute) == 1; }));
-        const ResultMap login = run(service->login(email(), password()));
+        const ResultMap login = runOnRealClock(service->login(email(), password()));
         QCOMPARE(login.message, QStringLiteral("Login successful"));
         QVERIFY(!guest.done());
         clock.advance(400ms);
@@ -215,7 +215,7 @@ private slots:
     void guestWhoseProfileFails()
     {
         peer->setFault(QStringLiteral("POST /user"), answer(503, QString()));
-        const ResultMap r = run(service->registerGuest());
+        const ResultMap r = runOnRealClock(service->registerGuest());
         QCOMPARE(r.code, 503);
         QCOMPARE(r.message, QStringLiteral("Failed to retrieve user profile"));
         QVERIFY(!service->token());
@@ -227,23 +227,23 @@ private slots:
     void passwordReset()
     {
         const QString fresh = QStringLiteral("SECRET-new-pw");
-        ResultMap r = run(service->sendPasswordResetCode(kDevice, email(), fresh));
+        ResultMap r = runOnRealClock(service->sendPasswordResetCode(kDevice, email(), fresh));
         QCOMPARE(r.code, 0);
         QCOMPARE(r.message, QStringLiteral("Verification code sent to your email"));
         COMPARE_JSON(r.dataValue("verification_required"), true);
 
-        r = run(service->resetPassword(kDevice, email(), fresh, QStringLiteral("SECRET-code-0")));
+        r = runOnRealClock(service->resetPassword(kDevice, email(), fresh, QStringLiteral("SECRET-code-0")));
         QCOMPARE(r.code, 400);
         QCOMPARE(r.message, QStringLiteral("Invalid verification code"));
         QCOMPARE(service->authFlowCount(), 0);
 
-        r = run(service->resetPassword(kDevice, email(), fresh, *data->codeSentTo(email())));
+        r = runOnRealClock(service->resetPassword(kDevice, email(), fresh, *data->codeSentTo(email())));
         QCOMPARE(r.code, 0);
         QCOMPARE(r.message, QStringLiteral("Password reset successful"));
         QVERIFY(service->isAuthenticated());
         QCOMPARE(creds->peek(StorageKeys::authToken()), service->token());
         QCOMPARE(service->currentDeviceId(), QString::fromStdString((*service->currentUser())["device"]["id"].get<std::string>()));
-        QCOMPARE(run(service->login(email(), fresh)).code, 0);
+        QCOMPARE(runOnRealClock(service->login(email(), fresh)).code, 0);
     }
 
     void resetCodeAnswers_data()
@@ -263,7 +263,7 @@ private slots:
         QFETCH(int, code);
         QFETCH(QString, message);
         peer->setFault(QStringLiteral("POST /auth/reset"), fault);
-        const ResultMap r = run(service->sendPasswordResetCode(kDevice, email(), QStringLiteral("SECRET-new-pw")));
+        const ResultMap r = runOnRealClock(service->sendPasswordResetCode(kDevice, email(), QStringLiteral("SECRET-new-pw")));
         QCOMPARE(r.code, code);
         QCOMPARE(r.message, message);
     }
@@ -273,16 +273,16 @@ private slots:
     void deletionByEmailWithItsCode()
     {
         signInAnn();
-        ResultMap r = run(service->requestAccountDeletionCode(kDevice, email(), QStringLiteral("SECRET-wrong")));
+        ResultMap r = runOnRealClock(service->requestAccountDeletionCode(kDevice, email(), QStringLiteral("SECRET-wrong")));
         QCOMPARE(r.code, 401);
         QCOMPARE(r.message, QStringLiteral("Invalid credentials"));
-        r = run(service->requestAccountDeletionCode(kDevice, email(), password()));
+        r = runOnRealClock(service->requestAccountDeletionCode(kDevice, email(), password()));
         QCOMPARE(r.code, 0);
         QCOMPARE(r.message, QStringLiteral("Verification code sent to your email"));
         COMPARE_JSON(r.dataValue("verification_required"), true);
 
         peer->clearRecord();
-        r = run(service->deleteAccount(kDevice, email(), password(), *data->codeSentTo(email())));
+        r = runOnRealClock(service->deleteAccount(kDevice, email(), password(), *data->codeSentTo(email())));
         QCOMPARE(r.code, 0);
         QCOMPARE(r.message, QStringLiteral("Account deleted successfully"));
         QVERIFY(!data->accountByEmail(email()));
@@ -294,7 +294,7 @@ private slots:
     void deletionCodeAnsweredPlainly()
     {
         peer->setFault(QStringLiteral("POST /auth/delete"), answer(0, QString()));
-        const ResultMap r = run(service->requestAccountDeletionCode(kDevice, email(), password()));
+        const ResultMap r = runOnRealClock(service->requestAccountDeletionCode(kDevice, email(), password()));
         QCOMPARE(r.code, 0);
         QCOMPARE(r.message, QStringLiteral("Verification code sent"));
         COMPARE_JSON(r.dataValue("verification_required"), true);
@@ -302,15 +302,15 @@ private slots:
 
     void deletionByUserName()
     {
-        run(service->login(QStringLiteral("bob"), password()));
-        ResultMap r = run(service->deleteUsernameAccount(kDevice, QStringLiteral("SECRET-wrong"), QStringLiteral("bob")));
+        runOnRealClock(service->login(QStringLiteral("bob"), password()));
+        ResultMap r = runOnRealClock(service->deleteUsernameAccount(kDevice, QStringLiteral("SECRET-wrong"), QStringLiteral("bob")));
         QCOMPARE(r.code, 401);
         QVERIFY(service->isAuthenticated());
         peer->setFault(QStringLiteral("POST /auth/delete"), answer(500, QString(), 1));
-        r = run(service->deleteUsernameAccount(kDevice, password(), QStringLiteral("nobody")));
+        r = runOnRealClock(service->deleteUsernameAccount(kDevice, password(), QStringLiteral("nobody")));
         QCOMPARE(r.code, 500);
         QCOMPARE(r.message, QStringLiteral("Account deletion failed"));
-        r = run(service->deleteUsernameAccount(kDevice, password(), QStringLiteral("bob")));
+        r = runOnRealClock(service->deleteUsernameAccount(kDevice, password(), QStringLiteral("bob")));
         QCOMPARE(r.message, QStringLiteral("Account deleted successfully"));
         QVERIFY(!service->isAuthenticated());
     }

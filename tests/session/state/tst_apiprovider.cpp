@@ -9,16 +9,15 @@
 #include "apiservice.h"
 #include "appsettings.h"
 #include "backenddata.h"
-#include "backendpeer.h"
 #include "configvault.h"
 #include "credentialstore.h"
 #include "logcapture.h"
 #include "networkmanager.h"
+#include "peercase.h"
 #include "pooledhttpclient.h"
 #include "preferences.h"
 #include "settingsprovider.h"
 #include "taskrunner.h"
-#include "testpaths.h"
 
 #include <QFile>
 #include <QJsonDocument>
@@ -83,6 +82,7 @@ class TestApiProvider : public QObject
 {
     Q_OBJECT
 
+    PeerCase m_peers;
     BackendPeer *peer = nullptr;
     BackendData *data = nullptr;
     std::unique_ptr<FakeClock> clock;
@@ -154,14 +154,11 @@ class TestApiProvider : public QObject
 private slots:
     void initTestCase()
     {
-        peer = new BackendPeer(this);
-        QVERIFY2(peer->startForTests(), qPrintable(peer->errorString()));
-        AppSettings s;
-        s.set(AppSettings::ExtraCaFile, TestPaths::caFile());
-        s.set(AppSettings::Proxy, QStringLiteral("127.0.0.1:%1").arg(peer->proxyPort()));
-        s.set(AppSettings::EndpointOverride, QStringLiteral("https://api.lumvaren.test/v1"));
-        s.set(AppSettings::AccessValue, QStringLiteral("room-value"));
-        AppSettings::setInstance(s);
+        QVERIFY2(m_peers.start({
+            {QString::fromLatin1(AppSettings::EndpointOverride), QStringLiteral("https://api.lumvaren.test/v1")},
+            {QString::fromLatin1(AppSettings::AccessValue), QStringLiteral("room-value")},
+        }), qPrintable(m_peers.errorString()));
+        peer = m_peers.peer();
     }
 
     void cleanupTestCase()
@@ -173,10 +170,7 @@ private slots:
     void init()
     {
         clock = std::make_unique<FakeClock>();
-        delete data;
-        data = new BackendData(peer);
-        peer->clearFaults();
-        peer->clearRecord();
+        data = m_peers.freshData();
         dir = std::make_unique<QTemporaryDir>();
         creds = std::make_unique<MemoryCredentialStore>();
         CredentialStore::setInstance(creds.get());

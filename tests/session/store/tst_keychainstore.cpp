@@ -21,34 +21,8 @@ namespace {
 constexpr const char *kService = "com.tessary.lumvaren.tests";
 constexpr const char *kToken = "SECRET-keychain-token-1";
 
-std::unique_ptr<PreferencesStore> openStore(Preferences &prefs, CredentialStore &creds)
-{
-    std::unique_ptr<PreferencesStore> out;
-    bool done = false;
-    [](Preferences &p, CredentialStore &c, std::unique_ptr<PreferencesStore> &o, bool &d) -> QCoro::Task<> {
-        o = co_await PreferencesStore::open(p, c);
-        d = true;
-    }(prefs, creds, out, done);
-    if (!settle([&] { return done; }, std::chrono::seconds(20)))
-        qFatal("the store did not open");
-    return out;
-}
-
-template<typename T>
-T await(QCoro::Task<T> task)
-{
-    TaskWatch<T> watch(std::move(task));
-    if (!settle([&] { return watch.done(); }, std::chrono::seconds(20)))
-        qFatal("the credential store did not answer");
-    return *watch.value();
-}
-
-void await(QCoro::Task<> task)
-{
-    TaskWatch<> watch(std::move(task));
-    if (!settle([&] { return watch.done(); }, std::chrono::seconds(20)))
-        qFatal("the credential store did not answer");
-}
+// The desktop's credential store may take its time over D-Bus.
+constexpr std::chrono::seconds kCredentialStoreBound{20};
 
 bool expectNoStore()
 {
@@ -74,13 +48,13 @@ private slots:
             QSKIP("this run has no store");
         KeychainCredentialStore store(QString::fromLatin1(kService));
         const QString key = StorageKeys::authToken();
-        const auto written = await(store.write(key, QString::fromLatin1(kToken)));
+        const auto written = runOnRealClock(store.write(key, QString::fromLatin1(kToken)), kCredentialStoreBound);
         QVERIFY2(written.outcome == CredentialStore::Outcome::Done, qPrintable(written.detail));
-        const auto read = await(store.read(key));
+        const auto read = runOnRealClock(store.read(key), kCredentialStoreBound);
         QVERIFY(read.outcome == CredentialStore::Outcome::Done);
         QCOMPARE(read.value, QString::fromLatin1(kToken));
-        QVERIFY(await(store.remove(key)).reachable());
-        QVERIFY(await(store.read(key)).outcome == CredentialStore::Outcome::NotFound);
+        QVERIFY(runOnRealClock(store.remove(key), kCredentialStoreBound).reachable());
+        QVERIFY(runOnRealClock(store.read(key), kCredentialStoreBound).outcome == CredentialStore::Outcome::NotFound);
     }
 
     void sessionTokenSurvivesAReopenOutsideTheSettingsFile()
@@ -92,17 +66,17 @@ private slots:
         KeychainCredentialStore store(QString::fromLatin1(kService));
         {
             SettingsPreferences prefs(ini);
-            auto wrapper = openStore(prefs, store);
-            await(wrapper->setString(StorageKeys::authToken(), QString::fromLatin1(kToken)));
+            auto wrapper = runOnRealClock(PreferencesStore::open(prefs, store), kCredentialStoreBound);
+            runOnRealClock(wrapper->setString(StorageKeys::authToken(), QString::fromLatin1(kToken)), kCredentialStoreBound);
             QVERIFY(wrapper->credentialStoreReachable());
         }
         SettingsPreferences prefs(ini);
-        auto wrapper = openStore(prefs, store);
+        auto wrapper = runOnRealClock(PreferencesStore::open(prefs, store), kCredentialStoreBound);
         QCOMPARE(wrapper->getString(StorageKeys::authToken()), QString::fromLatin1(kToken));
         QFile file(ini);
         QVERIFY(!file.open(QIODevice::ReadOnly) || !file.readAll().contains(kToken));
-        await(wrapper->remove(StorageKeys::authToken()));
-        QCOMPARE(await(store.read(StorageKeys::authToken())).outcome, CredentialStore::Outcome::NotFound);
+        runOnRealClock(wrapper->remove(StorageKeys::authToken()), kCredentialStoreBound);
+        QCOMPARE(runOnRealClock(store.read(StorageKeys::authToken()), kCredentialStoreBound).outcome, CredentialStore::Outcome::NotFound);
     }
 
     void unreachableStoreKeepsTheTokenInMemory()
@@ -115,8 +89,8 @@ private slots:
         KeychainCredentialStore store(QString::fromLatin1(kService));
         QElapsedTimer clock;
         clock.start();
-        auto wrapper = openStore(prefs, store);
-        await(wrapper->setString(StorageKeys::authToken(), QString::fromLatin1(kToken)));
+        auto wrapper = runOnRealClock(PreferencesStore::open(prefs, store), kCredentialStoreBound);
+        runOnRealClock(wrapper->setString(StorageKeys::authToken(), QString::fromLatin1(kToken)), kCredentialStoreBound);
         QVERIFY2(clock.elapsed() < 5000, "an unreachable store must not hold up start-up");
         QVERIFY(!wrapper->credentialStoreReachable());
         QCOMPARE(wrapper->getString(StorageKeys::authToken()), QString::fromLatin1(kToken));

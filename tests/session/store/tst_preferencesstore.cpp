@@ -8,6 +8,7 @@
 #include "preferencesstore.h"
 #include "storagekeys.h"
 #include "taskrunner.h"
+#include "testpaths.h"
 #include "utctime.h"
 
 #include <QFile>
@@ -24,43 +25,6 @@ namespace {
 
 constexpr const char *kToken = "SECRET-token-7";
 constexpr const char *kOldToken = "SECRET-token-legacy";
-
-std::unique_ptr<PreferencesStore> openStore(Preferences &prefs, CredentialStore &creds)
-{
-    std::unique_ptr<PreferencesStore> out;
-    bool done = false;
-    [](Preferences &p, CredentialStore &c, std::unique_ptr<PreferencesStore> &o, bool &d) -> QCoro::Task<> {
-        o = co_await PreferencesStore::open(p, c);
-        d = true;
-    }(prefs, creds, out, done);
-    if (!settle([&] { return done; }, kSettleBound))
-        qFatal("the store did not open");
-    return out;
-}
-
-template<typename T>
-T await(QCoro::Task<T> task)
-{
-    TaskWatch<T> watch(std::move(task));
-    if (!settle([&] { return watch.done(); }))
-        qFatal("the task did not end");
-    if (watch.failed())
-        qFatal("the task threw: %s", qPrintable(watch.error()));
-    return *watch.value();
-}
-
-void await(QCoro::Task<> task)
-{
-    TaskWatch<> watch(std::move(task));
-    if (!settle([&] { return watch.done(); }))
-        qFatal("the task did not end");
-}
-
-QByteArray fileText(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 int warningsAbout(const LogCapture &log, const QString &text)
 {
@@ -81,7 +45,7 @@ class TestPreferencesStore : public QObject
 
     std::unique_ptr<PreferencesStore> openOn(Preferences &prefs, CredentialStore &creds)
     {
-        return openStore(prefs, creds);
+        return runOnRealClock(PreferencesStore::open(prefs, creds));
     }
 
 private slots:
@@ -98,11 +62,11 @@ private slots:
         auto store = openOn(prefs, creds);
         const QString user = StorageKeys::currentUser();
         QCOMPARE(store->getString(user), std::nullopt);
-        await(store->setString(user, QStringLiteral("{\"id\":\"u1\"}")));
-        await(store->setInt(StorageKeys::authTokenTimestamp(), 1700000000123));
+        runOnRealClock(store->setString(user, QStringLiteral("{\"id\":\"u1\"}")));
+        runOnRealClock(store->setInt(StorageKeys::authTokenTimestamp(), 1700000000123));
         QCOMPARE(store->getString(user), QStringLiteral("{\"id\":\"u1\"}"));
         QCOMPARE(prefs.getInt(StorageKeys::authTokenTimestamp()), 1700000000123);
-        await(store->remove(user));
+        runOnRealClock(store->remove(user));
         QCOMPARE(store->getString(user), std::nullopt);
         QVERIFY(!prefs.contains(user));
         QCOMPARE(creds.writeCount(), 0);
@@ -114,20 +78,20 @@ private slots:
         {
             SettingsPreferences prefs(iniPath);
             auto store = openOn(prefs, creds);
-            await(store->setString(StorageKeys::authToken(), QString::fromLatin1(kToken)));
+            runOnRealClock(store->setString(StorageKeys::authToken(), QString::fromLatin1(kToken)));
             QCOMPARE(store->getString(StorageKeys::authToken()), QString::fromLatin1(kToken));
             QCOMPARE(creds.peek(StorageKeys::authToken()), QString::fromLatin1(kToken));
-            await(store->setString(StorageKeys::currentDeviceId(), QStringLiteral("d-1")));
+            runOnRealClock(store->setString(StorageKeys::currentDeviceId(), QStringLiteral("d-1")));
         }
-        QVERIFY(!fileText(iniPath).contains(kToken));
-        QVERIFY(fileText(iniPath).contains("d-1"));
+        QVERIFY(!TestPaths::readFile(iniPath).contains(kToken));
+        QVERIFY(TestPaths::readFile(iniPath).contains("d-1"));
 
         // A new run over the same file and store reads it back.
         SettingsPreferences again(iniPath);
         auto store = openOn(again, creds);
         QCOMPARE(store->getString(StorageKeys::authToken()), QString::fromLatin1(kToken));
 
-        await(store->remove(StorageKeys::authToken()));
+        runOnRealClock(store->remove(StorageKeys::authToken()));
         QCOMPARE(store->getString(StorageKeys::authToken()), std::nullopt);
         QCOMPARE(creds.peek(StorageKeys::authToken()), std::nullopt);
     }
@@ -156,7 +120,7 @@ private slots:
             QSettings raw(iniPath, QSettings::IniFormat);
             raw.setValue(StorageKeys::authToken(), QString::fromLatin1(kOldToken));
         }
-        QVERIFY(fileText(iniPath).contains(kOldToken));
+        QVERIFY(TestPaths::readFile(iniPath).contains(kOldToken));
         MemoryCredentialStore creds;
         if (storeHoldsOne)
             creds.put(StorageKeys::authToken(), QString::fromLatin1(kToken));
@@ -168,7 +132,7 @@ private slots:
         creds.setReachable(true);
         QCOMPARE(creds.peek(StorageKeys::authToken()).value_or(QString()), inStoreAfter);
         QVERIFY(!prefs.contains(StorageKeys::authToken()));
-        QVERIFY(!fileText(iniPath).contains(kOldToken));
+        QVERIFY(!TestPaths::readFile(iniPath).contains(kOldToken));
     }
 
     void withoutAStoreTheTokenStaysInMemoryWithOneWarning()
@@ -179,15 +143,15 @@ private slots:
         SettingsPreferences prefs(iniPath);
         auto store = openOn(prefs, creds);
         QVERIFY(!store->credentialStoreReachable());
-        await(store->setString(StorageKeys::authToken(), QString::fromLatin1(kToken)));
-        await(store->setString(StorageKeys::authToken(), QStringLiteral("SECRET-token-8")));
+        runOnRealClock(store->setString(StorageKeys::authToken(), QString::fromLatin1(kToken)));
+        runOnRealClock(store->setString(StorageKeys::authToken(), QStringLiteral("SECRET-token-8")));
         QCOMPARE(store->getString(StorageKeys::authToken()), QStringLiteral("SECRET-token-8"));
-        QVERIFY(!fileText(iniPath).contains("SECRET-"));
+        QVERIFY(!TestPaths::readFile(iniPath).contains("SECRET-"));
         QCOMPARE(warningsAbout(log, QStringLiteral("No credential store is reachable")), 1);
         QVERIFY(log.contains(QStringLiteral("kept in memory for this run only")));
         QVERIFY(!log.contains(QStringLiteral("SECRET-")));
 
-        await(store->remove(StorageKeys::authToken()));
+        runOnRealClock(store->remove(StorageKeys::authToken()));
         QCOMPARE(store->getString(StorageKeys::authToken()), std::nullopt);
     }
 
@@ -197,7 +161,7 @@ private slots:
         SettingsPreferences prefs(iniPath);
         prefs.setString(StorageKeys::authToken(), QString::fromLatin1(kToken));
         QVERIFY(!prefs.contains(StorageKeys::authToken()));
-        QVERIFY(!fileText(iniPath).contains(kToken));
+        QVERIFY(!TestPaths::readFile(iniPath).contains(kToken));
         QVERIFY(log.contains(QStringLiteral("Refused to keep a credential in the preferences")));
         QVERIFY(!log.contains(QString::fromLatin1(kToken)));
     }

@@ -4,15 +4,14 @@
 // legal documents and the membership cache.
 #include "apiclient.h"
 #include "appsettings.h"
-#include "backendpeer.h"
 #include "configvault.h"
 #include "fakeclock.h"
 #include "networkmanager.h"
+#include "peercase.h"
 #include "pooledhttpclient.h"
 #include "preferences.h"
 #include "settingsprovider.h"
 #include "taskrunner.h"
-#include "testpaths.h"
 
 #include <QFile>
 #include <QSignalSpy>
@@ -111,12 +110,9 @@ private slots:
 
     void routeModeReachesRequestHeaders()
     {
-        auto peer = std::make_unique<BackendPeer>();
-        QVERIFY2(peer->startForTests(), qPrintable(peer->errorString()));
-        AppSettings settings;
-        settings.set(AppSettings::ExtraCaFile, TestPaths::caFile());
-        settings.set(AppSettings::Proxy, QStringLiteral("127.0.0.1:%1").arg(peer->proxyPort()));
-        AppSettings::setInstance(settings);
+        PeerCase peers;
+        QVERIFY2(peers.start(), qPrintable(peers.errorString()));
+        BackendPeer *peer = peers.peer();
         NetworkManager::instance().resetForTests();
         NetworkManager::instance().setEndpoint(QStringLiteral("https://api.lumvaren.test/v1"));
         PooledHttpClient::resetShared();

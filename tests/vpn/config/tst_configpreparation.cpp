@@ -1,10 +1,10 @@
 #include "appsettings.h"
-#include "backendpeer.h"
 #include "confighelper.h"
 #include "configtext.h"
 #include "corestandin.h"
 #include "korrinchannel.h"
 #include "logcapture.h"
+#include "peercase.h"
 #include "preferences.h"
 #include "rulesetdirectory.h"
 #include "rulesethelper.h"
@@ -12,7 +12,6 @@
 #include "startpreparation.h"
 #include "storagekeys.h"
 #include "taskrunner.h"
-#include "testpaths.h"
 
 #include <QDir>
 #include <QFile>
@@ -66,6 +65,7 @@ class TestConfigPreparation : public QObject
     std::unique_ptr<FakeClock> clock;
     std::unique_ptr<CoreStandIn> core;
     MemoryPreferences *prefs = nullptr;
+    PeerCase m_peers;
     BackendPeer *peer = nullptr;
 
     QString rulesDir() const { return home->filePath(QStringLiteral("rules")); }
@@ -95,13 +95,10 @@ private slots:
         // The process-wide core channel talks to the stand-in, and the
         // process-wide pooled clients reach the local backend.
         home = std::make_unique<QTemporaryDir>();
-        peer = new BackendPeer(this);
-        QVERIFY2(peer->startForTests(), qPrintable(peer->errorString()));
-        AppSettings settings;
-        settings.set(AppSettings::CoreSocket, home->filePath(QStringLiteral("run/core.sock")));
-        settings.set(AppSettings::ExtraCaFile, TestPaths::caFile());
-        settings.set(AppSettings::Proxy, QStringLiteral("127.0.0.1:%1").arg(peer->proxyPort()));
-        AppSettings::setInstance(settings);
+        QVERIFY2(m_peers.start({
+            {QString::fromLatin1(AppSettings::CoreSocket), home->filePath(QStringLiteral("run/core.sock"))},
+        }), qPrintable(m_peers.errorString()));
+        peer = m_peers.peer();
         core = std::make_unique<CoreStandIn>();
         core->setRuleSetDir(rulesDir());
         QString why;

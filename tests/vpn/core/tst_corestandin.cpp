@@ -2,13 +2,14 @@
 #include "corestandin.h"
 #include "coresocket.h"
 #include "fakeclock.h"
+#include "peerprogram.h"
+#include "testpaths.h"
 #include "wireclient.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -27,12 +28,6 @@ Json parsed(const QByteArray &text)
     return Json::parse(text.toStdString());
 }
 
-QByteArray readFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 bool writeFile(const QString &path, const QByteArray &bytes)
 {
     QFile f(path);
@@ -44,7 +39,7 @@ bool writeFile(const QString &path, const QByteArray &bytes)
 // "rules/ads.srs" under the stand-in's home.
 Json goodConfig()
 {
-    return Json::parse(readFile(QStringLiteral(LUMVAREN_VPN_FIXTURES "/config-small.json")).toStdString());
+    return Json::parse(TestPaths::readFile(QStringLiteral(LUMVAREN_VPN_FIXTURES "/config-small.json")).toStdString());
 }
 
 // The stand-in's home with its rule-set folder and a few rule-set files.
@@ -88,7 +83,7 @@ class TestCoreStandIn : public QObject
     // The same with one of the ready-made scenario files.
     bool startFromFile(const char *name)
     {
-        QFile file(QStringLiteral(LUMVAREN_PEER_SCENARIOS "/") + QString::fromLatin1(name));
+        QFile file(TestPaths::peerScenario(name));
         return file.open(QIODevice::ReadOnly) && start(file.readAll());
     }
 
@@ -236,7 +231,7 @@ private slots:
 
         // The core's log: stamped lines on the clock, no configuration content.
         QCOMPARE_JSON(listener.callAndWait(QStringLiteral("getLogFilePath")), log.toStdString());
-        const QByteArray text = readFile(log);
+        const QByteArray text = TestPaths::readFile(log);
         QVERIFY(!text.contains("SECRET-1"));
         const QList<QByteArray> lines = text.trimmed().split('\n');
         QVERIFY2(lines.size() == 7, text.constData());
@@ -352,13 +347,13 @@ private slots:
         m_core->setLogFile(log);
         QVERIFY(startFromFile("core-log-growth.json"));
         m_clock->advance(2s);
-        QCOMPARE(readFile(log), "2026-01-01T12:00:01.000000Z INFO traffic tick 1\n"
-                                "2026-01-01T12:00:02.000000Z INFO traffic tick 2\n");
+        QCOMPARE(TestPaths::readFile(log), "2026-01-01T12:00:01.000000Z INFO traffic tick 1\n"
+                                           "2026-01-01T12:00:02.000000Z INFO traffic tick 2\n");
         WireClient client;
         QVERIFY(client.connectTo(socketPath()));
         QCOMPARE_JSON(client.callAndWait(QStringLiteral("startKorrin"), Json{{"config", "{}"}}), true);
         m_clock->advance(1h);
-        const QList<QByteArray> lines = readFile(log).trimmed().split('\n');
+        const QList<QByteArray> lines = TestPaths::readFile(log).trimmed().split('\n');
         QCOMPARE(lines.size(), 7);
         QCOMPARE(lines.at(5), "2026-01-01T12:00:02.500000Z INFO handshake with node-1 failed");
         QCOMPARE(lines.at(6), "2026-01-01T12:00:03.000000Z INFO traffic tick 3");
@@ -380,7 +375,7 @@ private slots:
         m_clock->advance(300ms); // started
         QCOMPARE_JSON(client.callAndWait(QStringLiteral("selectOutbound"), Json{{"groupTag", "DomesticSplit"}, {"outboundTag", "direct-out"}}), true);
 
-        const QByteArray text = readFile(callLog);
+        const QByteArray text = TestPaths::readFile(callLog);
         QVERIFY(!text.contains("SECRET-1"));
         const QList<QByteArray> lines = text.trimmed().split('\n');
         QCOMPARE(lines.size(), 3);
@@ -423,7 +418,7 @@ private slots:
         QFile file(callLog);
         QCOMPARE(file.permissions() & (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther),
                  QFile::Permissions());
-        const QByteArray text = readFile(callLog);
+        const QByteArray text = TestPaths::readFile(callLog);
         QVERIFY2(!text.contains("SECRET-"), text.constData());
         const Json recorded = parsed(text.trimmed()).at("args");
         QCOMPARE_JSON(recorded.at("groupTag"), "DomesticSplit");
@@ -575,7 +570,7 @@ private slots:
         QCOMPARE_JSON(client.callAndWait(QStringLiteral("startKorrin"), Json{{"config", bad.dump()}}), true);
         QVERIFY(client.waitForStatuses(1));
         QCOMPARE(client.statuses(), QStringList{"INVALID"});
-        const QByteArray text = readFile(log);
+        const QByteArray text = TestPaths::readFile(log);
         QVERIFY2(text.contains("ERROR config: group \"Proxy\": the default \"JP\" is not a member"), text.constData());
         QVERIFY(!text.contains("SECRET"));
 
@@ -594,7 +589,7 @@ private slots:
         QCOMPARE_JSON(client.callAndWait(QStringLiteral("selectOutbound"),
                                          Json{{"groupTag", "US"}, {"outboundTag", "us-01"}}), false); // not a selector
         QCOMPARE(m_core->selectedOutbound(QStringLiteral("DomesticSplit")), QStringLiteral("Proxy"));
-        QVERIFY(readFile(log).contains("INFO outbound Proxy selected in group DomesticSplit"));
+        QVERIFY(TestPaths::readFile(log).contains("INFO outbound Proxy selected in group DomesticSplit"));
 
         // Refused instead, when the scenario says so.
         QVERIFY(start(R"({"invalidConfig":"refuse"})"));
@@ -616,33 +611,28 @@ private slots:
         }
         const QString callLog = m_dir->filePath(QStringLiteral("calls.jsonl"));
         const QString log = m_dir->filePath(QStringLiteral("korrin.log"));
-        QProcess proc;
-        proc.start(QStringLiteral(LUMVAREN_CORE_STANDIN_EXE),
-                   {QStringLiteral("--socket"), socketPath(), QStringLiteral("--scenario"), scenario,
+        PeerProgram proc(PeerProgram::Peer::CoreStandIn, PeerProgram::Errors::Keep);
+        proc.start({QStringLiteral("--socket"), socketPath(), QStringLiteral("--scenario"), scenario,
                     QStringLiteral("--log-file"), log, QStringLiteral("--call-log"), callLog});
-        QVERIFY(proc.waitForStarted());
-        QVERIFY(QTest::qWaitFor([&] { return proc.canReadLine() || proc.state() == QProcess::NotRunning; }, 10000));
-        QCOMPARE(proc.readLine().trimmed(), "lumvaren-core-standin ready " + socketPath().toUtf8());
+        QCOMPARE(proc.waitReady(), QStringLiteral("lumvaren-core-standin ready ") + socketPath());
 
         WireClient client;
         QVERIFY(client.connectTo(socketPath()));
         QCOMPARE_JSON(client.callAndWait(QStringLiteral("checkKorrinPermission")), false);
         QCOMPARE_JSON(client.callAndWait(QStringLiteral("checkKorrinPermission")), true);
         QCOMPARE_JSON(client.callAndWait(QStringLiteral("getLogFilePath")), log.toStdString());
-        QCOMPARE(readFile(callLog).count('\n'), 3);
+        QCOMPARE(TestPaths::readFile(callLog).count('\n'), 3);
         // its log grows on the real clock while it runs
-        QVERIFY(settle([&] { return readFile(log).count('\n') == 4; }));
-        QVERIFY(readFile(log).endsWith("INFO log line 4\n"));
+        QVERIFY(settle([&] { return TestPaths::readFile(log).count('\n') == 4; }));
+        QVERIFY(TestPaths::readFile(log).endsWith("INFO log line 4\n"));
 
-        proc.terminate();
-        QVERIFY(proc.waitForFinished());
+        QVERIFY(proc.stop());
 
         // A scenario it cannot use stops it at once, with the reason.
         QFile(scenario).open(QIODevice::WriteOnly | QIODevice::Truncate);
-        proc.start(QStringLiteral(LUMVAREN_CORE_STANDIN_EXE), {QStringLiteral("--scenario"), scenario});
-        QVERIFY(proc.waitForFinished());
-        QCOMPARE(proc.exitCode(), 1);
-        QVERIFY(proc.readAllStandardError().contains("not JSON"));
+        proc.start({QStringLiteral("--scenario"), scenario});
+        QCOMPARE(proc.waitEnded(), std::optional<int>(1));
+        QVERIFY(proc.errorOutput().contains("not JSON"));
     }
 };
 

@@ -6,6 +6,7 @@
 #include "logcapture.h"
 #include "servicelog.h"
 #include "taskrunner.h"
+#include "testpaths.h"
 
 #include <QFile>
 #include <QQmlComponent>
@@ -36,12 +37,6 @@ QString carriedConfig()
     return QString::fromLatin1(kConfigJson.toBase64());
 }
 
-QByteArray readFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 } // namespace
 
 class TestKorrinProvider : public QObject
@@ -64,7 +59,7 @@ class TestKorrinProvider : public QObject
     // it has read the status and listens.
     bool startFromFile(const char *name)
     {
-        QFile file(QStringLiteral(LUMVAREN_PEER_SCENARIOS "/") + QString::fromLatin1(name));
+        QFile file(TestPaths::peerScenario(name));
         return file.open(QIODevice::ReadOnly) && start(file.readAll());
     }
 
@@ -515,7 +510,7 @@ private slots:
 
         const QString exported = m_provider->exportServiceLogs();
         QVERIFY(exported.contains(QLatin1String("Total entries: 1\n")));
-        for (const QString &text : {exported, m_provider->logs().join(u'\n'), QString::fromUtf8(readFile(logPath())),
+        for (const QString &text : {exported, m_provider->logs().join(u'\n'), QString::fromUtf8(TestPaths::readFile(logPath())),
                                     developerLog.all().join(u'\n')})
             QVERIFY2(!text.contains(QLatin1String("SECRET")), qPrintable(text));
     }

@@ -1,14 +1,13 @@
 #include "appsettings.h"
-#include "backendpeer.h"
 #include "fakeclock.h"
 #include "logcapture.h"
+#include "peercase.h"
 #include "preferences.h"
 #include "rulesetdownload.h"
 #include "rulesethelper.h"
 #include "storagekeys.h"
 #include "rulesettesthelpers.h"
 #include "taskrunner.h"
-#include "testpaths.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -48,6 +47,7 @@ class TestRuleSets : public QObject
 {
     Q_OBJECT
 
+    PeerCase m_peers;
     BackendPeer *peer = nullptr;
     MemoryPreferences *prefs = nullptr;
     std::unique_ptr<QTemporaryDir> home;
@@ -75,12 +75,8 @@ class TestRuleSets : public QObject
 private slots:
     void initTestCase()
     {
-        peer = new BackendPeer(this);
-        QVERIFY2(peer->startForTests(), qPrintable(peer->errorString()));
-        AppSettings settings;
-        settings.set(AppSettings::ExtraCaFile, TestPaths::caFile());
-        settings.set(AppSettings::Proxy, QStringLiteral("127.0.0.1:%1").arg(peer->proxyPort()));
-        AppSettings::setInstance(settings);
+        QVERIFY2(m_peers.start(), qPrintable(m_peers.errorString()));
+        peer = m_peers.peer();
 
         const QString rules = QStringLiteral("rules.lumvaren.test");
         const QString mirror = QStringLiteral("mirror.lumvaren.test");
