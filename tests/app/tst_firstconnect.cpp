@@ -8,6 +8,7 @@
 #include "applocalizations.h"
 #include "approuter.h"
 #include "json.h"
+#include "korrinmessenger.h"
 #include "korrinprovider.h"
 #include "peerprocesses.h"
 #include "settingsprovider.h"
@@ -191,6 +192,13 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(tunnel->status(), QStringLiteral("STOPPED"), 30000);
         QTRY_COMPARE_WITH_TIMEOUT(labels.constLast(), QStringLiteral("Disconnected"), 10000);
         QCOMPARE(registrations(), 1);
+
+        // What the tunnel reports of a start or stop shows in the window's
+        // message area: the app wires the service to it.
+        const QString refused = QStringLiteral("The core refused the start");
+        emit tunnel->errorRaised(refused, window());
+        QCOMPARE(KorrinMessenger::instance()->message(), refused);
+        QCOMPARE(KorrinMessenger::instance()->kindName(), QStringLiteral("KorrinMessengerType.error"));
     }
 };
 
