@@ -6,6 +6,7 @@
 // seconds). The library parser runs here at small widths only, to show its
 // growth.
 #include "corewire.h"
+#include "framedecoder.h"
 #include "jsonguard.h"
 
 #include <QtEndian>

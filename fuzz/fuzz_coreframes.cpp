@@ -5,6 +5,7 @@
 #include "fuzzcheck.h"
 
 #include "corewire.h"
+#include "framedecoder.h"
 
 #include <vector>
 

@@ -2,6 +2,7 @@
 
 #include "coresocket.h"
 #include "corewire.h"
+#include "framedecoder.h"
 
 #include <QHash>
 #include <QLocalSocket>

@@ -1,8 +1,6 @@
 #include "clienterror.h"
 #include "deviceidentity.h"
 
-#include "platformdeviceinfo.h"
-
 #include <QLoggingCategory>
 #include <QRegularExpression>
 
@@ -14,22 +12,7 @@ namespace {
 // start at 22000.
 constexpr int kFirstWindows11Build = 22000;
 
-const DeviceInfoSource *g_source = nullptr;
-
 } // namespace
-
-const DeviceInfoSource &DeviceInfoSource::instance()
-{
-    if (g_source)
-        return *g_source;
-    static const PlatformDeviceInfoSource platform;
-    return platform;
-}
-
-void DeviceInfoSource::setInstance(const DeviceInfoSource *source)
-{
-    g_source = source;
-}
 
 QVariantMap DeviceIdentity::toMap() const
 {

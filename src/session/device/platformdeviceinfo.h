@@ -1,6 +1,6 @@
 #pragma once
 
-#include "deviceidentity.h"
+#include "deviceinfosource.h"
 
 // The platform's device information.
 // Windows: the registry (product name, display version and build under

@@ -48,6 +48,12 @@ QString osReleaseValue(const QByteArray &text, const QByteArray &key)
 
 } // namespace
 
+const DeviceInfoSource &platformDeviceInfoSource()
+{
+    static const PlatformDeviceInfoSource platform;
+    return platform;
+}
+
 PlatformDeviceInfoSource::PlatformDeviceInfoSource(QString root) : m_root(std::move(root)) {}
 
 std::optional<PlatformDeviceInfo> PlatformDeviceInfoSource::read() const

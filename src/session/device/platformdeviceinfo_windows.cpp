@@ -2,6 +2,12 @@
 
 #include <QSettings>
 
+const DeviceInfoSource &platformDeviceInfoSource()
+{
+    static const PlatformDeviceInfoSource platform;
+    return platform;
+}
+
 PlatformDeviceInfoSource::PlatformDeviceInfoSource(QString root) : m_root(std::move(root)) {}
 
 std::optional<PlatformDeviceInfo> PlatformDeviceInfoSource::read() const

@@ -95,8 +95,15 @@ ApiService &ApiService::instance()
     return *service;
 }
 
-ApiService::ApiService(ApiClient &client, QObject *parent) : QObject(parent), m_client(client), m_authData(client), m_startup(*this, client)
+ApiService::ApiService(ApiClient &client, QObject *parent)
+    : QObject(parent), m_client(client), m_authData(client), m_startup(startupSteps(), client)
 {
+}
+
+StartupSteps ApiService::startupSteps()
+{
+    return {[this] { ensureInitialized(); }, [this] { pushToken(); },
+            [this](bool quick) { return refreshSession(quick); }};
 }
 
 ApiService::~ApiService()

@@ -176,6 +176,8 @@ private:
     ResultMap guardedResult(const char *message) const;
     QCoro::Task<> dropSession(bool clearStorage);
     QCoro::Task<ResultMap> finishDeletion(QCoro::Task<ApiResponse<Json>> request);
+    // The steps of the start-up sequence that the service runs itself.
+    StartupSteps startupSteps();
 
     ApiClient &m_client;
     std::unique_ptr<PreferencesStore> m_preferences;

@@ -1,13 +1,14 @@
 #include "startupsequence.h"
 
 #include "apiclient.h"
-#include "apiservice.h"
 #include "clienterror.h"
 #include "clock.h"
 #include "sessionlog.h"
 #include "startuptrace.h"
 
-StartupSequence::StartupSequence(ApiService &service, ApiClient &client) : m_service(service), m_client(client) {}
+StartupSequence::StartupSequence(StartupSteps steps, ApiClient &client) : m_steps(std::move(steps)), m_client(client)
+{
+}
 
 QCoro::Task<> StartupSequence::ensure(bool force)
 {
@@ -45,8 +46,8 @@ QCoro::Task<> StartupSequence::run()
     StartupTrace::mark(QStringLiteral("start-up sequence begin"));
     std::optional<QString> failure;
     try {
-        m_service.ensureInitialized();
-        m_service.pushToken();
+        m_steps.ensureInitialized();
+        m_steps.pushToken();
         m_client.beginBootstrapWindow();
         m_verifiedDuringDiscovery = false;
         EndpointProbe probe = [this](QString) { return bootstrapDuringDiscovery(); };
@@ -56,7 +57,7 @@ QCoro::Task<> StartupSequence::run()
                 co_await m_client.bootstrap(false);
             StartupTrace::mark(QStringLiteral("endpoint settled"));
             m_client.releaseBootstrapWaiters();
-            co_await m_service.refreshSession(true);
+            co_await m_steps.refreshSession(true);
             StartupTrace::mark(QStringLiteral("session refreshed"));
             if (!m_client.isEndpointUnavailable())
                 m_lastRunAt = Clock::instance().wallNow();

@@ -2,6 +2,7 @@
 
 #include "corereply.h"
 #include "corewire.h"
+#include "framedecoder.h"
 
 #include <QObject>
 #include <QPointer>

@@ -93,7 +93,3 @@ std::optional<Json> parseBody(QByteArrayView body, QString *why = nullptr);
 QByteArray encode(const Message &message);
 
 } // namespace CoreWire
-
-// The decoder of the byte stream belongs to the wire as well; every user of
-// the wire gets it with this header.
-#include "framedecoder.h"

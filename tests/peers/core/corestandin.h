@@ -2,6 +2,7 @@
 
 #include "corescenario.h"
 #include "corewire.h"
+#include "framedecoder.h"
 
 #include <QHash>
 #include <QList>

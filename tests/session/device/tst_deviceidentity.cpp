@@ -101,6 +101,17 @@ private slots:
         QCOMPARE(id, (DeviceIdentity{QStringLiteral("Windows 11 Pro"), QStringLiteral("X"), QStringLiteral("windows 24H2")}));
     }
 
+    void clearingTheInstalledSourceRestoresThePlatformOne()
+    {
+        FakeDeviceInfo source;
+        DeviceInfoSource::setInstance(&source);
+        QCOMPARE(&DeviceInfoSource::instance(), static_cast<const DeviceInfoSource *>(&source));
+        DeviceInfoSource::setInstance(nullptr);
+        const DeviceInfoSource &platform = DeviceInfoSource::instance();
+        QVERIFY(dynamic_cast<const PlatformDeviceInfoSource *>(&platform));
+        QCOMPARE(&DeviceInfoSource::instance(), &platform); // one for the life of the program
+    }
+
 #ifndef Q_OS_WIN
     void linuxReader()
     {

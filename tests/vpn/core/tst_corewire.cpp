@@ -1,4 +1,5 @@
 #include "corewire.h"
+#include "framedecoder.h"
 
 #include <QTest>
 #include <QtEndian>
