@@ -4,9 +4,9 @@
 #include "async.h"
 #include "clienterror.h"
 #include "clock.h"
+#include "discoveryhost.h"
 #include "discoverysources.h"
 #include "endpointstore.h"
-#include "networkmanager.h"
 #include "pooledhttpclient.h"
 #include "preferences.h"
 #include "seedpool.h"
@@ -31,97 +31,85 @@ struct CachedFirst
 
 using namespace discovery_detail;
 
-Discovery::Discovery(NetworkManager &manager)
-    : m_manager(manager)
+Discovery::Discovery(DiscoveryHost &host, EndpointStore &store, SeedPool &pool, DiscoverySources &sources)
+    : m_host(host)
+    , m_store(store)
+    , m_pool(pool)
+    , m_sources(sources)
 {
 }
 
 void Discovery::log(const QString &message)
 {
-    m_manager.log(message);
-}
-
-EndpointStore &Discovery::store()
-{
-    return m_manager.endpointStore();
-}
-
-SeedPool &Discovery::pool()
-{
-    return m_manager.seedPool();
-}
-
-DiscoverySources &Discovery::sources()
-{
-    return m_manager.sources();
+    m_host.log(message);
 }
 
 void Discovery::stepProgress(DiscoveryStepType step, const QString &detail)
 {
-    m_manager.publishProgress(DiscoveryProgress{step, detail});
+    m_host.publishProgress(DiscoveryProgress{step, detail});
 }
 
 void Discovery::settleConnected()
 {
-    m_manager.setUnavailable(false);
-    m_manager.setLastFailure(std::nullopt);
-    m_manager.publishStatus(NetworkStatus::connected);
+    m_host.setUnavailable(false);
+    m_host.setLastFailure(std::nullopt);
+    m_host.publishStatus(NetworkStatus::connected);
 }
 
 QCoro::Task<> Discovery::discover(EndpointProbe probe)
 {
     // One run at a time; a caller that finds one running gets nothing.
-    if (m_manager.isDiscovering()) {
+    if (m_host.isDiscovering()) {
         log(QStringLiteral("Discovery already in progress, skipping"));
         co_return;
     }
 
-    m_manager.clearLog();
+    m_host.clearLog();
     log(QStringLiteral("========== Starting Endpoint Discovery =========="));
-    m_manager.setDiscovering(true);
+    m_host.setDiscovering(true);
     ++m_runCount;
     if (m_runCount > 1) {
         log(QStringLiteral("Re-run of discovery in a live process - dropping pooled connections"));
         PooledHttpClient::resetShared();
     }
-    pool().resetPreVerification();
-    m_manager.setLastFailure(std::nullopt);
-    m_manager.publishStatus(NetworkStatus::discovering);
+    m_pool.resetPreVerification();
+    m_host.setLastFailure(std::nullopt);
+    m_host.publishStatus(NetworkStatus::discovering);
     // Every step's time limit is for the network: the TLS trust, read once
     // per process after the app's first frame, is ready before the first
     // one starts.
     co_await lumvarenTrustReady();
 
     // The installation's endpoint override decides alone.
-    if (const std::optional<QString> override = m_manager.validateEndpointOverride()) {
+    if (const std::optional<QString> override = m_host.validateEndpointOverride()) {
         log(QStringLiteral("Using explicitly configured Lumvaren API endpoint"));
-        const bool verified = co_await pool().probeEndpoint(*override);
+        const bool verified = co_await m_pool.probeEndpoint(*override);
         if (verified) {
-            m_manager.setEndpoint(*override);
+            m_host.setEndpoint(*override);
             settleConnected();
         } else {
-            m_manager.setEndpoint(std::nullopt);
-            m_manager.setUnavailable(true);
-            m_manager.setLastFailure(DiscoveryFailure{DiscoveryFailureReason::serverUnreachable,
-                                                      QStringLiteral("Configured Lumvaren API endpoint is unreachable")});
-            m_manager.publishStatus(NetworkStatus::offline);
+            m_host.setEndpoint(std::nullopt);
+            m_host.setUnavailable(true);
+            m_host.setLastFailure(DiscoveryFailure{DiscoveryFailureReason::serverUnreachable,
+                                                   QStringLiteral("Configured Lumvaren API endpoint is unreachable")});
+            m_host.publishStatus(NetworkStatus::offline);
         }
-        m_manager.setDiscovering(false);
+        m_host.setDiscovering(false);
         co_return;
     }
-    if (m_manager.hasEndpointOverride()) {
-        m_manager.setEndpoint(std::nullopt);
-        m_manager.setUnavailable(true);
-        m_manager.setLastFailure(DiscoveryFailure{DiscoveryFailureReason::serverUnreachable,
-                                                  QStringLiteral("Configured Lumvaren API endpoint is invalid or insecure")});
-        m_manager.publishStatus(NetworkStatus::offline);
-        m_manager.setDiscovering(false);
+    if (m_host.hasEndpointOverride()) {
+        m_host.setEndpoint(std::nullopt);
+        m_host.setUnavailable(true);
+        m_host.setLastFailure(DiscoveryFailure{DiscoveryFailureReason::serverUnreachable,
+                                               QStringLiteral("Configured Lumvaren API endpoint is invalid or insecure")});
+        m_host.publishStatus(NetworkStatus::offline);
+        m_host.setDiscovering(false);
         co_return;
     }
 
     // The endpoint at hand is asked first, while the start is counted.
     std::shared_ptr<CachedFirst> cached;
-    if (m_manager.endpoint()) {
+    if (m_host.endpoint()) {
         cached = std::make_shared<CachedFirst>();
         [](Discovery *self, EndpointProbe p, std::shared_ptr<CachedFirst> c) -> QCoro::Task<> {
             c->answered = co_await self->tryCachedFirst(std::move(p));
@@ -131,15 +119,15 @@ QCoro::Task<> Discovery::discover(EndpointProbe probe)
 
     if (!m_appOpenCounted) {
         m_appOpenCounted = true;
-        store().countAppOpen();
+        m_store.countAppOpen();
     }
-    const qint64 count = store().appOpenCount();
+    const qint64 count = m_store.appOpenCount();
     log(QStringLiteral("App open count: %1 (bypass threshold: %2)").arg(count).arg(kBypassThreshold));
 
     if (cached) {
         co_await cached->done.wait();
         if (cached->answered) {
-            m_manager.setDiscovering(false);
+            m_host.setDiscovering(false);
             log(QStringLiteral("========== Discovery Complete (Cached endpoint first) =========="));
             co_return;
         }
@@ -151,41 +139,41 @@ QCoro::Task<> Discovery::discover(EndpointProbe probe)
         const QString initial = AppSettings::instance().string(AppSettings::InitialEndpoint).trimmed();
         log(QStringLiteral("Bypassing endpoint discovery for first-time user experience"));
         log(QStringLiteral("Using initial endpoint: ") + initial);
-        if (co_await pool().probeEndpoint(initial)) {
+        if (co_await m_pool.probeEndpoint(initial)) {
             if (cached) {
                 log(QStringLiteral("Cached endpoint failed its probe and the initial endpoint verified - forgetting the persisted endpoint"));
-                store().forgetPersistedSeed();
+                m_store.forgetPersistedSeed();
             }
-            m_manager.setEndpoint(initial);
+            m_host.setEndpoint(initial);
             settleConnected();
-            m_manager.setDiscovering(false);
+            m_host.setDiscovering(false);
             log(QStringLiteral("========== Discovery Bypassed (Initial Endpoint Verified) =========="));
             co_return;
         }
         log(QStringLiteral("Initial endpoint verification FAILED, falling through to full discovery"));
     }
 
-    if (!pool().isPreVerificationStarted())
-        pool().startPreVerification();
+    if (!m_pool.isPreVerificationStarted())
+        m_pool.startPreVerification();
 
     try {
         co_await runSteps();
     } catch (const std::exception &e) {
         const QString text = ClientError::describe(e);
         log(QStringLiteral("ERROR - Discovery failed with exception: ") + text);
-        const bool none = !m_manager.endpoint();
-        m_manager.setUnavailable(none);
-        if (none && !m_manager.lastFailure())
-            m_manager.setLastFailure(DiscoveryFailure{DiscoveryFailureReason::unknown, text});
-        m_manager.publishStatus(none ? NetworkStatus::offline : NetworkStatus::connected);
+        const bool none = !m_host.endpoint();
+        m_host.setUnavailable(none);
+        if (none && !m_host.lastFailure())
+            m_host.setLastFailure(DiscoveryFailure{DiscoveryFailureReason::unknown, text});
+        m_host.publishStatus(none ? NetworkStatus::offline : NetworkStatus::connected);
     }
-    m_manager.setDiscovering(false);
+    m_host.setDiscovering(false);
     log(QStringLiteral("========== Discovery Process Ended =========="));
 }
 
 QCoro::Task<> Discovery::runSteps()
 {
-    DiscoverySources &publicSources = sources();
+    DiscoverySources &publicSources = m_sources;
     // Step 1: a network at all.
     stepProgress(DiscoveryStepType::detectingNetwork, QStringLiteral("started"));
     log(QStringLiteral("[Step 1/7] Detecting network connection type..."));
@@ -193,9 +181,9 @@ QCoro::Task<> Discovery::runSteps()
     if (!networkType) {
         log(QStringLiteral("[Step 1/7] FAILED - No network connection detected"));
         stepProgress(DiscoveryStepType::detectingNetwork, QStringLiteral("failed"));
-        m_manager.setUnavailable(true);
-        m_manager.setLastFailure(DiscoveryFailure{DiscoveryFailureReason::noNetwork, std::nullopt});
-        m_manager.publishStatus(NetworkStatus::offline);
+        m_host.setUnavailable(true);
+        m_host.setLastFailure(DiscoveryFailure{DiscoveryFailureReason::noNetwork, std::nullopt});
+        m_host.publishStatus(NetworkStatus::offline);
         co_return;
     }
     log(QStringLiteral("[Step 1/7] SUCCESS - Network type: ") + *networkType);
@@ -246,7 +234,7 @@ QCoro::Task<> Discovery::runSteps()
         log(QStringLiteral("[Step 5/7] SUCCESS - Content fetched via: ") + *source);
         log(QStringLiteral("[Step 5/7] Content length: %1 bytes").arg(body.size()));
         log(QStringLiteral("[Step 5/7] Content: ") + body);
-        co_await pool().persistSeedPool(publicSources.seedListBody(), publicSources.seedListTrusted(), true);
+        co_await m_pool.persistSeedPool(publicSources.seedListBody(), publicSources.seedListTrusted(), true);
     } else {
         log(QStringLiteral("[Step 5/7] FAILED - Could not fetch from any GitHub source"));
     }
@@ -254,24 +242,24 @@ QCoro::Task<> Discovery::runSteps()
 
     // The reason a failing run ends with: the most upstream source that failed.
     if (!location)
-        m_manager.setLastFailure(DiscoveryFailure{DiscoveryFailureReason::cloudflareBlocked, QStringLiteral("Cloudflare CDN unreachable")});
+        m_host.setLastFailure(DiscoveryFailure{DiscoveryFailureReason::cloudflareBlocked, QStringLiteral("Cloudflare CDN unreachable")});
     else if (!redirect)
-        m_manager.setLastFailure(DiscoveryFailure{DiscoveryFailureReason::bitlyBlocked, shortener + QStringLiteral(" unreachable")});
+        m_host.setLastFailure(DiscoveryFailure{DiscoveryFailureReason::bitlyBlocked, shortener + QStringLiteral(" unreachable")});
     else if (!source)
-        m_manager.setLastFailure(DiscoveryFailure{DiscoveryFailureReason::githubBlocked, QStringLiteral("GitHub/CDN unreachable")});
+        m_host.setLastFailure(DiscoveryFailure{DiscoveryFailureReason::githubBlocked, QStringLiteral("GitHub/CDN unreachable")});
 
     // Step 6: the endpoint at hand, which the first attempt could not confirm.
-    if (m_manager.endpoint()) {
-        const QString endpoint = *m_manager.endpoint();
+    if (m_host.endpoint()) {
+        const QString endpoint = *m_host.endpoint();
         log(QStringLiteral("[Step 6/7] Verifying cached endpoint: ") + endpoint);
-        if (!co_await pool().probeEndpoint(endpoint)) {
+        if (!co_await m_pool.probeEndpoint(endpoint)) {
             log(QStringLiteral("[Step 6/7] Cached endpoint FAILED verification - dropping it and re-discovering"));
-            m_manager.setEndpoint(std::nullopt);
-            store().forgetPersistedSeed();
+            m_host.setEndpoint(std::nullopt);
+            m_store.forgetPersistedSeed();
         }
     }
-    if (m_manager.endpoint()) {
-        log(QStringLiteral("[Step 6/7] Using cached endpoint: ") + *m_manager.endpoint());
+    if (m_host.endpoint()) {
+        log(QStringLiteral("[Step 6/7] Using cached endpoint: ") + *m_host.endpoint());
         log(QStringLiteral("[Step 7/7] SUCCESS - Cached endpoint verified"));
         settleConnected();
         log(QStringLiteral("========== Discovery Complete (Cached) =========="));
@@ -286,7 +274,7 @@ QCoro::Task<> Discovery::discoverFromSeedList()
     // The seed list of this run (or the last one fetched in this process).
     QString failure;
     try {
-        const QString body = sources().seedListBody().value_or(QString());
+        const QString body = m_sources.seedListBody().value_or(QString());
         if (body.isEmpty()) {
             log(QStringLiteral("[Step 6/7] No content from GitHub, trying fallback..."));
             failure = QStringLiteral("No content from GitHub");
@@ -304,20 +292,20 @@ QCoro::Task<> Discovery::discoverFromSeedList()
             } else {
                 log(QStringLiteral("[Step 6/7] %1 candidate seed(s) from GitHub content").arg(candidates.size()));
                 log(QStringLiteral("[Step 7/7] Verifying %1 candidate(s) concurrently...").arg(candidates.size()));
-                const bool trusted = sources().seedListTrusted();
-                const std::optional<SeedEndpoint> winner = co_await pool().verifyCandidates(pool().decodeSeeds(candidates));
+                const bool trusted = m_sources.seedListTrusted();
+                const std::optional<SeedEndpoint> winner = co_await m_pool.verifyCandidates(m_pool.decodeSeeds(candidates));
                 if (!winner) {
                     log(QStringLiteral("[Step 7/7] FAILED - No listed endpoint verified"));
                     failure = QStringLiteral("Endpoint verification failed");
                 } else {
                     log(QStringLiteral("[Step 7/7] SUCCESS - Endpoint verified"));
                     if (trusted) {
-                        co_await m_manager.saveEndpoint(winner->seed, winner->endpoint);
+                        co_await m_host.saveEndpoint(winner->seed, winner->endpoint);
                         log(QStringLiteral("[Step 7/7] Endpoint saved to cache"));
                     } else {
                         // A third party's list may serve this run, but never
                         // becomes the endpoint later starts go to first.
-                        m_manager.setEndpoint(winner->endpoint);
+                        m_host.setEndpoint(winner->endpoint);
                         log(QStringLiteral("[Step 7/7] Endpoint from a third-party mirror - used for this run only"));
                     }
                     settleConnected();
@@ -334,17 +322,17 @@ QCoro::Task<> Discovery::discoverFromSeedList()
     log(QStringLiteral("[Step 6/7] Primary endpoint failed: ") + failure);
     log(QStringLiteral("[Step 6/7] Trying compiled-in fallback endpoints..."));
     log(QStringLiteral("[Step 6/7] Fallback seeds (priority order): ") + SeedPool::fallbackSeeds().join(QStringLiteral(", ")));
-    co_await pool().awaitPreVerification();
-    std::optional<SeedEndpoint> fallback = pool().preVerifiedFallback();
+    co_await m_pool.awaitPreVerification();
+    std::optional<SeedEndpoint> fallback = m_pool.preVerifiedFallback();
     if (fallback) {
         log(QStringLiteral("[Step 6/7] Using pre-verified fallback ") + fallback->seed
             + QStringLiteral(" (no additional network call)"));
     } else {
         log(QStringLiteral("[Step 6/7] No pre-verified fallback, verifying the list again..."));
-        fallback = co_await pool().verifyCandidates(pool().fallbackSeedEndpoints());
+        fallback = co_await m_pool.verifyCandidates(m_pool.fallbackSeedEndpoints());
     }
     if (fallback) {
-        co_await m_manager.saveEndpoint(fallback->seed, fallback->endpoint);
+        co_await m_host.saveEndpoint(fallback->seed, fallback->endpoint);
         log(QStringLiteral("[Step 7/7] SUCCESS - Fallback endpoint ") + fallback->seed + QStringLiteral(" saved to cache"));
         settleConnected();
         log(QStringLiteral("========== Discovery Complete (Fallback) =========="));
@@ -353,9 +341,9 @@ QCoro::Task<> Discovery::discoverFromSeedList()
     log(QStringLiteral("[Step 7/7] FAILED - No fallback endpoint verified"));
 
     // The persisted pool, when no seed list came in this process.
-    const std::optional<SeedEndpoint> pooled = co_await pool().verifyPersistedPool(sources().seedListBody());
+    const std::optional<SeedEndpoint> pooled = co_await m_pool.verifyPersistedPool(m_sources.seedListBody());
     if (pooled) {
-        co_await m_manager.saveEndpoint(pooled->seed, pooled->endpoint);
+        co_await m_host.saveEndpoint(pooled->seed, pooled->endpoint);
         log(QStringLiteral("[Step 7/7] SUCCESS - Persisted-pool endpoint ") + pooled->seed + QStringLiteral(" saved to cache"));
         settleConnected();
         log(QStringLiteral("========== Discovery Complete (Persisted pool) =========="));
@@ -363,32 +351,32 @@ QCoro::Task<> Discovery::discoverFromSeedList()
     }
     log(QStringLiteral("[Step 6/7] FAILED - All endpoints failed"));
     log(QStringLiteral("[Step 7/7] FAILED - No valid endpoint found"));
-    m_manager.setUnavailable(true);
-    if (!m_manager.lastFailure())
-        m_manager.setLastFailure(DiscoveryFailure{DiscoveryFailureReason::serverUnreachable, QStringLiteral("API server verification failed")});
-    m_manager.publishStatus(NetworkStatus::offline);
-    log(QStringLiteral("========== Discovery Complete (FAILED) - Reason: ") + m_manager.lastFailure()->toString()
+    m_host.setUnavailable(true);
+    if (!m_host.lastFailure())
+        m_host.setLastFailure(DiscoveryFailure{DiscoveryFailureReason::serverUnreachable, QStringLiteral("API server verification failed")});
+    m_host.publishStatus(NetworkStatus::offline);
+    log(QStringLiteral("========== Discovery Complete (FAILED) - Reason: ") + m_host.lastFailure()->toString()
         + QStringLiteral(" =========="));
 }
 
 QCoro::Task<bool> Discovery::tryCachedFirst(EndpointProbe probe)
 {
-    const QString endpoint = m_manager.endpoint().value_or(QString());
+    const QString endpoint = m_host.endpoint().value_or(QString());
     log(QStringLiteral("[Cached-first] Asking the cached endpoint before any signpost: ") + endpoint);
     Timer slow;
     slow.setSingleShot(true);
-    QObject::connect(&slow, &Timer::timeout, &m_manager, [this] {
-        if (pool().isPreVerificationStarted())
+    QObject::connect(&slow, &Timer::timeout, &m_host.timerOwner(), [this] {
+        if (m_pool.isPreVerificationStarted())
             return;
         log(QStringLiteral("[Cached-first] Cached endpoint is slow, pre-verifying the fallback list in parallel"));
-        pool().startPreVerification();
+        m_pool.startPreVerification();
     });
     slow.start(kCachedFirstSlow);
 
     bool answered = false;
     std::optional<QString> error;
     try {
-        answered = probe ? co_await probe(endpoint) : co_await pool().probeEndpoint(endpoint);
+        answered = probe ? co_await probe(endpoint) : co_await m_pool.probeEndpoint(endpoint);
     } catch (const std::exception &e) {
         error = ClientError::describe(e);
     }
@@ -397,7 +385,7 @@ QCoro::Task<bool> Discovery::tryCachedFirst(EndpointProbe probe)
         log(QStringLiteral("[Cached-first] Probe error: ") + *error);
     if (!answered) {
         log(QStringLiteral("[Cached-first] Cached endpoint did not answer - running the full discovery pipeline"));
-        m_manager.setLastFailure(std::nullopt);
+        m_host.setLastFailure(std::nullopt);
         co_return false;
     }
     log(QStringLiteral("[Cached-first] SUCCESS - cached endpoint answered the start-up request"));
@@ -412,16 +400,16 @@ void Discovery::scheduleSeedPoolRefresh()
 {
     if (m_refreshTimer)
         return;
-    const qint64 stamp = store().prefs().getInt(StorageKeys::seedPoolRefreshedAt()).value_or(0);
+    const qint64 stamp = m_store.prefs().getInt(StorageKeys::seedPoolRefreshedAt()).value_or(0);
     const qint64 since = Clock::instance().wallNow().millisecondsSinceEpoch() - stamp;
     const qint64 interval = std::chrono::duration_cast<std::chrono::milliseconds>(kRefreshInterval).count();
     if (stamp > 0 && since >= 0 && since < interval) {
         log(QStringLiteral("[Seed pool] Last refresh %1 h ago - not due").arg(static_cast<double>(since) / 3600000.0, 0, 'f', 1));
         return;
     }
-    m_refreshTimer = new Timer(&m_manager);
+    m_refreshTimer = new Timer(&m_host.timerOwner());
     m_refreshTimer->setSingleShot(true);
-    QObject::connect(m_refreshTimer, &Timer::timeout, &m_manager, [this] {
+    QObject::connect(m_refreshTimer, &Timer::timeout, &m_host.timerOwner(), [this] {
         m_refreshTimer->deleteLater();
         m_refreshTimer = nullptr;
         refreshSeedPool();
@@ -431,18 +419,18 @@ void Discovery::scheduleSeedPoolRefresh()
 
 QCoro::Task<> Discovery::refreshSeedPool()
 {
-    if (m_manager.isDiscovering())
+    if (m_host.isDiscovering())
         co_return;
     try {
-        store().prefs().setInt(StorageKeys::seedPoolRefreshedAt(), Clock::instance().wallNow().millisecondsSinceEpoch());
+        m_store.prefs().setInt(StorageKeys::seedPoolRefreshedAt(), Clock::instance().wallNow().millisecondsSinceEpoch());
         log(QStringLiteral("[Seed pool] Background refresh (at most once per 24 h)..."));
-        co_await sources().resolveSignpost();
-        if (m_manager.isDiscovering())
+        co_await m_sources.resolveSignpost();
+        if (m_host.isDiscovering())
             co_return;
-        const std::optional<QString> source = co_await sources().fetchSeedList();
+        const std::optional<QString> source = co_await m_sources.fetchSeedList();
         if (!source) {
             log(QStringLiteral("[Seed pool] No source answered - keeping the previous copy"));
-        } else if (co_await pool().persistSeedPool(sources().seedListBody(), sources().seedListTrusted())) {
+        } else if (co_await m_pool.persistSeedPool(m_sources.seedListBody(), m_sources.seedListTrusted())) {
             log(QStringLiteral("[Seed pool] Refreshed via [") + *source + QLatin1Char(']'));
         } else {
             log(QStringLiteral("[Seed pool] Fetched via [") + *source

@@ -6,17 +6,18 @@
 
 #include <chrono>
 
+class DiscoveryHost;
 class DiscoverySources;
 class EndpointStore;
-class NetworkManager;
 class SeedPool;
 class Timer;
 
 // One discovery run: the endpoint at hand first, the initial endpoint during
 // the first starts, then seven logged steps that read the public sources and
 // verify the candidates of the seed list, the compiled-in fallbacks and the
-// persisted seed pool; and the background refresh of that pool. Its outcome
-// is the manager's state, and it logs through the manager.
+// persisted seed pool; and the background refresh of that pool. It works
+// with the manager's other parts; its outcome is the host's state, and it
+// logs through the host.
 class Discovery
 {
 public:
@@ -29,7 +30,7 @@ public:
     static constexpr std::chrono::seconds kRefreshDelay{10};
     static constexpr std::chrono::hours kRefreshInterval{24};
 
-    explicit Discovery(NetworkManager &manager);
+    Discovery(DiscoveryHost &host, EndpointStore &store, SeedPool &pool, DiscoverySources &sources);
 
     // One run. `probe` checks the endpoint at hand before anything else
     // (default: the seed pool's probe).
@@ -50,15 +51,15 @@ public:
 
 private:
     void log(const QString &message);
-    EndpointStore &store();
-    SeedPool &pool();
-    DiscoverySources &sources();
     // Sets the state a run ends with: endpoint kept, flags and status.
     void settleConnected();
     QCoro::Task<> runSteps();
     void stepProgress(DiscoveryStepType step, const QString &detail);
 
-    NetworkManager &m_manager;
+    DiscoveryHost &m_host;
+    EndpointStore &m_store;
+    SeedPool &m_pool;
+    DiscoverySources &m_sources;
     bool m_appOpenCounted = false;
     int m_runCount = 0;
     Timer *m_refreshTimer = nullptr;

@@ -4,8 +4,8 @@
 #include "async.h"
 #include "clock.h"
 #include "connectivitywatcher.h"
+#include "discoverycontext.h"
 #include "discoveryhttp.h"
-#include "networkmanager.h"
 #include "seedpool.h"
 
 #include <QHostInfo>
@@ -80,7 +80,7 @@ struct SeedListFetch
 
 // Gives the result once the first usable body in list order is known: at
 // once when every source before it has answered, else after the grace time.
-void pickSourceWinner(NetworkManager *manager, const std::shared_ptr<SeedListFetch> &fetch, bool forced)
+void pickSourceWinner(DiscoveryContext *context, const std::shared_ptr<SeedListFetch> &fetch, bool forced)
 {
     if (fetch->given)
         return;
@@ -106,7 +106,7 @@ void pickSourceWinner(NetworkManager *manager, const std::shared_ptr<SeedListFet
             fetch->grace->stop();
         fetch->given = true;
         fetch->winner = first;
-        manager->log(QStringLiteral("[Step 5/7] SUCCESS via [") + fetch->sources[*first].label + QLatin1Char(']'));
+        context->log(QStringLiteral("[Step 5/7] SUCCESS via [") + fetch->sources[*first].label + QLatin1Char(']'));
         fetch->done.open();
         return;
     }
@@ -114,15 +114,15 @@ void pickSourceWinner(NetworkManager *manager, const std::shared_ptr<SeedListFet
         fetch->grace = std::make_unique<Timer>();
         fetch->grace->setSingleShot(true);
         std::weak_ptr<SeedListFetch> weak = fetch;
-        QObject::connect(fetch->grace.get(), &Timer::timeout, fetch->grace.get(), [manager, weak] {
+        QObject::connect(fetch->grace.get(), &Timer::timeout, fetch->grace.get(), [context, weak] {
             if (auto f = weak.lock())
-                pickSourceWinner(manager, f, true);
+                pickSourceWinner(context, f, true);
         });
         fetch->grace->start(DiscoverySources::kSeedListGrace);
     }
 }
 
-QCoro::Task<> fetchSeedSource(NetworkManager *manager, std::shared_ptr<SeedListFetch> fetch, qsizetype index)
+QCoro::Task<> fetchSeedSource(DiscoveryContext *context, std::shared_ptr<SeedListFetch> fetch, qsizetype index)
 {
     const SeedSource source = fetch->sources[index];
     const DiscoveryHttp::Answer answer = co_await DiscoveryHttp::get(source.url);
@@ -130,15 +130,15 @@ QCoro::Task<> fetchSeedSource(NetworkManager *manager, std::shared_ptr<SeedListF
     if (answer.status == 200 && SeedPool::looksLikeSeedPool(body)) {
         fetch->bodies[index] = body.trimmed();
     } else if (answer.status) {
-        manager->log(QStringLiteral("[Step 5/7] FAILED [%1] - Status: %2%3")
+        context->log(QStringLiteral("[Step 5/7] FAILED [%1] - Status: %2%3")
                          .arg(source.label)
                          .arg(*answer.status)
                          .arg(*answer.status == 200 ? QStringLiteral(" (body is not a seed pool)") : QString()));
     } else {
-        manager->log(QStringLiteral("[Step 5/7] FAILED [%1] - Error: %2").arg(source.label, answer.error));
+        context->log(QStringLiteral("[Step 5/7] FAILED [%1] - Error: %2").arg(source.label, answer.error));
     }
     fetch->answered[index] = true;
-    pickSourceWinner(manager, fetch, false);
+    pickSourceWinner(context, fetch, false);
 }
 
 // A signpost target is used for the raw source only when it is an https
@@ -155,8 +155,8 @@ bool isTrustedSignpostTarget(const QString &target)
 
 using namespace discoverysources_detail;
 
-DiscoverySources::DiscoverySources(NetworkManager &manager)
-    : m_manager(manager)
+DiscoverySources::DiscoverySources(DiscoveryContext &context)
+    : m_context(context)
 {
 }
 
@@ -230,11 +230,11 @@ QCoro::Task<std::optional<QString>> DiscoverySources::resolveSignpost()
     const DiscoveryHttp::Answer answer =
         co_await DiscoveryHttp::get(QUrl(settingText(AppSettings::SignpostUrl)), DiscoveryHttp::kReadLimit, true);
     if (!answer.status) {
-        m_manager.log(QStringLiteral("[Step 4/7] ERROR: ") + answer.error);
+        m_context.log(QStringLiteral("[Step 4/7] ERROR: ") + answer.error);
         co_return std::nullopt;
     }
     m_signpostUrl = answer.location;
-    m_manager.log(QStringLiteral("[Step 4/7] Raw redirect URL: ") + orNull(m_signpostUrl));
+    m_context.log(QStringLiteral("[Step 4/7] Raw redirect URL: ") + orNull(m_signpostUrl));
     if (!m_signpostUrl || m_signpostUrl->isEmpty())
         co_return std::nullopt;
     parseRepositoryUrl(*m_signpostUrl);
@@ -246,7 +246,7 @@ void DiscoverySources::parseRepositoryUrl(const QString &text)
 {
     const QUrl url(text, QUrl::StrictMode);
     if (!url.isValid()) {
-        m_manager.log(QStringLiteral("[Step 4/7] Failed to parse GitHub URL: ") + url.errorString());
+        m_context.log(QStringLiteral("[Step 4/7] Failed to parse GitHub URL: ") + url.errorString());
         return;
     }
     const QStringList segments = url.path().split(QLatin1Char('/'), Qt::SkipEmptyParts);
@@ -261,11 +261,11 @@ void DiscoverySources::parseRepositoryUrl(const QString &text)
             m_repoFile = segments.mid(3).join(QLatin1Char('/'));
         }
     }
-    m_manager.log(QStringLiteral("[Step 4/7] Parsed GitHub URL:"));
-    m_manager.log(QStringLiteral("[Step 4/7]   Org: ") + orNull(m_repoOrg));
-    m_manager.log(QStringLiteral("[Step 4/7]   Repo: ") + orNull(m_repoName));
-    m_manager.log(QStringLiteral("[Step 4/7]   Branch: ") + orNull(m_repoBranch));
-    m_manager.log(QStringLiteral("[Step 4/7]   File: ") + orNull(m_repoFile));
+    m_context.log(QStringLiteral("[Step 4/7] Parsed GitHub URL:"));
+    m_context.log(QStringLiteral("[Step 4/7]   Org: ") + orNull(m_repoOrg));
+    m_context.log(QStringLiteral("[Step 4/7]   Repo: ") + orNull(m_repoName));
+    m_context.log(QStringLiteral("[Step 4/7]   Branch: ") + orNull(m_repoBranch));
+    m_context.log(QStringLiteral("[Step 4/7]   File: ") + orNull(m_repoFile));
 }
 
 QString DiscoverySources::rawUrl() const
@@ -282,7 +282,7 @@ QString DiscoverySources::rawUrl() const
 QCoro::Task<std::optional<QString>> DiscoverySources::fetchSeedList()
 {
     if (!m_repoOrg || !m_repoName || !m_repoBranch || !m_repoFile) {
-        m_manager.log(QStringLiteral("[Step 5/7] The signpost gave no coordinates - using the compiled-in ones"));
+        m_context.log(QStringLiteral("[Step 5/7] The signpost gave no coordinates - using the compiled-in ones"));
         m_repoOrg = settingText(AppSettings::RepoOrg);
         m_repoName = settingText(AppSettings::RepoName);
         m_repoBranch = settingText(AppSettings::RepoBranch);
@@ -295,7 +295,7 @@ QCoro::Task<std::optional<QString>> DiscoverySources::fetchSeedList()
         fetch->sources << SeedSource{QStringLiteral("raw file via signpost"), QUrl(*m_signpostUrl), true};
     } else {
         if (m_signpostUrl && !m_signpostUrl->isEmpty())
-            m_manager.log(QStringLiteral("[Step 5/7] Signpost target is not an https address on the raw-content host - using the raw URL"));
+            m_context.log(QStringLiteral("[Step 5/7] Signpost target is not an https address on the raw-content host - using the raw URL"));
         fetch->sources << SeedSource{QStringLiteral("raw file from coordinates"), QUrl(raw), true};
     }
     QUrl cdn(settingText(AppSettings::CdnBase));
@@ -319,8 +319,8 @@ QCoro::Task<std::optional<QString>> DiscoverySources::fetchSeedList()
     fetch->bodies.resize(fetch->sources.size());
 
     for (qsizetype i = 0; i < fetch->sources.size(); ++i) {
-        m_manager.log(QStringLiteral("[Step 5/7] Trying [%1]: %2").arg(fetch->sources[i].label, fetch->sources[i].url.toString()));
-        fetchSeedSource(&m_manager, fetch, i);
+        m_context.log(QStringLiteral("[Step 5/7] Trying [%1]: %2").arg(fetch->sources[i].label, fetch->sources[i].url.toString()));
+        fetchSeedSource(&m_context, fetch, i);
     }
     co_await fetch->done.wait();
     if (!fetch->winner)

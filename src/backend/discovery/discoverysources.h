@@ -7,14 +7,14 @@
 #include <chrono>
 #include <optional>
 
-class NetworkManager;
+class DiscoveryContext;
 
 // The public places discovery reads, in the order of its steps: the network
 // type, the permission, a CDN's trace page, a link-shortener signpost that
 // names the seed list's raw file, and the seed list itself from several
 // sources at once with an ordered winner. It keeps what they said (the
 // repository coordinates, the signpost target, the seed list) and logs
-// through the manager it belongs to.
+// through the context it is given.
 class DiscoverySources
 {
 public:
@@ -22,7 +22,7 @@ public:
     // not answered yet.
     static constexpr std::chrono::seconds kSeedListGrace{2};
 
-    explicit DiscoverySources(NetworkManager &manager);
+    explicit DiscoverySources(DiscoveryContext &context);
 
     QCoro::Task<std::optional<QString>> detectNetworkType();
     QCoro::Task<bool> checkNetworkPermission();
@@ -49,7 +49,7 @@ public:
     void reset();
 
 private:
-    NetworkManager &m_manager;
+    DiscoveryContext &m_context;
     bool m_seedListTrusted = false;
     std::optional<QString> m_repoOrg, m_repoName, m_repoBranch, m_repoFile;
     std::optional<QString> m_signpostUrl;

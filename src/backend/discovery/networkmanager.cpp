@@ -14,9 +14,9 @@
 NetworkManager::NetworkManager()
     : m_log(new NetworkLogModel(this))
     , m_store(std::make_unique<EndpointStore>([this](const QString &message) { log(message); }))
-    , m_seedPool(std::make_unique<SeedPool>(*this))
-    , m_sources(std::make_unique<DiscoverySources>(*this))
-    , m_discovery(std::make_unique<Discovery>(*this))
+    , m_seedPool(std::make_unique<SeedPool>(host(), *m_store))
+    , m_sources(std::make_unique<DiscoverySources>(host()))
+    , m_discovery(std::make_unique<Discovery>(host(), *m_store, *m_seedPool, *m_sources))
 {
 }
 

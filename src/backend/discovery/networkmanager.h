@@ -1,5 +1,6 @@
 #pragma once
 
+#include "discoveryhost.h"
 #include "discoverytypes.h"
 
 #include <QAbstractListModel>
@@ -32,8 +33,9 @@ class SeedPool;
 // discovery runs, and a bounded log. The work is done by its parts: the
 // endpoint store (the endpoint, the override, what is persisted), the
 // discovery run, the public sources it reads and the seed pool; this class
-// keeps the state the screens watch and the log they all write to.
-class NetworkManager : public QObject
+// keeps the state the screens watch and the log they all write to, and is
+// the host its parts report to.
+class NetworkManager : public QObject, private DiscoveryHost
 {
     Q_OBJECT
     QML_ELEMENT
@@ -70,18 +72,18 @@ public:
     void initEndpoint();
 
     // The installation's endpoint override, normalised, or none.
-    std::optional<QString> validateEndpointOverride();
-    bool hasEndpointOverride() const;
+    std::optional<QString> validateEndpointOverride() override;
+    bool hasEndpointOverride() const override;
 
     static const QRegularExpression &seedLabelPattern();
     static bool isValidSeed(const QString &seed);
     static std::optional<QString> endpointForSeed(const QString &seed);
 
     // Persists the seed, then makes `endpoint` current.
-    QCoro::Task<> saveEndpoint(const QString &seed, const QString &endpoint);
+    QCoro::Task<> saveEndpoint(const QString &seed, const QString &endpoint) override;
 
-    void log(const QString &message);
-    void clearLog();
+    void log(const QString &message) override;
+    void clearLog() override;
     // "[2026-01-01 12:00:00.123] message" in local time.
     static QString logLine(const QString &message);
     QStringList logLines() const;
@@ -90,21 +92,21 @@ public:
     void recordFailure(DiscoveryFailureReason reason, const std::optional<QString> &detail);
 
     // State; the discovery run and the request pipeline change it.
-    const std::optional<QString> &endpoint() const;
+    const std::optional<QString> &endpoint() const override;
     QString endpointText() const { return endpoint().value_or(QString()); }
-    void setEndpoint(const std::optional<QString> &endpoint);
-    bool isDiscovering() const { return m_discovering; }
-    void setDiscovering(bool on);
+    void setEndpoint(const std::optional<QString> &endpoint) override;
+    bool isDiscovering() const override { return m_discovering; }
+    void setDiscovering(bool on) override;
     bool isUnavailable() const { return m_unavailable; }
-    void setUnavailable(bool on);
-    const std::optional<DiscoveryFailure> &lastFailure() const { return m_lastFailure; }
-    void setLastFailure(const std::optional<DiscoveryFailure> &failure);
+    void setUnavailable(bool on) override;
+    const std::optional<DiscoveryFailure> &lastFailure() const override { return m_lastFailure; }
+    void setLastFailure(const std::optional<DiscoveryFailure> &failure) override;
     QString lastFailureText() const { return m_lastFailure ? m_lastFailure->toString() : QString(); }
     std::optional<NetworkStatus> status() const { return m_status; }
     QString statusName() const;
     // Publishes a state on the status stream.
-    void publishStatus(NetworkStatus status);
-    void publishProgress(const DiscoveryProgress &progress) { emit progressEvent(progress); }
+    void publishStatus(NetworkStatus status) override;
+    void publishProgress(const DiscoveryProgress &progress) override { emit progressEvent(progress); }
 
     Preferences *preferences() const;
 
@@ -187,6 +189,11 @@ signals:
 
 private:
     NetworkManager();
+
+    // The manager as its parts see it.
+    DiscoveryHost &host() { return *this; }
+    // The run's timers live on the manager.
+    QObject &timerOwner() override { return *this; }
 
     std::optional<NetworkStatus> m_status;
     bool m_discovering = false;

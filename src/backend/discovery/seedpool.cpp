@@ -4,9 +4,9 @@
 #include "async.h"
 #include "clienterror.h"
 #include "clock.h"
+#include "discoverycontext.h"
 #include "discoveryhttp.h"
 #include "endpointstore.h"
-#include "networkmanager.h"
 #include "preferences.h"
 #include "storagekeys.h"
 
@@ -65,8 +65,9 @@ struct FallbackOutcomes
 
 using namespace seedpool_detail;
 
-SeedPool::SeedPool(NetworkManager &manager)
-    : m_manager(manager)
+SeedPool::SeedPool(DiscoveryContext &context, EndpointStore &store)
+    : m_context(context)
+    , m_store(store)
 {
 }
 
@@ -111,7 +112,7 @@ QList<SeedEndpoint> SeedPool::decodeSeeds(const QStringList &seeds)
     for (const QString &seed : seeds) {
         const std::optional<QString> endpoint = EndpointStore::endpointForSeed(seed);
         if (!endpoint) {
-            m_manager.log(QStringLiteral("[Step 6/7] Skipping undecodable seed"));
+            m_context.log(QStringLiteral("[Step 6/7] Skipping undecodable seed"));
             continue;
         }
         out << SeedEndpoint{seed, *endpoint};
@@ -185,7 +186,7 @@ QCoro::Task<std::optional<SeedEndpoint>> SeedPool::verifyCandidates(QList<SeedEn
         [](SeedPool *self, std::shared_ptr<Verification> s, qsizetype index) -> QCoro::Task<> {
             const SeedEndpoint candidate = s->candidates[index];
             const bool verified = co_await self->probeEndpoint(candidate.endpoint);
-            self->m_manager.log(QStringLiteral("[Step 7/7] ") + candidate.seed + QStringLiteral(" -> ")
+            self->m_context.log(QStringLiteral("[Step 7/7] ") + candidate.seed + QStringLiteral(" -> ")
                                 + (verified ? QStringLiteral("verified") : QStringLiteral("failed")));
             s->answers[index] = verified;
             s->settle();
@@ -223,10 +224,10 @@ QCoro::Task<> SeedPool::preVerifyFallbacks()
     try {
         const QList<SeedEndpoint> fallbacks = fallbackSeedEndpoints();
         if (fallbacks.isEmpty()) {
-            m_manager.log(QStringLiteral("[Fallback] Could not decode any fallback endpoint"));
+            m_context.log(QStringLiteral("[Fallback] Could not decode any fallback endpoint"));
             co_return;
         }
-        m_manager.log(QStringLiteral("[Fallback] Pre-verifying %1 fallback endpoint(s) in background...").arg(fallbacks.size()));
+        m_context.log(QStringLiteral("[Fallback] Pre-verifying %1 fallback endpoint(s) in background...").arg(fallbacks.size()));
         auto outcomes = std::make_shared<FallbackOutcomes>();
         outcomes->verified.resize(fallbacks.size());
         outcomes->left = static_cast<int>(fallbacks.size());
@@ -240,11 +241,11 @@ QCoro::Task<> SeedPool::preVerifyFallbacks()
         co_await outcomes->done.wait();
         for (qsizetype i = 0; i < fallbacks.size(); ++i) {
             m_preVerified.insert(fallbacks[i].seed, outcomes->verified[i]);
-            m_manager.log(QStringLiteral("[Fallback] ") + fallbacks[i].seed + QStringLiteral(" pre-verification ")
+            m_context.log(QStringLiteral("[Fallback] ") + fallbacks[i].seed + QStringLiteral(" pre-verification ")
                           + (outcomes->verified[i] ? QStringLiteral("SUCCESS") : QStringLiteral("FAILED")));
         }
     } catch (const std::exception &e) {
-        m_manager.log(QStringLiteral("[Fallback] Pre-verification error: ") + ClientError::describe(e));
+        m_context.log(QStringLiteral("[Fallback] Pre-verification error: ") + ClientError::describe(e));
     }
 }
 
@@ -264,7 +265,7 @@ QCoro::Task<std::optional<SeedEndpoint>> SeedPool::verifyPersistedPool(std::opti
 {
     if (seedListBody && !seedListBody->isEmpty())
         co_return std::nullopt;
-    const std::optional<QString> stored = m_manager.endpointStore().prefs().getString(StorageKeys::seedPoolCache());
+    const std::optional<QString> stored = m_store.prefs().getString(StorageKeys::seedPoolCache());
     if (!stored)
         co_return std::nullopt;
     const std::optional<QString> normal = normalizeSeedPool(*stored);
@@ -279,30 +280,29 @@ QCoro::Task<std::optional<SeedEndpoint>> SeedPool::verifyPersistedPool(std::opti
     }
     if (seeds.isEmpty())
         co_return std::nullopt;
-    m_manager.log(QStringLiteral("[Step 6/7] Last resort: %1 seed(s) from the persisted pool").arg(seeds.size()));
-    m_manager.publishProgress(DiscoveryProgress{DiscoveryStepType::testingGithub, QStringLiteral("persisted pool")});
+    m_context.log(QStringLiteral("[Step 6/7] Last resort: %1 seed(s) from the persisted pool").arg(seeds.size()));
+    m_context.publishProgress(DiscoveryProgress{DiscoveryStepType::testingGithub, QStringLiteral("persisted pool")});
     co_return co_await verifyCandidates(decodeSeeds(seeds));
 }
 
 QCoro::Task<bool> SeedPool::persistSeedPool(std::optional<QString> body, bool trusted, bool stampRefresh)
 {
     try {
-        EndpointStore &store = m_manager.endpointStore();
         if (stampRefresh)
-            store.prefs().setInt(StorageKeys::seedPoolRefreshedAt(), Clock::instance().wallNow().millisecondsSinceEpoch());
+            m_store.prefs().setInt(StorageKeys::seedPoolRefreshedAt(), Clock::instance().wallNow().millisecondsSinceEpoch());
         if (!body || !looksLikeSeedPool(*body))
             co_return false;
         if (!trusted) {
-            m_manager.log(QStringLiteral("[Seed pool] Third-party mirror body - used for this run only"));
+            m_context.log(QStringLiteral("[Seed pool] Third-party mirror body - used for this run only"));
             co_return false;
         }
         const std::optional<QString> normal = normalizeSeedPool(*body);
         if (!normal)
             co_return false;
-        store.prefs().setString(StorageKeys::seedPoolCache(), *normal);
+        m_store.prefs().setString(StorageKeys::seedPoolCache(), *normal);
         co_return true;
     } catch (const std::exception &e) {
-        m_manager.log(QStringLiteral("[Seed pool] Could not persist the pool: ") + ClientError::describe(e));
+        m_context.log(QStringLiteral("[Seed pool] Could not persist the pool: ") + ClientError::describe(e));
     }
     co_return false;
 }

@@ -13,13 +13,15 @@
 #include <memory>
 #include <optional>
 
+class DiscoveryContext;
+class EndpointStore;
 class Latch;
-class NetworkManager;
 
 // Seeds and their candidates: the seed-list test and its normal form, the
 // persisted seed pool, the endpoint probe, the ordered concurrent
 // verification, and the compiled-in fallbacks with their background
-// pre-verification. It logs through the manager it belongs to.
+// pre-verification. It logs through the context it is given and keeps the
+// pool in the endpoint store's preferences.
 class SeedPool
 {
 public:
@@ -27,7 +29,7 @@ public:
     static constexpr int kSeedPoolMaxLines = 64;
     static constexpr int kSeedPoolMaxChars = 4096;
 
-    explicit SeedPool(NetworkManager &manager);
+    SeedPool(DiscoveryContext &context, EndpointStore &store);
     ~SeedPool();
 
     static bool looksLikeSeedPool(const QString &text);
@@ -62,7 +64,8 @@ public:
     QCoro::Task<bool> persistSeedPool(std::optional<QString> body, bool trusted, bool stampRefresh = false);
 
 private:
-    NetworkManager &m_manager;
+    DiscoveryContext &m_context;
+    EndpointStore &m_store;
     QHash<QString, bool> m_preVerified;
     std::shared_ptr<Latch> m_preVerification; // open once the running pre-verification ended
 };

@@ -1,5 +1,6 @@
 #include "apiclient.h"
 
+#include "cachekeys.h"
 #include "clock.h"
 #include "pooledhttpclient.h"
 #include "tls.h"
@@ -22,23 +23,6 @@ std::chrono::milliseconds monoNow()
 {
     return Clock::instance().monotonicNow();
 }
-
-struct CacheRow
-{
-    const char *key;
-    const char *section;
-    bool userScoped;
-};
-
-constexpr CacheRow kCacheRows[] = {
-    {"GET /ed25519.pub", "ed25519_pub", false},
-    {"POST /user", "user", true},
-    {"GET /member", "member", true},
-    {"GET /bonus", "bonus", true},
-    {"GET /notices/unread-count", "notices_unread", true},
-    {"POST /public/product", "product", false},
-    {"GET /public/server", "server", false},
-};
 
 // How one exchange over the wire ended.
 enum class WireOutcome { Answered, TimedOut, Transport, TlsFailed, Unsupported };
@@ -230,6 +214,11 @@ QCoro::Task<ApiResponse<std::any>> ApiClient::requestAny(QString path, AnyConver
     if (a.wire.outcome == WireOutcome::Answered)
         co_return co_await readAnswer(a);
     co_return co_await answerFailedExchange(a);
+}
+
+QCoro::Task<ApiResponse<Json>> ApiClient::requestJson(QString path, QString method, RequestOptions options)
+{
+    return request<Json>(std::move(path), {}, std::move(method), std::move(options));
 }
 
 std::optional<ApiResponse<std::any>> ApiClient::refuseWithoutToken(const Attempt &a)
@@ -558,34 +547,17 @@ void ApiClient::handleUnauthorized(const ApiResponse<std::any> &response, const 
 
 std::optional<QString> ApiClient::cacheKeyFor(const QString &method, const QString &path, const std::optional<Json> &body)
 {
-    if (body && !(body->is_object() && body->empty()))
-        return std::nullopt;
-    const QString key = method.toUpper() + QLatin1Char(' ') + path;
-    for (const auto &row : kCacheRows) {
-        if (key == QLatin1String(row.key))
-            return key;
-    }
-    return std::nullopt;
+    return CacheKeys::keyFor(method, path, body);
 }
 
 bool ApiClient::isUserScoped(const QString &key)
 {
-    for (const auto &row : kCacheRows) {
-        if (key == QLatin1String(row.key))
-            return row.userScoped;
-    }
-    return false;
+    return CacheKeys::isUserScoped(key);
 }
 
 const QList<QPair<QString, QString>> &ApiClient::cacheSections()
 {
-    static const QList<QPair<QString, QString>> sections = [] {
-        QList<QPair<QString, QString>> out;
-        for (const auto &row : kCacheRows)
-            out.append({QString::fromLatin1(row.key), QString::fromLatin1(row.section)});
-        return out;
-    }();
-    return sections;
+    return CacheKeys::sections();
 }
 
 std::shared_ptr<PendingRequest> ApiClient::lookupCached(const QString &key)
@@ -615,9 +587,9 @@ void ApiClient::dropUserScopedOnWrite(const QString &method)
 
 void ApiClient::invalidateUserCache()
 {
-    for (const auto &row : kCacheRows) {
-        if (row.userScoped)
-            m_pending.remove(QString::fromLatin1(row.key));
+    for (const auto &[key, section] : CacheKeys::sections()) {
+        if (CacheKeys::isUserScoped(key))
+            m_pending.remove(key);
     }
     ++m_cacheGeneration;
 }

@@ -5,6 +5,7 @@
 #include "bootstrapprefetch.h"
 #include "networkmanager.h"
 #include "pendingrequest.h"
+#include "prefetchhost.h"
 #include "requestoptions.h"
 
 #include <QHash>
@@ -28,8 +29,9 @@ class PooledHttpClient;
 // current endpoint, adds the fixed headers, sends over the pooled client with
 // a limit per attempt, retries, shares cacheable answers, and turns every
 // failure of the transport or the body into an answer with a code of its own
-// (401, 408, -1, 500). Success is decided by the answer's code alone.
-class ApiClient
+// (401, 408, -1, 500). Success is decided by the answer's code alone. Its
+// bootstrap prefetch fills it through its PrefetchHost side.
+class ApiClient final : private PrefetchHost
 {
 public:
     static constexpr std::chrono::seconds kDefaultTimeout{30};
@@ -78,7 +80,7 @@ public:
 
     // Session and headers.
     void setToken(const std::optional<QString> &token);
-    const std::optional<QString> &token() const { return m_token; }
+    const std::optional<QString> &token() const override { return m_token; }
     void setRoomId(const std::optional<QString> &accessValue) { m_roomId = accessValue; }
     void setRouteModeGlobal(bool global) { m_routeModeGlobal = global; }
     bool routeModeGlobal() const { return m_routeModeGlobal; }
@@ -124,13 +126,13 @@ public:
     void dropUserScopedOnWrite(const QString &method);
     void invalidateUserCache();
     void abandonPending(const std::shared_ptr<PendingRequest> &entry);
-    void clearPending();
+    void clearPending() override;
     void beginBootstrapWindow();
     void releaseBootstrapWaiters();
     void endBootstrapWindow();
     QCoro::Task<> waitForBootstrap();
     // Stores a body the bootstrap fetched, as an entry completed at birth.
-    void storeCompleted(const QString &key, const Json &body);
+    void storeCompleted(const QString &key, const Json &body) override;
 
     // The bootstrap prefetch: one POST "/bootstrap" whose sections become
     // cache entries; what it does not serve is fetched by separate
@@ -142,7 +144,7 @@ public:
     bool isNoBootstrapHost(const QString &endpoint) const { return m_bootstrap.isNoBootstrapHost(endpoint); }
 
     bool isBootstrapWindowOpen() const { return m_windowOpen; }
-    qint64 cacheGeneration() const { return m_cacheGeneration; }
+    qint64 cacheGeneration() const override { return m_cacheGeneration; }
     const QHash<QString, QString> &abandoned() const { return m_abandoned; }
     bool hasPending(const QString &key) const { return m_pending.contains(key); }
 
@@ -150,6 +152,10 @@ public:
     void resetForTests();
 
 private:
+    // The prefetch's calls and its look into the cache.
+    QCoro::Task<ApiResponse<Json>> requestJson(QString path, QString method, RequestOptions options) override;
+    bool hasCached(const QString &key) override { return lookupCached(key) != nullptr; }
+
     struct Attempt;
     // The steps of one attempt, in order. A step that ends the call gives
     // its answer; the URL and the request interceptors may raise.
@@ -184,5 +190,5 @@ private:
     std::shared_ptr<Latch> m_bootstrapDone;
     std::optional<std::chrono::milliseconds> m_bootstrapDeadline; // monotonic
     qint64 m_cacheGeneration = 0;
-    BootstrapPrefetch m_bootstrap{*this};
+    BootstrapPrefetch m_bootstrap{*this, m_network};
 };

@@ -1,8 +1,9 @@
 #include "bootstrapprefetch.h"
 
-#include "apiclient.h"
+#include "cachekeys.h"
 #include "json.h"
 #include "networkmanager.h"
+#include "prefetchhost.h"
 
 namespace bootstrapprefetch_detail {
 
@@ -40,23 +41,24 @@ SectionAnswer sectionAnswer(const Json &sections, const std::string &name)
 
 using namespace bootstrapprefetch_detail;
 
-BootstrapPrefetch::BootstrapPrefetch(ApiClient &client)
+BootstrapPrefetch::BootstrapPrefetch(PrefetchHost &client, NetworkManager &network)
     : m_client(client)
+    , m_network(network)
 {
 }
 
 QCoro::Task<BootstrapResult> BootstrapPrefetch::run(bool verifyKey)
 {
     BootstrapResult result;
-    if (!m_client.network().endpoint())
+    if (!m_network.endpoint())
         co_return result;
-    const QString endpoint = *m_client.network().endpoint();
+    const QString endpoint = *m_network.endpoint();
 
     // The keys asked for, in section order.
     QStringList keys;
     QStringList sectionNames;
-    for (const auto &[key, section] : ApiClient::cacheSections()) {
-        if (ApiClient::isUserScoped(key) && !m_client.token())
+    for (const auto &[key, section] : CacheKeys::sections()) {
+        if (CacheKeys::isUserScoped(key) && !m_client.token())
             continue;
         if (key == QLatin1String(kKeyRoute) && !verifyKey)
             continue;
@@ -68,7 +70,7 @@ QCoro::Task<BootstrapResult> BootstrapPrefetch::run(bool verifyKey)
     bool served = false;
     bool exchangeFailed = false;
     bool noRoute = false;
-    const bool skip = m_client.network().hasNoBootstrapRoute(endpoint) || m_noBootstrapHosts.contains(endpoint);
+    const bool skip = m_network.hasNoBootstrapRoute(endpoint) || m_noBootstrapHosts.contains(endpoint);
     if (!skip) {
         const qint64 generation = m_client.cacheGeneration();
         const std::optional<QString> token = m_client.token();
@@ -87,7 +89,7 @@ QCoro::Task<BootstrapResult> BootstrapPrefetch::run(bool verifyKey)
         o.reportFailures = false;
         o.capture = std::make_shared<ResponseCapture>();
         try {
-            co_await m_client.request<Json>(QStringLiteral("/bootstrap"), {}, QStringLiteral("POST"), o);
+            co_await m_client.requestJson(QStringLiteral("/bootstrap"), QStringLiteral("POST"), o);
         } catch (const std::exception &) {
             // No endpoint or no URL: the capture stays empty, as for a
             // failed exchange.
@@ -118,7 +120,7 @@ QCoro::Task<BootstrapResult> BootstrapPrefetch::run(bool verifyKey)
                     bool stored = false;
                     const bool ok = answer.status && answer.status->is_number_integer() && answer.status->get<int>() == 200
                                     && answer.body && answer.body->is_object();
-                    if (ok && (!ApiClient::isUserScoped(keys[i]) || sameUser)) {
+                    if (ok && (!CacheKeys::isUserScoped(keys[i]) || sameUser)) {
                         m_client.storeCompleted(keys[i], Json(*answer.body));
                         stored = true;
                     }
@@ -150,7 +152,7 @@ QCoro::Task<BootstrapResult> BootstrapPrefetch::run(bool verifyKey)
         o.reportFailures = false;
         o.capture = std::make_shared<ResponseCapture>();
         try {
-            co_await m_client.request<Json>(QStringLiteral("/ed25519.pub"), {}, QStringLiteral("GET"), o);
+            co_await m_client.requestJson(QStringLiteral("/ed25519.pub"), QStringLiteral("GET"), o);
         } catch (const std::exception &) {
         }
         const ResponseCapture &capture = *o.capture;
@@ -165,22 +167,22 @@ QCoro::Task<BootstrapResult> BootstrapPrefetch::run(bool verifyKey)
     if (!result.verified)
         m_client.clearPending();
     else if (noRoute)
-        m_client.network().rememberNoBootstrapRoute(endpoint);
+        m_network.rememberNoBootstrapRoute(endpoint);
     co_return result;
 }
 
 void BootstrapPrefetch::prefetch(const QStringList &keys, const std::optional<QString> &token)
 {
     for (const QString &key : keys) {
-        if (ApiClient::isUserScoped(key) && (!m_client.token() || m_client.token() != token))
+        if (CacheKeys::isUserScoped(key) && (!m_client.token() || m_client.token() != token))
             continue;
-        if (m_client.lookupCached(key))
+        if (m_client.hasCached(key))
             continue;
         const qsizetype blank = key.indexOf(QLatin1Char(' '));
         const QString method = key.left(blank);
         const QString path = key.mid(blank + 1);
         RequestOptions o;
-        o.requiresAuth = ApiClient::isUserScoped(key);
+        o.requiresAuth = CacheKeys::isUserScoped(key);
         if (key == QLatin1String("POST /public/product"))
             o.body = Json::object();
         o.timeout = kBootstrapTimeout;
@@ -189,9 +191,9 @@ void BootstrapPrefetch::prefetch(const QStringList &keys, const std::optional<QS
         o.reportFailures = false;
         // Runs on its own; being a background call it makes its cache entry
         // at once, so later foreground calls join it.
-        [](ApiClient *client, QString p, QString m, RequestOptions options) -> QCoro::Task<> {
+        [](PrefetchHost *client, QString p, QString m, RequestOptions options) -> QCoro::Task<> {
             try {
-                co_await client->request<Json>(std::move(p), {}, std::move(m), std::move(options));
+                co_await client->requestJson(std::move(p), std::move(m), std::move(options));
             } catch (const std::exception &) {
             }
         }(&m_client, path, method, o);

@@ -9,7 +9,8 @@
 #include <chrono>
 #include <optional>
 
-class ApiClient;
+class NetworkManager;
+class PrefetchHost;
 
 // What the bootstrap prefetch found out about the endpoint.
 struct BootstrapResult
@@ -21,8 +22,9 @@ struct BootstrapResult
 // one POST "/bootstrap" whose sections become cache entries, the separate
 // background calls for what it did not serve, the key check that tells the
 // endpoint is the client's backend, and the endpoints whose bootstrap exchange
-// failed in this process. Endpoints that have no bootstrap route are
-// remembered across runs by the network manager.
+// failed in this process. It fills the client through its PrefetchHost side;
+// endpoints that have no bootstrap route are remembered across runs by the
+// network manager.
 class BootstrapPrefetch
 {
 public:
@@ -30,7 +32,7 @@ public:
     // The key check's limit once the bootstrap exchange itself failed.
     static constexpr std::chrono::seconds kKeyCheckAfterFailure{4};
 
-    explicit BootstrapPrefetch(ApiClient &client);
+    BootstrapPrefetch(PrefetchHost &client, NetworkManager &network);
 
     // With `verifyKey` the key answer is checked too.
     QCoro::Task<BootstrapResult> run(bool verifyKey);
@@ -42,6 +44,7 @@ public:
     void reset() { m_noBootstrapHosts.clear(); }
 
 private:
-    ApiClient &m_client;
+    PrefetchHost &m_client;
+    NetworkManager &m_network;
     QSet<QString> m_noBootstrapHosts;
 };
