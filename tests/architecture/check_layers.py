@@ -15,11 +15,11 @@ Fails on
   - an `#include "..."` that goes up a layer, sideways between two layers of
     the same rank, or to the UI kit from where it may not be used; the same
     for a QML file's `import Lumvaren.X` of a module of src/;
-  - a cycle between rooms of one layer;
+  - a cycle between rooms of one layer, and classes (a .h/.cpp pair) that
+    include each other in a circle;
   - a library of a lower layer linking one of a higher layer (the LIBS of
     lumvaren_add_library/lumvaren_add_module and target_link_libraries).
-Prints, without failing, rooms above 3000 lines, files above 800 lines and
-classes (a .h/.cpp pair) that include each other in a circle.
+Prints, without failing, rooms above 3000 lines and files above 800 lines.
 
 Usage: check_layers.py [source root]   (the repository root; default: two
 folders up from this script)
@@ -169,7 +169,7 @@ def check_includes(src, files, problems, notes):
     for component in strongly_connected(room_edges):
         problems.append("rooms include each other: " + " <-> ".join(room_name(k) for k in component))
     for component in strongly_connected(unit_edges):
-        notes.append("files include each other: " + " <-> ".join(f"src/{u}" for u in component))
+        problems.append("files include each other: " + " <-> ".join(f"src/{u}" for u in component))
     for key, lines in sorted(room_lines.items()):
         if lines > ROOM_LINE_LIMIT:
             notes.append(f"room over {ROOM_LINE_LIMIT} lines: {room_name(key)} ({lines})")

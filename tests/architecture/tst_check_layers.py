@@ -83,11 +83,11 @@ class LayerCheck(unittest.TestCase):
                 self.assertEqual(code, 1, out)
                 self.assertIn("FAIL:", out)
 
-    def test_files_in_a_circle_are_only_reported(self):
+    def test_files_in_a_circle_fail(self):
         code, out = run({"vpn/core/channel.h": '#include "clock.h"\n#include "pool.h"\n',
                          "vpn/core/pool.h": '#include "channel.h"\n'})
-        self.assertEqual(code, 0, out)
-        self.assertIn("files include each other: src/vpn/core/channel <-> src/vpn/core/pool", out)
+        self.assertEqual(code, 1, out)
+        self.assertIn("FAIL: files include each other: src/vpn/core/channel <-> src/vpn/core/pool", out)
 
     def test_sizes_are_only_reported(self):
         code, out = run({"vpn/core/big.cpp": "int x;\n" * 3001})
