@@ -3,6 +3,7 @@
 #include "appsettings.h"
 #include "async.h"
 #include "backendpeer.h"
+#include "peercase.h"
 #include "peersettings.h"
 #include "taskrunner.h"
 #include "testpaths.h"
@@ -110,4 +111,34 @@ public:
 
 private:
     std::unique_ptr<QNetworkAccessManager> m_nam;
+};
+
+// A test case with the local backend started afresh for every test and a bare
+// client of it. A test class derives from QObject and from this, and starts
+// and stops both from its init() and cleanup().
+class PeerClientCase
+{
+protected:
+    PeerCase m_peers; // first: it goes after the client
+    BackendPeer *peer = nullptr;
+    std::unique_ptr<PeerClient> client;
+
+    FakeClock &clock() { return m_peers.clock(); }
+
+    // False, with the reason in m_peers.errorString(), when the backend did
+    // not start.
+    bool startPeerAndClient()
+    {
+        if (!m_peers.start())
+            return false;
+        peer = m_peers.peer();
+        client = std::make_unique<PeerClient>(*peer);
+        return true;
+    }
+
+    void stopPeerAndClient()
+    {
+        client.reset();
+        m_peers.stop();
+    }
 };

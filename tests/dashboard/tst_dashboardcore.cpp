@@ -1,5 +1,5 @@
 #include "applocalizations.h"
-#include "corestandin.h"
+#include "corestandincase.h"
 #include "dashboardfakes.h"
 #include "dashboardscreen.h"
 #include "fakeconnectivity.h"
@@ -41,14 +41,11 @@ QString encoded(const QByteArray &json)
 } // namespace
 
 // The dashboard over the real tunnel provider, talking to the core stand-in.
-class TestDashboardCore : public QObject
+class TestDashboardCore : public QObject, public CoreStandInCase
 {
     Q_OBJECT
 
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<FakeClock> m_clock;
     std::unique_ptr<FakeConnectivity> m_network;
-    std::unique_ptr<CoreStandIn> m_core;
     std::unique_ptr<KorrinChannel> m_channel;
     std::unique_ptr<KorrinProvider> m_provider;
     std::unique_ptr<KorrinTunnel> m_tunnel;
@@ -64,10 +61,9 @@ class TestDashboardCore : public QObject
         if (!s)
             return false;
         m_core->setScenario(*s);
-        const QString socket = m_dir->filePath(QStringLiteral("run/core.sock"));
-        if (!m_core->listen(socket, &why))
+        if (!m_core->listen(socketPath(), &why))
             return false;
-        m_channel = std::make_unique<KorrinChannel>(socket);
+        m_channel = std::make_unique<KorrinChannel>(socketPath());
         m_provider = std::make_unique<KorrinProvider>(m_channel.get());
         m_provider->setRuleSetRefresh([] {});
         if (!settle([&] { return m_channel->isListening(); }))
@@ -112,11 +108,9 @@ class TestDashboardCore : public QObject
 private slots:
     void init()
     {
-        m_dir = std::make_unique<QTemporaryDir>();
-        m_clock = std::make_unique<FakeClock>();
+        setUpStandIn();
         m_network = std::make_unique<FakeConnectivity>();
         ConnectivityWatcher::setInstance(m_network.get());
-        m_core = std::make_unique<CoreStandIn>();
         m_account = std::make_unique<FakeDashboardAccount>();
         m_orb = std::make_unique<QObject>();
         m_host = std::make_unique<QObject>();
@@ -135,8 +129,7 @@ private slots:
         settle();
         ConnectivityWatcher::setInstance(nullptr);
         m_account.reset();
-        m_clock.reset();
-        m_dir.reset();
+        dropFolderAndClock();
     }
 
     void connectThenDisconnect()

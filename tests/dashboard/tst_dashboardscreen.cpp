@@ -1,9 +1,8 @@
 #include "applocalizations.h"
+#include "connectfakescase.h"
 #include "connectflow.h"
 #include "connectionvisuals.h"
-#include "dashboardfakes.h"
 #include "dashboardscreen.h"
-#include "fakeconnectivity.h"
 #include "haptics.h"
 #include "korrinmessenger.h"
 #include "startuptrace.h"
@@ -18,31 +17,11 @@
 
 using namespace std::chrono_literals;
 
-namespace {
-
-const QString kPast = QStringLiteral("2025-06-01T00:00:00Z");
-const QString kFuture = QStringLiteral("2027-06-01T00:00:00Z");
-
-QString encode(const QByteArray &json)
-{
-    return QString::fromLatin1(json.toBase64());
-}
-
-// A configuration whose core cache file is on.
-const QByteArray kConfig = R"({"log":{"level":"info"},"experimental":{"cache_file":{"enabled":true,"path":"cache.db"}},"outbounds":[]})";
-
-} // namespace
-
-class TestDashboardScreen : public QObject
+class TestDashboardScreen : public QObject, public ConnectFakesCase
 {
     Q_OBJECT
 
-    std::unique_ptr<FakeClock> m_clock;
-    std::unique_ptr<FakeConnectivity> m_network;
-    std::unique_ptr<FakeDashboardAccount> m_account;
-    std::unique_ptr<FakeDashboardTunnel> m_tunnel;
     std::unique_ptr<DashboardScreen> m_screen;
-    std::unique_ptr<QObject> m_orb;  // the orb item a press comes from
     std::unique_ptr<QObject> m_host; // the window's message area
     QStringList m_visited;
     QList<Haptics::Kind> m_haptics;
@@ -70,12 +49,6 @@ class TestDashboardScreen : public QObject
         return driveFakeClock(*m_clock, [&] { return flow.done(); }) && !flow.failed();
     }
 
-    void advance(std::chrono::milliseconds by)
-    {
-        m_clock->advance(by);
-        settle();
-    }
-
     QString message() const
     {
         KorrinMessenger *messenger = KorrinMessenger::instance();
@@ -100,12 +73,7 @@ private slots:
 
     void init()
     {
-        m_clock = std::make_unique<FakeClock>();
-        m_network = std::make_unique<FakeConnectivity>();
-        ConnectivityWatcher::setInstance(m_network.get());
-        m_account = std::make_unique<FakeDashboardAccount>();
-        m_tunnel = std::make_unique<FakeDashboardTunnel>();
-        m_orb = std::make_unique<QObject>();
+        makeFakes();
         m_host = std::make_unique<QObject>();
         KorrinMessenger::instance()->attachHost(m_host.get());
         KorrinMessenger::instance()->hide();
@@ -118,10 +86,7 @@ private slots:
         m_screen.reset();
         if (DashboardScreen::stallDialogOpen())
             DashboardScreen().stallDialogClosed();
-        ConnectivityWatcher::setInstance(nullptr);
-        m_tunnel.reset();
-        m_account.reset();
-        m_clock.reset();
+        dropFakes();
     }
 
     // The flow's reports reach the page: the message in the window's message

@@ -3,7 +3,6 @@
 // refuses, resets or swallows, a certificate with the wrong name, and bodies
 // that drip, break off, come chunked or stall. Each is scripted from a
 // scenario file that ./scripts/run can use as well.
-#include "peercase.h"
 #include "peerclient.h"
 #include "testhosts.h"
 #include "testpaths.h"
@@ -25,15 +24,9 @@ const QByteArray kSlowBody = "0123456789abcdefghijklmnopqrstuvwxyz0123456789ABCD
 
 } // namespace
 
-class TestPeerNetwork : public QObject
+class TestPeerNetwork : public QObject, public PeerClientCase
 {
     Q_OBJECT
-
-    PeerCase m_peers;
-    BackendPeer *peer = nullptr;
-    std::unique_ptr<PeerClient> client;
-
-    FakeClock &clock() { return m_peers.clock(); }
 
     QString seen() const
     {
@@ -52,17 +45,8 @@ class TestPeerNetwork : public QObject
     }
 
 private slots:
-    void init()
-    {
-        QVERIFY2(m_peers.start(), qPrintable(m_peers.errorString()));
-        peer = m_peers.peer();
-        client = std::make_unique<PeerClient>(*peer);
-    }
-    void cleanup()
-    {
-        client.reset();
-        m_peers.stop();
-    }
+    void init() { QVERIFY2(startPeerAndClient(), qPrintable(m_peers.errorString())); }
+    void cleanup() { stopPeerAndClient(); }
 
     // Every name discovery uses verifies against the test CA: the seed
     // endpoints ("api." + label + "." + TLD, three labels deep) and the

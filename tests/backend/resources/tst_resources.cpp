@@ -3,6 +3,7 @@
 // members), which calls carry the token, how answers and faults map to
 // codes and messages, the rule and legal-document picks, the registration
 // that is never retried, and ids that stay one path segment.
+#include "apiclientcase.h"
 #include "apipath.h"
 #include "appsettings.h"
 #include "authapi.h"
@@ -53,15 +54,11 @@ PeerFault withData(const Json &data, std::optional<qint64> code = std::nullopt)
 
 } // namespace
 
-class TestResources : public QObject
+class TestResources : public QObject, public ApiClientCase
 {
     Q_OBJECT
 
-    PeerCase m_peers;
-    BackendPeer *peer = nullptr;
     BackendData *data = nullptr;
-    MemoryPreferences prefs;
-    ApiClient *client = nullptr;
 
     QString lastBody(const QString &routeKey) const
     {
@@ -85,32 +82,16 @@ class TestResources : public QObject
     }
 
 private slots:
-    void initTestCase()
-    {
-        QVERIFY2(m_peers.start(), qPrintable(m_peers.errorString()));
-        peer = m_peers.peer();
-        Preferences::setInstance(&prefs);
-    }
-
-    void cleanupTestCase()
-    {
-        Preferences::setInstance(nullptr);
-    }
+    void initTestCase() { QVERIFY2(startPeer(), qPrintable(m_peers.errorString())); }
+    void cleanupTestCase() { endPeer(); }
 
     void init()
     {
-        NetworkManager::instance().resetForTests();
-        NetworkManager::instance().setEndpoint(QStringLiteral("https://api.lumvaren.test/v1"));
-        PooledHttpClient::resetShared();
         data = m_peers.freshData();
-        client = new ApiClient(NetworkManager::instance());
+        makeClient();
     }
 
-    void cleanup()
-    {
-        delete client;
-        client = nullptr;
-    }
+    void cleanup() { dropClient(); }
 
     // ---- bodies -------------------------------------------------------------
 

@@ -2,7 +2,7 @@
 // refusals, retries and their delays on the fake clock, the fresh-connection
 // re-send, the mapping of failures to answers, the response cache and the
 // pooled client's retirement.
-#include "apiclient.h"
+#include "apiclientcase.h"
 #include "appsettings.h"
 #include "fakeclock.h"
 #include "logcapture.h"
@@ -32,14 +32,10 @@ PeerFault hangs(int times)
 
 } // namespace
 
-class TestApiClient : public QObject
+class TestApiClient : public QObject, public ApiClientCase
 {
     Q_OBJECT
 
-    PeerCase m_peers;
-    BackendPeer *peer = nullptr;
-    MemoryPreferences prefs;
-    ApiClient *client = nullptr;
     int unauthorized = 0;
 
     ApiResponse<Json> get(const QString &path, RequestOptions o = {})
@@ -57,11 +53,9 @@ class TestApiClient : public QObject
 private slots:
     void initTestCase()
     {
-        QVERIFY2(m_peers.start({
+        QVERIFY2(startPeer({
             {QString::fromLatin1(AppSettings::SeedTld), QStringLiteral("test")},
         }), qPrintable(m_peers.errorString()));
-        peer = m_peers.peer();
-        Preferences::setInstance(&prefs);
         peer->route(QStringLiteral("GET"), QStringLiteral("/member"), [](const PeerRequest &) {
             return PeerResponse::envelope(0, QStringLiteral("ok"), Json{{"status", "active"}});
         });
@@ -75,28 +69,18 @@ private slots:
         });
     }
 
-    void cleanupTestCase()
-    {
-        Preferences::setInstance(nullptr);
-    }
+    void cleanupTestCase() { endPeer(); }
 
     void init()
     {
-        NetworkManager::instance().resetForTests();
-        NetworkManager::instance().setEndpoint(QStringLiteral("https://api.lumvaren.test/v1"));
-        PooledHttpClient::resetShared();
-        client = new ApiClient(NetworkManager::instance());
+        makeClient();
         unauthorized = 0;
         client->setOnUnauthorized([this] { ++unauthorized; });
         peer->clearFaults();
         peer->clearRecord();
     }
 
-    void cleanup()
-    {
-        delete client;
-        client = nullptr;
-    }
+    void cleanup() { dropClient(); }
 
     void headersPerCallKind_data()
     {

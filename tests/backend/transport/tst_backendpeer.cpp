@@ -2,7 +2,6 @@
 // sequences later tests rely on (delay, hang, reset, raw bodies, envelope
 // overrides, "reset, 502, hang, 200"), the connection each request came on,
 // and the scenario files that script them.
-#include "peercase.h"
 #include "peerclient.h"
 #include "testpaths.h"
 
@@ -33,18 +32,18 @@ bool isConnectionDrop(QNetworkReply::NetworkError error)
 
 } // namespace
 
-class TestBackendPeer : public QObject
+class TestBackendPeer : public QObject, public PeerClientCase
 {
     Q_OBJECT
 
-    PeerCase m_peers;
-    BackendPeer *peer = nullptr;
-    std::unique_ptr<PeerClient> client;
-
-    FakeClock &clock() { return m_peers.clock(); }
-
-    bool restart(const BackendPeer::Options &options)
+    // A new start under the test certificate that records every request to
+    // `recordPath`, and a new client of it.
+    bool restartRecording(const QString &recordPath)
     {
+        BackendPeer::Options options;
+        options.certFile = TestPaths::serverCertFile();
+        options.keyFile = TestPaths::serverKeyFile();
+        options.recordFile = recordPath;
         client.reset();
         if (!peer->start(options))
             return false;
@@ -53,27 +52,14 @@ class TestBackendPeer : public QObject
     }
 
 private slots:
-    void init()
-    {
-        QVERIFY2(m_peers.start(), qPrintable(m_peers.errorString()));
-        peer = m_peers.peer();
-        client = std::make_unique<PeerClient>(*peer);
-    }
-    void cleanup()
-    {
-        client.reset();
-        m_peers.stop();
-    }
+    void init() { QVERIFY2(startPeerAndClient(), qPrintable(m_peers.errorString())); }
+    void cleanup() { stopPeerAndClient(); }
 
     void recordsRequests()
     {
         QTemporaryDir dir;
         const QString recordPath = dir.filePath(QStringLiteral("record.jsonl"));
-        BackendPeer::Options o;
-        o.certFile = TestPaths::serverCertFile();
-        o.keyFile = TestPaths::serverKeyFile();
-        o.recordFile = recordPath;
-        QVERIFY(restart(o));
+        QVERIFY(restartRecording(recordPath));
 
         QNetworkRequest r = client->request(named(QStringLiteral("/echo?page=2&q=a%20b")));
         r.setRawHeader("X-Room-Id", "room-1");
@@ -120,11 +106,7 @@ private slots:
             QVERIFY(earlier.open(QIODevice::WriteOnly));
             QVERIFY(earlier.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
         }
-        BackendPeer::Options o;
-        o.certFile = TestPaths::serverCertFile();
-        o.keyFile = TestPaths::serverKeyFile();
-        o.recordFile = recordPath;
-        QVERIFY(restart(o));
+        QVERIFY(restartRecording(recordPath));
 
         QNetworkRequest r = client->request(named(QStringLiteral("/echo?page=2&access_token=SECRET-1")));
         r.setRawHeader("Authorization", "Bearer SECRET-2");

@@ -86,10 +86,19 @@ PeerFault late(int ms, int times = 1)
 
 } // namespace
 
-// What every ApiService test works with. A test class derives from QObject
-// and from this, and runs the four steps from its own slots.
-class ApiServiceRig
+// What every ApiService test works with. A test class derives from this and
+// adds its cases as private slots; QtTest runs the rig's own four steps
+// around them (it finds inherited slots), so the rig is a QObject itself.
+class ApiServiceRig : public QObject
 {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QVERIFY2(startPeer(), qPrintable(m_peers.errorString())); }
+    void cleanupTestCase() { endProcess(); }
+    void init() { setUp(); }
+    void cleanup() { tearDown(); }
+
 protected:
     PeerCase m_peers; // first: it goes after every client of the backend
     BackendPeer *peer = nullptr;

@@ -6,16 +6,11 @@
 // any log line.
 #include "apiservicerig.h"
 
-class TestApiService : public QObject, public ApiServiceRig
+class TestApiService : public ApiServiceRig
 {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { QVERIFY2(startPeer(), qPrintable(m_peers.errorString())); }
-    void cleanupTestCase() { endProcess(); }
-    void init() { setUp(); }
-    void cleanup() { tearDown(); }
-
     // ---- the session across a restart -------------------------------------
 
     void sessionSurvivesARestart()

@@ -4,16 +4,11 @@
 // line.
 #include "apiservicerig.h"
 
-class TestApiServiceSignIn : public QObject, public ApiServiceRig
+class TestApiServiceSignIn : public ApiServiceRig
 {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { QVERIFY2(startPeer(), qPrintable(m_peers.errorString())); }
-    void cleanupTestCase() { endProcess(); }
-    void init() { setUp(); }
-    void cleanup() { tearDown(); }
-
     // ---- sign-in ------------------------------------------------------------
 
     void signIn_data()

@@ -1,9 +1,8 @@
 #include "applocalizations.h"
 #include "confighelper.h"
 #include "configtext.h"
+#include "connectfakescase.h"
 #include "connectflow.h"
-#include "dashboardfakes.h"
-#include "fakeconnectivity.h"
 #include "json.h"
 #include "taskrunner.h"
 
@@ -16,21 +15,11 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const QString kPast = QStringLiteral("2025-06-01T00:00:00Z");
-const QString kFuture = QStringLiteral("2027-06-01T00:00:00Z");
-
-QString encode(const QByteArray &json)
-{
-    return QString::fromLatin1(json.toBase64());
-}
-
 QByteArray decode(const QString &encoded)
 {
     return QByteArray::fromBase64(encoded.toLatin1());
 }
 
-// A configuration whose core cache file is on.
-const QByteArray kConfig = R"({"log":{"level":"info"},"experimental":{"cache_file":{"enabled":true,"path":"cache.db"}},"outbounds":[]})";
 const QByteArray kFetched = R"({"experimental":{"cache_file":{"enabled":true}},"outbounds":[{"tag":"n2"}]})";
 
 } // namespace
@@ -38,16 +27,11 @@ const QByteArray kFetched = R"({"experimental":{"cache_file":{"enabled":true}},"
 // The connect flow's rules on a fake account, a fake tunnel and the fake
 // clock: what it reports (messages, navigation, haptic cues, the dialog) is
 // recorded as the page would receive it.
-class TestConnectFlow : public QObject
+class TestConnectFlow : public QObject, public ConnectFakesCase
 {
     Q_OBJECT
 
-    std::unique_ptr<FakeClock> m_clock;
-    std::unique_ptr<FakeConnectivity> m_network;
-    std::unique_ptr<FakeDashboardAccount> m_account;
-    std::unique_ptr<FakeDashboardTunnel> m_tunnel;
     std::unique_ptr<ConnectFlow> m_flow;
-    std::unique_ptr<QObject> m_orb; // the orb item a press comes from
     QList<ConnectFlow::MessageKind> m_kinds;
     QStringList m_messages;
     QStringList m_visited;
@@ -85,12 +69,6 @@ class TestConnectFlow : public QObject
         return driveFakeClock(*m_clock, [&] { return attempt.done(); }) && !attempt.failed();
     }
 
-    void advance(std::chrono::milliseconds by)
-    {
-        m_clock->advance(by);
-        settle();
-    }
-
     // The last message the page was asked to show.
     QString message() const { return m_messages.isEmpty() ? QString() : m_messages.last(); }
     QString kindName() const
@@ -119,12 +97,7 @@ private slots:
 
     void init()
     {
-        m_clock = std::make_unique<FakeClock>();
-        m_network = std::make_unique<FakeConnectivity>();
-        ConnectivityWatcher::setInstance(m_network.get());
-        m_account = std::make_unique<FakeDashboardAccount>();
-        m_tunnel = std::make_unique<FakeDashboardTunnel>();
-        m_orb = std::make_unique<QObject>();
+        makeFakes();
         m_kinds.clear();
         m_messages.clear();
         m_visited.clear();
@@ -136,10 +109,7 @@ private slots:
         m_flow.reset();
         if (ConnectFlow::stallDialogOpen())
             ConnectFlow().stallDialogClosed();
-        ConnectivityWatcher::setInstance(nullptr);
-        m_tunnel.reset();
-        m_account.reset();
-        m_clock.reset();
+        dropFakes();
     }
 
     // Each way the press ends early, and the ones that go on to a start.

@@ -1,5 +1,5 @@
 #include "coreconfigcheck.h"
-#include "corestandin.h"
+#include "corestandincase.h"
 #include "coresocket.h"
 #include "fakeclock.h"
 #include "peerprogram.h"
@@ -53,15 +53,9 @@ bool makeCoreHome(const QString &home)
 
 } // namespace
 
-class TestCoreStandIn : public QObject
+class TestCoreStandIn : public QObject, public CoreStandInCase
 {
     Q_OBJECT
-
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<FakeClock> m_clock;
-    std::unique_ptr<CoreStandIn> m_core;
-
-    QString socketPath() const { return m_dir->filePath(QStringLiteral("run/core.sock")); }
 
     // Starts the stand-in with a scenario given as JSON text.
     bool start(const QByteArray &scenario)
@@ -88,20 +82,8 @@ class TestCoreStandIn : public QObject
     }
 
 private slots:
-    void init()
-    {
-        m_dir = std::make_unique<QTemporaryDir>();
-        m_clock = std::make_unique<FakeClock>();
-        m_core = std::make_unique<CoreStandIn>();
-    }
-
-    void cleanup()
-    {
-        m_core.reset();
-        settle();
-        m_clock.reset();
-        m_dir.reset();
-    }
+    void init() { setUpStandIn(); }
+    void cleanup() { tearDownStandIn(); }
 
     void answersFollowTheScenario_data()
     {

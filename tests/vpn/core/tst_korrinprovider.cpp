@@ -1,6 +1,5 @@
 #include "applocalizations.h"
-#include "corestandin.h"
-#include "korrinchannel.h"
+#include "corechannelcase.h"
 #include "korrinmessenger.h"
 #include "korrinprovider.h"
 #include "logcapture.h"
@@ -39,20 +38,15 @@ QString carriedConfig()
 
 } // namespace
 
-class TestKorrinProvider : public QObject
+class TestKorrinProvider : public QObject, public CoreChannelCase
 {
     Q_OBJECT
 
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<FakeClock> m_clock;
-    std::unique_ptr<CoreStandIn> m_core;
-    std::unique_ptr<KorrinChannel> m_channel;
     std::unique_ptr<KorrinProvider> m_provider;
     std::unique_ptr<QObject> m_page;  // the calling item that messages need
     std::unique_ptr<QObject> m_host;  // the window's message area
     int m_refreshes = 0;
 
-    QString socketPath() const { return m_dir->filePath(QStringLiteral("run/core.sock")); }
     QString logPath() const { return m_dir->filePath(QStringLiteral("korrin.log")); }
 
     // The stand-in with `scenario`, and a provider over a channel to it, once
@@ -137,9 +131,7 @@ class TestKorrinProvider : public QObject
 private slots:
     void init()
     {
-        m_dir = std::make_unique<QTemporaryDir>();
-        m_clock = std::make_unique<FakeClock>();
-        m_core = std::make_unique<CoreStandIn>();
+        setUpChannelCase();
         m_page = std::make_unique<QObject>();
         m_host = std::make_unique<QObject>();
         KorrinMessenger::instance()->attachHost(m_host.get());
@@ -151,11 +143,7 @@ private slots:
     {
         KorrinMessenger::instance()->detachHost(m_host.get());
         m_provider.reset();
-        m_channel.reset();
-        m_core.reset();
-        settle();
-        m_clock.reset();
-        m_dir.reset();
+        tearDownChannelCase();
     }
 
     // Permission asked and granted, 800 ms of waiting, the start; busy

@@ -1,4 +1,4 @@
-#include "fakeclock.h"
+#include "folderclockcase.h"
 #include "logcapture.h"
 #include "servicelog.h"
 
@@ -30,12 +30,10 @@ QStringList numbered(int from, int to)
 
 } // namespace
 
-class TestServiceLog : public QObject
+class TestServiceLog : public QObject, public FolderClockCase
 {
     Q_OBJECT
 
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<FakeClock> m_clock;
     std::unique_ptr<ServiceLog> m_log;
     std::unique_ptr<QAbstractItemModelTester> m_modelTester;
 
@@ -65,8 +63,7 @@ class TestServiceLog : public QObject
 private slots:
     void init()
     {
-        m_dir = std::make_unique<QTemporaryDir>();
-        m_clock = std::make_unique<FakeClock>();
+        makeFolderAndClock();
         m_log = std::make_unique<ServiceLog>();
         m_modelTester = std::make_unique<QAbstractItemModelTester>(m_log.get(),
                                                                    QAbstractItemModelTester::FailureReportingMode::QtTest);
@@ -76,8 +73,7 @@ private slots:
     {
         m_modelTester.reset();
         m_log.reset();
-        m_clock.reset();
-        m_dir.reset();
+        dropFolderAndClock();
     }
 
     // Three characters without a line break wait; the rest of the line

@@ -24,15 +24,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-quint16 closedPort()
-{
-    QTcpServer s;
-    s.listen(QHostAddress::LocalHost, 0);
-    const quint16 port = s.serverPort();
-    s.close();
-    return port;
-}
-
 Json node(const char *tag, quint16 port)
 {
     return Json{{"type", "trojan"}, {"tag", tag}, {"server", "127.0.0.1"}, {"server_port", port},

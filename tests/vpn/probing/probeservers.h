@@ -20,6 +20,16 @@
 
 #include <optional>
 
+// A loopback port nothing listens on: a server takes it and lets it go.
+inline quint16 closedPort()
+{
+    QTcpServer s;
+    s.listen(QHostAddress::LocalHost, 0);
+    const quint16 port = s.serverPort();
+    s.close();
+    return port;
+}
+
 // What a TLS ClientHello offered.
 struct ClientHello
 {

@@ -17,15 +17,6 @@ namespace {
 
 using ProbeWatch = TaskWatch<ProbeResult>;
 
-quint16 closedPort()
-{
-    QTcpServer s;
-    s.listen(QHostAddress::LocalHost, 0);
-    const quint16 port = s.serverPort();
-    s.close();
-    return port;
-}
-
 QString show(const ProbeResult &r)
 {
     return QStringLiteral("latency=%1 tls=%2 reason=%3")
