@@ -181,4 +181,26 @@ QStringList textList(const Json &object, const char *key)
     return out;
 }
 
+std::optional<QString> stringIfString(const Json &object, const char *key)
+{
+    const Json *value = find(object, key);
+    if (!value || !value->is_string())
+        return std::nullopt;
+    return QString::fromStdString(value->get_ref<const std::string &>());
+}
+
+bool isTrue(const Json &object, const char *key)
+{
+    const Json *value = find(object, key);
+    return value && value->is_boolean() && value->get<bool>();
+}
+
+qint64 wholeOrZero(const Json &object, const char *key)
+{
+    const Json *value = find(object, key);
+    if (!value || !value->is_number())
+        return 0;
+    return value->is_number_float() ? static_cast<qint64>(value->get<double>()) : value->get<qint64>();
+}
+
 } // namespace JsonRead

@@ -67,4 +67,14 @@ const Json *optObject(const Json &object, const char *key);
 // an empty list.
 QStringList textList(const Json &object, const char *key);
 
+// ---- forgiving readers: a member of another type reads as absent, never a
+// throw (state that screens show: a surprising answer shows as empty) ----
+
+// A string member; none for any other type.
+std::optional<QString> stringIfString(const Json &object, const char *key);
+// Whether the member is the boolean true.
+bool isTrue(const Json &object, const char *key);
+// A number member, its fraction dropped; 0 for any other type.
+qint64 wholeOrZero(const Json &object, const char *key);
+
 } // namespace JsonRead

@@ -1,7 +1,10 @@
+#include "clienterror.h"
 #include "json.h"
 #include "jsonguard.h"
 
 #include <QTest>
+
+#include <stdexcept>
 
 class TestJsonText : public QObject
 {
@@ -71,6 +74,71 @@ private slots:
     {
         const auto v = JsonText::parse(R"({"z":30,"a":30.0,"m":[]})");
         QCOMPARE(JsonText::toQString(*v), QStringLiteral(R"({"z":30,"a":30.0,"m":[]})"));
+    }
+
+    // The member readers on one value of each kind: the strict ones throw a
+    // type error for another type, the lenient ones take its text form, the
+    // forgiving ones read it as absent.
+    void memberReaders_data()
+    {
+        QTest::addColumn<QByteArray>("value");
+        QTest::addColumn<QString>("strictString"); // "throws" or the text; "none" when absent
+        QTest::addColumn<QString>("text");         // the lenient text form; "none" when absent
+        QTest::addColumn<QString>("forgiving");    // stringIfString; "none" when absent
+        QTest::addColumn<bool>("isTrue");
+        QTest::addColumn<qint64>("whole");
+
+        QTest::newRow("string") << QByteArray(R"("ab")") << "ab" << "ab" << "ab" << false << qint64(0);
+        QTest::newRow("true") << QByteArray("true") << "throws" << "true" << "none" << true << qint64(0);
+        QTest::newRow("false") << QByteArray("false") << "throws" << "false" << "none" << false << qint64(0);
+        QTest::newRow("integer") << QByteArray("12") << "throws" << "12" << "none" << false << qint64(12);
+        QTest::newRow("real") << QByteArray("-2.75") << "throws" << "-2.75" << "none" << false << qint64(-2);
+        QTest::newRow("null") << QByteArray("null") << "none" << "none" << "none" << false << qint64(0);
+        QTest::newRow("object") << QByteArray(R"({"b":1})") << "throws" << R"({"b":1})" << "none" << false << qint64(0);
+    }
+
+    void memberReaders()
+    {
+        QFETCH(QByteArray, value);
+        QFETCH(QString, strictString);
+        QFETCH(QString, text);
+        QFETCH(QString, forgiving);
+        QFETCH(bool, isTrue);
+        QFETCH(qint64, whole);
+        const auto object = JsonText::parse("{\"a\":" + value + "}");
+        QVERIFY(object);
+        const auto shown = [](const std::optional<QString> &v) { return v.value_or(QStringLiteral("none")); };
+
+        QString strict;
+        try {
+            strict = shown(JsonRead::optString(*object, "a"));
+        } catch (const ClientError &e) {
+            QCOMPARE(e.kind(), ClientError::Kind::Type);
+            strict = QStringLiteral("throws");
+        }
+        QCOMPARE(strict, strictString);
+        QCOMPARE(shown(JsonRead::optText(*object, "a")), text);
+        QCOMPARE(shown(JsonRead::stringIfString(*object, "a")), forgiving);
+        QCOMPARE(JsonRead::isTrue(*object, "a"), isTrue);
+        QCOMPARE(JsonRead::wholeOrZero(*object, "a"), whole);
+        // A missing member is absent to every reader.
+        QVERIFY(!JsonRead::optText(*object, "missing"));
+        QVERIFY(!JsonRead::stringIfString(*object, "missing"));
+        QCOMPARE(JsonRead::wholeOrZero(*object, "missing"), 0);
+        QCOMPARE(JsonRead::find(*object, "a") != nullptr, true);
+        QCOMPARE(JsonRead::member(*object, "a") == nullptr, value == "null");
+    }
+
+    // Exception texts: a client error's text form, another exception's
+    // what(), and a word for a pointer that holds no exception.
+    void describesExceptions()
+    {
+        QCOMPARE(ClientError::describe(ClientError(ClientError::Kind::Timeout, QStringLiteral("slow"))),
+                 QStringLiteral("TimeoutException: slow"));
+        QCOMPARE(ClientError::describe(std::runtime_error("plain")), QStringLiteral("plain"));
+        QCOMPARE(ClientError::describe(std::make_exception_ptr(std::runtime_error("kept"))), QStringLiteral("kept"));
+        QCOMPARE(ClientError::describe(std::make_exception_ptr(42)), QStringLiteral("Exception: unknown error"));
+        QCOMPARE(ClientError::describe(std::exception_ptr()), QStringLiteral("Exception: unknown error"));
     }
 };
 

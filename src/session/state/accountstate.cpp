@@ -3,14 +3,13 @@
 #include "apiclient.h"
 #include "apiservice.h"
 #include "statecontext.h"
-#include "statejson.h"
 
-using StateJson::stringOf;
+using JsonRead::stringIfString;
 
 AccountState::AccountState(StateContext &context, QObject *parent) : QObject(parent), m_context(context)
 {
     if (context.service.isAuthenticated())
-        m_balance = StateJson::wholeOf(*context.service.currentUser(), "balance");
+        m_balance = JsonRead::wholeOrZero(*context.service.currentUser(), "balance");
 }
 
 void AccountState::setLoading(bool loading)
@@ -69,7 +68,7 @@ bool AccountState::isUsernameAccount() const
 
 std::optional<QString> AccountState::username() const
 {
-    return user() ? stringOf(*user(), "username") : std::nullopt;
+    return user() ? stringIfString(*user(), "username") : std::nullopt;
 }
 
 std::optional<QString> AccountState::email() const
@@ -81,18 +80,18 @@ std::optional<QString> AccountState::email() const
 
 std::optional<QString> AccountState::mailAddress() const
 {
-    return user() ? stringOf(*user(), "email") : std::nullopt;
+    return user() ? stringIfString(*user(), "email") : std::nullopt;
 }
 
 QString AccountState::displayName() const
 {
     if (!user())
         return QStringLiteral("User");
-    if (const auto name = stringOf(*user(), "name"))
+    if (const auto name = stringIfString(*user(), "name"))
         return *name;
     if (const auto name = username())
         return *name;
-    if (const auto mail = stringOf(*user(), "email")) {
+    if (const auto mail = stringIfString(*user(), "email")) {
         const qsizetype at = mail->indexOf(QLatin1Char('@'));
         return at < 0 ? *mail : mail->left(at);
     }
@@ -103,7 +102,7 @@ QString AccountState::userUuid() const
 {
     if (!user())
         return QString();
-    if (const auto uuid = stringOf(*user(), "uuid"))
+    if (const auto uuid = stringIfString(*user(), "uuid"))
         return *uuid;
     return JsonRead::text(*user(), "id");
 }
@@ -112,9 +111,9 @@ std::optional<QString> AccountState::registrationDate() const
 {
     if (!user())
         return std::nullopt;
-    if (const auto d = stringOf(*user(), "registration_date"))
+    if (const auto d = stringIfString(*user(), "registration_date"))
         return d;
-    return stringOf(*user(), "created_at");
+    return stringIfString(*user(), "created_at");
 }
 
 std::optional<QString> AccountState::token() const

@@ -8,7 +8,6 @@
 #include "pooledhttpclient.h"
 #include "sessionlog.h"
 #include "settingsprovider.h"
-#include "statejson.h"
 
 #include <QPointer>
 
@@ -23,7 +22,7 @@ ApiProvider::ApiProvider(ApiService &service, QObject *parent)
     connect(&m_service, &ApiService::userEvent, this, [this](const Json &user) {
         // The balance follows the user map only when the map carries one.
         if (user.is_object() && user.contains("balance"))
-            m_account->setBalance(StateJson::wholeOf(user, "balance"));
+            m_account->setBalance(JsonRead::wholeOrZero(user, "balance"));
         // The membership flags live in the same map.
         m_account->notify();
         m_membership->notify();
@@ -266,7 +265,7 @@ QCoro::Task<bool> ApiProvider::checkAuthBody(bool quick)
 {
     QPointer<ApiProvider> self(this);
     const ResultMap r = co_await m_service.refreshSession(quick);
-    const bool authenticated = r.code == 0 && r.data && r.data->is_object() && StateJson::flagOf(*r.data, "authenticated");
+    const bool authenticated = r.code == 0 && r.data && r.data->is_object() && JsonRead::isTrue(*r.data, "authenticated");
     if (authenticated && self)
         co_await loadAuthenticatedData(quick);
     co_return authenticated;

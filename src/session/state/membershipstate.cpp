@@ -9,7 +9,6 @@
 #include "sessionlog.h"
 #include "settingsprovider.h"
 #include "statecontext.h"
-#include "statejson.h"
 
 #include <QPointer>
 
@@ -38,7 +37,7 @@ MembershipState::MembershipState(StateContext &context, QObject *parent) : QObje
 bool MembershipState::isMembership() const
 {
     const auto &user = m_context.service.currentUser();
-    return user && StateJson::flagOf(*user, "is_membership");
+    return user && JsonRead::isTrue(*user, "is_membership");
 }
 
 std::optional<QString> MembershipState::expiredAt() const
@@ -99,10 +98,10 @@ bool MembershipState::applyUsage(const Json *usage)
         resetUsage();
         return previous;
     }
-    m_monthBytes = StateJson::wholeOf(*usage, "month_bytes");
-    m_capBytes = StateJson::wholeOf(*usage, "cap_bytes");
-    m_showUsageWarning = StateJson::flagOf(*usage, "show_warning");
-    m_isOverQuota = StateJson::flagOf(*usage, "over_quota");
+    m_monthBytes = JsonRead::wholeOrZero(*usage, "month_bytes");
+    m_capBytes = JsonRead::wholeOrZero(*usage, "cap_bytes");
+    m_showUsageWarning = JsonRead::isTrue(*usage, "show_warning");
+    m_isOverQuota = JsonRead::isTrue(*usage, "over_quota");
     m_allowedCountries.clear();
     if (const Json *countries = JsonRead::find(*usage, "allowed_countries"); countries && countries->is_array()) {
         for (const Json &c : *countries)
@@ -176,10 +175,10 @@ QCoro::Task<bool> MembershipState::membershipBody()
 
 QCoro::Task<> MembershipState::applyMembership(Json data)
 {
-    const std::optional<QString> status = StateJson::stringOf(data, "status");
+    const std::optional<QString> status = JsonRead::stringIfString(data, "status");
     const QString expiredAt = JsonRead::text(data, "expired_at");
     const QString updatedAt = JsonRead::text(data, "updated_at");
-    const bool paid = StateJson::flagOf(data, "paid");
+    const bool paid = JsonRead::isTrue(data, "paid");
     const Json *usageValue = JsonRead::find(data, "usage");
     const Json *usage = usageValue && usageValue->is_object() ? usageValue : nullptr;
     // Read the expiry first: an unreadable one fails the whole apply.

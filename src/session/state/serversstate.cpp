@@ -7,7 +7,6 @@
 #include "membershipstate.h"
 #include "settingsprovider.h"
 #include "statecontext.h"
-#include "statejson.h"
 
 #include <QPointer>
 
@@ -65,7 +64,7 @@ QCoro::Task<bool> ServersState::serversRun()
             row["city"] = city.toStdString();
             row["zone"] = zone;
             row["addr"] = JsonRead::text(s, "addr").toStdString();
-            row["premium"] = StateJson::flagOf(s, "premium");
+            row["premium"] = JsonRead::isTrue(s, "premium");
             row["name"] = (city + QStringLiteral(", ") + country).toStdString();
             built.push_back(row);
         }
