@@ -304,7 +304,9 @@ QCoro::Task<> ConnectFlow::runConnect(QObject *contextObject)
     }
 
     m_startInputs = startInputs();
-    const Json prepared = co_await m_prepare(documentOf(*config), m_startInputs.global, m_startInputs.zone);
+    // (Named: GCC 12 destroys temporaries inside a co_await expression twice.)
+    Json document = documentOf(*config);
+    const Json prepared = co_await m_prepare(std::move(document), m_startInputs.global, m_startInputs.zone);
     if (!self)
         co_return;
     m_lastConfig = config;
