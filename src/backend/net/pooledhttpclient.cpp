@@ -4,16 +4,56 @@
 #include "startuptrace.h"
 #include "tls.h"
 
+#include <QIODevice>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QUrl>
+
+#include <algorithm>
+#include <cstring>
 
 namespace {
 
 QPointer<PooledHttpClient> g_shared;
 
 constexpr const char *kConnectTimedOutProperty = "lumvarenConnectTimedOut";
+constexpr const char *kWireSendsProperty = "lumvarenWireSends";
+
+// A request body that can be read once. Qt sends a request again on its own
+// when the connection closes before the answer begins, after rewinding the
+// body; this body refuses the rewind once it has been read, so Qt ends the
+// reply with ContentReSendError instead and the caller decides whether to
+// send again.
+class OnceReadBody : public QIODevice
+{
+public:
+    OnceReadBody(QByteArray data, QObject *parent) : QIODevice(parent), m_data(std::move(data))
+    {
+        open(QIODevice::ReadOnly);
+    }
+
+    bool isSequential() const override { return false; }
+    qint64 size() const override { return m_data.size(); }
+    bool reset() override { return !m_read && QIODevice::reset(); }
+    bool seek(qint64 pos) override { return (!m_read || pos == this->pos()) && QIODevice::seek(pos); }
+
+protected:
+    qint64 readData(char *out, qint64 max) override
+    {
+        const qint64 n = std::min<qint64>(max, m_data.size() - pos());
+        if (n <= 0)
+            return n < 0 ? -1 : 0;
+        m_read = true;
+        std::memcpy(out, m_data.constData() + pos(), static_cast<size_t>(n));
+        return n;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    QByteArray m_data;
+    bool m_read = false;
+};
 
 QString traceTarget(const QByteArray &method, const QUrl &url)
 {
@@ -83,18 +123,25 @@ QNetworkReply *PooledHttpClient::send(QNetworkRequest request, const QByteArray 
     ++m_inFlight;
     ++g_inFlightEverywhere;
     QNetworkReply *reply = nullptr;
-    if (hasBody)
-        reply = m_nam->sendCustomRequest(request, method, body);
-    else
+    if (hasBody) {
+        request.setHeader(QNetworkRequest::ContentLengthHeader, body.size());
+        auto *device = new OnceReadBody(body, nullptr);
+        reply = m_nam->sendCustomRequest(request, method, device);
+        device->setParent(reply);
+    } else {
         reply = m_nam->sendCustomRequest(request, method);
+    }
 
-    // The connection time-out runs from the moment a socket starts to connect
-    // until the request is on its way (TCP and TLS set up). A reused
-    // connection never starts it.
+    // Every request gets its own connection time-out, from the moment it is
+    // handed over until it is on its way: a request that waits behind a
+    // connection that never gets set up fails in time like the first one.
     auto *connectTimer = new Timer(reply);
     connectTimer->setSingleShot(true);
-    connect(reply, &QNetworkReply::socketStartedConnecting, connectTimer, [connectTimer] {
-        connectTimer->start(kConnectTimeout);
+    connectTimer->start(kConnectTimeout);
+    // A request without a body may still be sent again by Qt on a new
+    // connection; each time it goes out is counted for the caller's budget.
+    connect(reply, &QNetworkReply::requestSent, reply, [reply] {
+        reply->setProperty(kWireSendsProperty, reply->property(kWireSendsProperty).toInt() + 1);
     });
     connect(reply, &QNetworkReply::requestSent, connectTimer, &Timer::stop);
     connect(reply, &QNetworkReply::metaDataChanged, connectTimer, &Timer::stop);
@@ -140,6 +187,11 @@ void PooledHttpClient::ended()
 bool PooledHttpClient::isConnectTimeout(const QNetworkReply *reply)
 {
     return reply && reply->property(kConnectTimedOutProperty).toBool();
+}
+
+int PooledHttpClient::wireSends(const QNetworkReply *reply)
+{
+    return reply ? reply->property(kWireSendsProperty).toInt() : 0;
 }
 
 void PooledHttpClient::retire()

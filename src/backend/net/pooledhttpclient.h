@@ -25,8 +25,9 @@ class PooledHttpClient : public QObject
 public:
     // A kept-alive connection idle this long is closed.
     static constexpr std::chrono::seconds kIdleTimeout{45};
-    // A connection that cannot be set up within this fails with a socket error
-    // whose text begins "HTTP connection timed out".
+    // A request that is not on its way within this (waiting for a pooled
+    // connection, TCP and TLS set-up) fails with a socket error whose text
+    // begins "HTTP connection timed out".
     static constexpr std::chrono::seconds kConnectTimeout{10};
     static constexpr const char *kConnectTimeoutMessage = "HTTP connection timed out";
 
@@ -60,6 +61,12 @@ public:
     // True when `reply` ended because its connection could not be set up in
     // time (the message then begins "HTTP connection timed out").
     static bool isConnectTimeout(const QNetworkReply *reply);
+    // How many times `reply`'s request went out on the wire. A request with
+    // a body goes out at most once: when its connection closes before the
+    // answer, the reply ends with ContentReSendError rather than being sent
+    // again. One without a body may be sent again by Qt on a new connection.
+    static int wireSends(const QNetworkReply *reply);
+    static constexpr const char *kClosedBeforeAnswerMessage = "Connection closed before the answer";
 
 signals:
     void closed();

@@ -34,6 +34,8 @@ struct WireResult
     QByteArray body;
     QByteArray contentType;
     QString message;         // the transport's own words
+    bool tooLarge = false;   // the body passed kMaxAnswerBytes and was dropped
+    int extraSends = 0;      // times Qt sent the request again by itself
     bool osLevel = false;    // a socket error the operating system reported
 };
 
@@ -49,6 +51,7 @@ bool isTransportError(QNetworkReply::NetworkError e)
 bool isOsLevel(QNetworkReply::NetworkError e)
 {
     switch (e) {
+    case QNetworkReply::RemoteHostClosedError:
     case QNetworkReply::ConnectionRefusedError:
     case QNetworkReply::HostNotFoundError:
     case QNetworkReply::TemporaryNetworkFailureError:
@@ -59,6 +62,15 @@ bool isOsLevel(QNetworkReply::NetworkError e)
     default:
         return false;
     }
+}
+
+// An answer over the bound: what was read goes, and the rest is not read.
+void dropOversized(QNetworkReply *reply, WireResult &wire)
+{
+    wire.tooLarge = true;
+    wire.body = QByteArray();
+    if (!reply->isFinished())
+        reply->abort();
 }
 
 // The body as text in the encoding the answer declares: UTF-8 for JSON
@@ -386,11 +398,26 @@ QCoro::Task<> ApiClient::send(Attempt &a)
                     capture->status = status.toInt();
             });
         }
+        // The body is taken as it comes, so that an answer over the bound
+        // is dropped before it is held whole.
+        QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, &wire] {
+            const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+            if (length.isValid() && length.toLongLong() > kMaxAnswerBytes)
+                dropOversized(reply, wire);
+        });
+        QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, &wire] {
+            if (wire.tooLarge)
+                return;
+            wire.body += reply->read(kMaxAnswerBytes + 1 - wire.body.size());
+            if (wire.body.size() > kMaxAnswerBytes)
+                dropOversized(reply, wire);
+        });
         deadline.start(a.attemptTimeout);
         co_await qCoro(reply, &QNetworkReply::finished);
     }
     const QNetworkReply::NetworkError error = reply->error();
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    wire.extraSends = std::max(0, PooledHttpClient::wireSends(reply) - 1);
     if (status.isValid()) {
         wire.status = status.toInt();
         if (o.capture)
@@ -398,11 +425,19 @@ QCoro::Task<> ApiClient::send(Attempt &a)
     }
     if (timedOut) {
         wire.outcome = WireOutcome::TimedOut;
+    } else if (wire.tooLarge) {
+        wire.outcome = WireOutcome::Answered;
     } else if (PooledHttpClient::isConnectTimeout(reply)) {
         wire.outcome = WireOutcome::Transport;
         wire.message = QStringLiteral("%1 after %2 s")
                            .arg(QLatin1String(PooledHttpClient::kConnectTimeoutMessage))
                            .arg(PooledHttpClient::kConnectTimeout.count());
+    } else if (error == QNetworkReply::ContentReSendError) {
+        // The connection closed before the answer and Qt would have sent the
+        // request again by itself; whether it goes again is the caller's.
+        wire.outcome = WireOutcome::Transport;
+        wire.message = QLatin1String(PooledHttpClient::kClosedBeforeAnswerMessage);
+        wire.osLevel = true;
     } else if (error == QNetworkReply::SslHandshakeFailedError) {
         wire.outcome = WireOutcome::TlsFailed;
         wire.message = ClientError(ClientError::Kind::Other, QStringLiteral("HandshakeException: ") + reply->errorString())
@@ -413,9 +448,13 @@ QCoro::Task<> ApiClient::send(Attempt &a)
         // server did answer, and its body counts like any other.)
         wire.outcome = WireOutcome::Transport;
         wire.message = reply->errorString();
-        wire.osLevel = isOsLevel(error);
+        // A protocol error is the connection's own failure, told as it is.
+        wire.osLevel = isOsLevel(error) || (static_cast<int>(error) >= 301 && static_cast<int>(error) <= 399);
     } else {
-        wire.body = reply->readAll();
+        wire.body += reply->read(kMaxAnswerBytes + 1 - wire.body.size());
+        wire.tooLarge = wire.body.size() > kMaxAnswerBytes;
+        if (wire.tooLarge)
+            wire.body = QByteArray();
         wire.contentType = reply->header(QNetworkRequest::ContentTypeHeader).toByteArray();
     }
 }
@@ -423,7 +462,8 @@ QCoro::Task<> ApiClient::send(Attempt &a)
 QCoro::Task<ApiResponse<std::any>> ApiClient::readAnswer(const Attempt &a)
 {
     const RequestOptions &o = a.options;
-    const std::optional<Json> decoded = JsonText::parse(bodyAsUtf8(a.wire.body, a.wire.contentType));
+    const std::optional<Json> decoded =
+        a.wire.tooLarge ? std::nullopt : JsonText::parse(bodyAsUtf8(a.wire.body, a.wire.contentType));
     if (!decoded) {
         co_return co_await finalFailure(a, ApiResponse<std::any>(500, QStringLiteral("Invalid response format from server")),
                                         std::nullopt, std::nullopt);
@@ -472,7 +512,12 @@ QCoro::Task<ApiResponse<std::any>> ApiClient::answerFailedExchange(const Attempt
     if (wire.outcome == WireOutcome::Transport) {
         const bool connectTimeout = wire.message.startsWith(QLatin1String(PooledHttpClient::kConnectTimeoutMessage));
         const auto remaining = a.attemptTimeout - (monoNow() - a.started);
-        if (o.attempt == 0 && o.retry && !o.freshConnectionRetried && !connectTimeout && remaining >= kMinFreshResend) {
+        // Qt's own re-sends (a request without a body, on a new connection)
+        // were attempts of this call: they take the fresh-connection re-send
+        // and count against the retry budget.
+        const int attemptsUsed = o.attempt + wire.extraSends;
+        if (o.attempt == 0 && wire.extraSends == 0 && o.retry && !o.freshConnectionRetried && !connectTimeout
+            && remaining >= kMinFreshResend) {
             // The pooled connection may be stale: drop that pool and send
             // again at once with what is left of this attempt's time.
             logLine(QStringLiteral("[ApiClient] %1 %2 re-sent on a fresh connection").arg(a.upper, a.path));
@@ -484,8 +529,15 @@ QCoro::Task<ApiResponse<std::any>> ApiClient::answerFailedExchange(const Attempt
             co_return co_await requestAny(a.path, a.convert, a.method, next);
         }
         ApiResponse<std::any> answer(-1, QStringLiteral("Network error: ") + wire.message);
-        if (o.retry && o.attempt < a.maxRetries) {
-            co_return co_await retryLater(a);
+        if (connectTimeout) {
+            // The pool may hold a connection that never gets set up: the
+            // next attempt starts on a fresh one.
+            PooledHttpClient::resetShared(a.client.data());
+        }
+        if (o.retry && attemptsUsed < a.maxRetries) {
+            Attempt counted = a;
+            counted.options.attempt = attemptsUsed;
+            co_return co_await retryLater(std::move(counted));
         }
         if (connectTimeout || !wire.osLevel)
             co_return co_await finalFailure(a, answer, DiscoveryFailureReason::serverUnreachable, attemptsDetail);

@@ -78,6 +78,7 @@ private slots:
         client->setOnUnauthorized([this] { ++unauthorized; });
         peer->clearFaults();
         peer->clearRecord();
+        peer->setHostRule(QStringLiteral("api.lumvaren.test"), PeerHostRule::Serve);
     }
 
     void cleanup() { dropClient(); }
@@ -340,13 +341,160 @@ private slots:
         QCOMPARE(peer->count(QStringLiteral("GET /ping")), 2);
     }
 
+    // The wire sees no more than the pipeline's attempts. A write that must
+    // not be repeated reaches a resetting server once; a default call at
+    // most five times (the fresh-connection re-send and three retries). A
+    // reset is the connection's own failure, reported with its message.
+    void resetsReachTheWireOncePerAttempt_data()
+    {
+        QTest::addColumn<QString>("method");
+        QTest::addColumn<bool>("retry");
+        QTest::addColumn<int>("attempts");
+        QTest::newRow("write, no retry") << "POST" << false << 1;
+        QTest::newRow("write, default budget") << "POST" << true << 5;
+        QTest::newRow("read, default budget") << "GET" << true << 5;
+    }
+
+    void resetsReachTheWireOncePerAttempt()
+    {
+        QFETCH(QString, method);
+        QFETCH(bool, retry);
+        QFETCH(int, attempts);
+        FakeClock clock;
+        const QString path = method == QLatin1String("GET") ? QStringLiteral("/ping") : QStringLiteral("/echo");
+        const QString key = method + QLatin1Char(' ') + path;
+        peer->setFault(key, PeerFault::reset());
+        RequestOptions o;
+        o.retry = retry;
+        if (method == QLatin1String("POST"))
+            o.body = Json{{"name", "x"}};
+        auto r = launchTask(client->request<Json>(path, {}, method, o));
+        for (int delay = 2000; delay <= 6000 && retry; delay += 2000) {
+            QTRY_COMPARE(PooledHttpClient::inFlightEverywhere(), 0);
+            settle();
+            clock.advance(std::chrono::milliseconds(delay));
+        }
+        QTRY_VERIFY(r->has_value());
+        QVERIFY2((*r)->code == -1, qPrintable((*r)->message));
+        QVERIFY((*r)->message.startsWith(QStringLiteral("Network error: ")));
+        settle();
+        // A request without a body may be re-sent by Qt; those sends count
+        // as attempts, so the wire still sees no more than the budget.
+        if (o.body)
+            QCOMPARE(peer->count(key), attempts);
+        else
+            QVERIFY2(peer->count(key) <= attempts, qPrintable(QString::number(peer->count(key))));
+        for (const PeerRequest &seen : peer->requests())
+            QCOMPARE(seen.body, o.body ? QByteArray(R"({"name":"x"})") : QByteArray());
+        const auto failure = NetworkManager::instance().lastFailure();
+        QVERIFY(failure);
+        QVERIFY(failure->reason == DiscoveryFailureReason::noNetwork);
+        QCOMPARE(QStringLiteral("Network error: ") + failure->detail.value_or(QString()), (*r)->message);
+    }
+
+    // A quick call has 8 s attempts and one retry; once its entry was
+    // abandoned on this endpoint, the next quick call has none.
+    void quickCallBudget()
+    {
+        FakeClock clock;
+        client->setToken(QString::fromLatin1(kToken));
+        client->beginBootstrapWindow();
+        client->releaseBootstrapWaiters();
+        peer->setFault(QStringLiteral("GET /member"), hangs(-1));
+        RequestOptions o = auth();
+        o.quick = true;
+        auto first = launchTask(client->request<Json>(QStringLiteral("/member"), {}, QStringLiteral("GET"), o));
+        QTRY_COMPARE(peer->count(QStringLiteral("GET /member")), 1);
+        clock.advance(7999ms);
+        QVERIFY(!first->has_value());
+        clock.advance(1ms);
+        clock.advance(2000ms);
+        QTRY_COMPARE(peer->count(QStringLiteral("GET /member")), 2);
+        clock.advance(8000ms);
+        QTRY_VERIFY(first->has_value());
+        QCOMPARE((*first)->code, 408);
+        QCOMPARE(client->abandoned().value(QStringLiteral("GET /member")), QStringLiteral("https://api.lumvaren.test/v1"));
+
+        auto second = launchTask(client->request<Json>(QStringLiteral("/member"), {}, QStringLiteral("GET"), o));
+        QTRY_COMPARE(peer->count(QStringLiteral("GET /member")), 3);
+        clock.advance(8000ms);
+        QTRY_VERIFY(second->has_value());
+        QCOMPARE((*second)->code, 408);
+        clock.advance(60000ms);
+        settle();
+        QCOMPARE(peer->count(QStringLiteral("GET /member")), 3);
+        client->endBootstrapWindow();
+    }
+
+    // Every attempt has its own 10 s to get its connection set up, also a
+    // retry that would wait behind a connection that never gets there: four
+    // attempts of 10 s and 12 s of delays.
+    void everyAttemptHasItsConnectionLimit_data()
+    {
+        QTest::addColumn<bool>("blackHole");
+        QTest::newRow("stalled handshake") << false;
+        QTest::newRow("black hole") << true;
+    }
+
+    void everyAttemptHasItsConnectionLimit()
+    {
+        QFETCH(bool, blackHole);
+        FakeClock clock;
+        peer->setHostRule(QStringLiteral("api.lumvaren.test"),
+                          blackHole ? PeerHostRule::BlackHole : PeerHostRule::StallHandshake);
+        const auto start = clock.monotonicNow();
+        auto r = launchTask(client->request<Json>(QStringLiteral("/ping")));
+        for (int i = 0; i < 4; ++i) {
+            QTRY_COMPARE(PooledHttpClient::inFlightEverywhere(), 1);
+            settle();
+            clock.advance(9999ms);
+            settle();
+            QCOMPARE(PooledHttpClient::inFlightEverywhere(), 1);
+            clock.advance(1ms);
+            QTRY_COMPARE(PooledHttpClient::inFlightEverywhere(), 0);
+            settle();
+            if (i < 3)
+                clock.advance(std::chrono::milliseconds(2000 * (i + 1)));
+        }
+        QTRY_VERIFY(r->has_value());
+        QCOMPARE(clock.monotonicNow() - start, 52000ms);
+        QCOMPARE((*r)->code, -1);
+        QCOMPARE((*r)->message, QStringLiteral("Network error: HTTP connection timed out after 10 s"));
+    }
+
+    // An answer over the bound is an invalid response, whether its length is
+    // told up front or it comes in chunks.
+    void oversizedAnswerIsInvalid_data()
+    {
+        QTest::addColumn<bool>("chunked");
+        QTest::newRow("length told") << false;
+        QTest::newRow("chunked") << true;
+    }
+
+    void oversizedAnswerIsInvalid()
+    {
+        QFETCH(bool, chunked);
+        PeerFault big;
+        big.rawBody = QByteArray(R"({"code":0,"message":")") + QByteArray(ApiClient::kMaxAnswerBytes, 'x')
+                      + QByteArray(R"("})");
+        big.contentType = QByteArrayLiteral("application/json");
+        if (chunked)
+            big.chunkBytes = 64 * 1024;
+        peer->setFault(QStringLiteral("GET /ping"), big);
+        RequestOptions o;
+        o.retry = false;
+        const auto r = get(QStringLiteral("/ping"), o);
+        QCOMPARE(r.code, 500);
+        QCOMPARE(r.message, QStringLiteral("Invalid response format from server"));
+    }
+
     // A body that drips slower than the attempt's limit is a time-out: the
     // limit covers the whole answer, not only silence.
     void slowBodyIsATimeout()
     {
         FakeClock clock;
         PeerFault drip;
-        drip.rawBody = QByteArray(R"({"code":0,"message":")") + QByteArray(200, 'x') + QByteArray(R"("})");
+        drip.rawBody = QByteArray(R"({"code":0,"message":")") + QByteArray(500, 'x') + QByteArray(R"("})");
         drip.contentType = QByteArrayLiteral("application/json");
         drip.drip = PeerDrip{10, std::chrono::milliseconds(1000)};
         RequestOptions o;
