@@ -63,6 +63,15 @@ protected:
     NetworkManager &nm() { return NetworkManager::instance(); }
 
     static DriveOptions drive() { return {.fakeLimit = 10min, .realQuiet = 100ms}; }
+    // For runs where every request is answered: the fake clock also waits
+    // while a request is on its way, so a slow machine cannot let a read
+    // limit pass before the answer.
+    static DriveOptions heldDrive()
+    {
+        DriveOptions options = drive();
+        options.holdClock = [] { return PooledHttpClient::inFlightEverywhere() > 0; };
+        return options;
+    }
 
     void arrange(const char *json)
     {
@@ -104,10 +113,10 @@ protected:
     void persist(const char *label) { prefs->setString(StorageKeys::apiEndpointEncoded(), seed(label)); }
     void countedStarts(qint64 n) { prefs->setInt(StorageKeys::appOpenCount(), n); }
 
-    bool discover(EndpointProbe probe = {})
+    bool discover(EndpointProbe probe = {}, const DriveOptions &options = drive())
     {
         TaskWatch<> run(nm().discover(std::move(probe)));
-        return runToCompletion(*clock, run, drive()) && !run.failed();
+        return runToCompletion(*clock, run, options) && !run.failed();
     }
 
     // The run's log without the time stamps.

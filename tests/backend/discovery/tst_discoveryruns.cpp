@@ -36,7 +36,7 @@ private slots:
             prefs->setInt(StorageKeys::seedPoolRefreshedAt(), now - refreshedHoursAgo * 3600000);
         QVERIFY(TaskWatch<>(nm().initialize()).done());
 
-        QVERIFY(discover());
+        QVERIFY(discover({}, heldDrive()));
         QCOMPARE(messages(), (QStringList{
                                  kOpening,
                                  QStringLiteral("[Cached-first] Asking the cached endpoint before any signpost: ") + endpointOf("seed-0001"),
@@ -56,7 +56,7 @@ private slots:
         settleQuiet(100ms);
         QCOMPARE(publicHostsReached(), QStringList());
         TaskWatch<> rest(Async::delay(60s));
-        QVERIFY(runToCompletion(*clock, rest, drive()));
+        QVERIFY(runToCompletion(*clock, rest, heldDrive()));
         if (!refreshDue) {
             QCOMPARE(publicHostsReached(), QStringList());
             return;

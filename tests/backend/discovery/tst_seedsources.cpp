@@ -155,6 +155,21 @@ private slots:
         QVERIFY(none.value() && !none.value()->has_value());
     }
 
+    // The persisted pool is tried from its last line: when every line
+    // verifies, the last one wins.
+    void persistedPoolLastLineWins()
+    {
+        keyAnswers("seed-0004", true);
+        keyAnswers("seed-0005", true);
+        keyAnswers("seed-0006", true);
+        prefs->setString(StorageKeys::seedPoolCache(),
+                         seed("seed-0004") + QLatin1Char('\n') + seed("seed-0005") + QLatin1Char('\n') + seed("seed-0006"));
+        TaskWatch<std::optional<SeedEndpoint>> verify(nm().verifyPersistedPool());
+        QVERIFY(runToCompletion(*clock, verify, heldDrive()));
+        QVERIFY(verify.value() && verify.value()->has_value());
+        QCOMPARE((*verify.value())->seed, seed("seed-0006"));
+    }
+
     // The probe asks the key route without the API's headers and accepts
     // only the shape of a key answer.
     void probeAcceptsTheKeyShapeOnly_data()
@@ -185,7 +200,7 @@ private slots:
                         return r;
                     });
         TaskWatch<bool> probe(nm().probeEndpoint(endpointOf("seed-0003")));
-        QVERIFY(runToCompletion(*clock, probe, drive()));
+        QVERIFY(runToCompletion(*clock, probe, heldDrive()));
         QCOMPARE(probe.value(), std::optional<bool>(verified));
         QCOMPARE(peer->requests().size(), 1); // a redirect is never followed
         const PeerRequest seen = peer->requests().constFirst();
