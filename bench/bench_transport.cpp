@@ -1,7 +1,9 @@
 // The request pipeline against a bare QNetworkAccessManager GET to the same
 // local backend over verified TLS, and an answer served from the response
 // cache. Goals: the pipeline within 10 % of the bare request; a cache hit
-// under 50 microseconds.
+// under 50 microseconds. Also the growth of the process's peak memory while a
+// 50 MB answer is turned down (the local backend, in this process, holds
+// and sends the body too).
 #include "apiclient.h"
 #include "appsettings.h"
 #include "backendpeer.h"
@@ -17,6 +19,8 @@
 #include <QNetworkReply>
 
 #include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -88,6 +92,35 @@ void BM_CacheHit(benchmark::State &state)
     }
 }
 BENCHMARK(BM_CacheHit)->Unit(benchmark::kMicrosecond);
+
+long peakRssKiB()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+void BM_OversizedAnswer(benchmark::State &state)
+{
+    PeerFault big;
+    big.rawBody = QByteArray(R"({"code":0,"message":")") + QByteArray(50 * 1024 * 1024, 'x') + QByteArray(R"("})");
+    big.contentType = QByteArrayLiteral("application/json");
+    big.chunkBytes = 64 * 1024;
+    g_peer->setFault(QStringLiteral("GET /ping"), big);
+    big.rawBody.reset();
+    ApiClient client(NetworkManager::instance());
+    RequestOptions o;
+    o.retry = false;
+    const long before = peakRssKiB();
+    for (auto _ : state) {
+        auto r = runToEnd(client.request<Json>(QStringLiteral("/ping"), {}, QStringLiteral("GET"), o));
+        if (r.code != 500)
+            state.SkipWithError("the oversized answer was not turned down");
+    }
+    state.counters["peak_rss_growth_MiB"] = static_cast<double>(peakRssKiB() - before) / 1024.0;
+    g_peer->clearFaults();
+}
+BENCHMARK(BM_OversizedAnswer)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 } // namespace
 

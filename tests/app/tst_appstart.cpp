@@ -154,18 +154,28 @@ private slots:
             QVERIFY2(first.contains(QLatin1String("[Landing] leaving; ready: app, simulation, account, privacy")),
                      qPrintable(first));
         }
+        // Every host the app may try swallows its connection: nothing can
+        // come back, however slowly the app moves on a busy machine.
         const QString hung = dir.filePath(QStringLiteral("hung.json"));
         {
+            Json hosts = Json::object();
+            QStringList names{QStringLiteral("api.lumvaren.test"), TestHosts::traceHost(), TestHosts::signpostHost(),
+                              TestHosts::rawContentHost(), TestHosts::cdnHost()};
+            names += TestHosts::mirrorHosts();
+            for (const QString &label : TestHosts::seedLabels())
+                names.append(TestHosts::seedHost(label));
+            for (const QString &name : std::as_const(names))
+                hosts[name.toStdString()] = "blackhole";
             QFile f(hung);
             QVERIFY(f.open(QIODevice::WriteOnly));
-            f.write(R"({"hosts": {"api.lumvaren.test": "blackhole"}})");
+            f.write(JsonText::toBytes(Json{{"hosts", hosts}}));
         }
         PeerProcesses peers(dir.path());
         PeerProcesses::Options options;
         options.backendScenarios = {hung};
         QString why;
         QVERIFY2(peers.start(options, &why), qPrintable(why));
-        const QString text = runApp(peers, dir.path(), "[AppRouter] go /dashboard", 20000);
+        const QString text = runApp(peers, dir.path(), "[AppRouter] go /dashboard");
         QVERIFY2(text.contains(QLatin1String("[Landing] leaving; ready: app, simulation, account, privacy")),
                  qPrintable(text));
         // Nothing came back from the backend before the move.

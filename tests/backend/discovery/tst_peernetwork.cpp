@@ -230,6 +230,8 @@ private slots:
         QNetworkReply *reply = client->get(https(TestHosts::cdnHost(), QStringLiteral("/v1/ping")));
         bool encrypted = false;
         QObject::connect(reply, &QNetworkReply::encrypted, reply, [&encrypted] { encrypted = true; });
+        // The clock holds until the CONNECT has reached the proxy.
+        QVERIFY(settle([this] { return !peer->proxiedTargets().isEmpty(); }));
         QVERIFY(!PeerClient::waitAtMost(fake, reply, 10s));
         QVERIFY(!encrypted);
         QCOMPARE(peer->proxiedTargets(), QStringList{TestHosts::cdnHost() + QStringLiteral(":443")});

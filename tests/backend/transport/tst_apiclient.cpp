@@ -662,6 +662,47 @@ private slots:
         QVERIFY(!client->hasPending(QStringLiteral("GET /public/server")));
     }
 
+    // A twin waits for the call in flight at most 34 s, then sends its own.
+    void twinWaitsAtMostTheJoinLimit()
+    {
+        FakeClock clock;
+        client->beginBootstrapWindow();
+        client->releaseBootstrapWaiters();
+        peer->setFault(QStringLiteral("GET /public/server"), hangs(1));
+        RequestOptions patient;
+        patient.timeout = 60s;
+        patient.retry = false;
+        auto first = launchTask(client->request<Json>(QStringLiteral("/public/server"), {}, QStringLiteral("GET"), patient));
+        QTRY_COMPARE(peer->count(QStringLiteral("GET /public/server")), 1);
+        auto twin = launchTask(client->request<Json>(QStringLiteral("/public/server")));
+        settle();
+        clock.advance(33999ms);
+        settle();
+        QCOMPARE(peer->count(QStringLiteral("GET /public/server")), 1);
+        clock.advance(1ms);
+        QTRY_VERIFY(twin->has_value());
+        QCOMPARE((*twin)->code, 0);
+        QCOMPARE(peer->count(QStringLiteral("GET /public/server")), 2);
+        clock.advance(30000ms);
+        QTRY_VERIFY(first->has_value());
+        client->endBootstrapWindow();
+    }
+
+    // Resetting the shared client by naming one that was already replaced
+    // leaves the current one alone.
+    void resetNamingAStaleClientDoesNothing()
+    {
+        PooledHttpClient *stale = PooledHttpClient::shared();
+        PooledHttpClient::resetShared(stale);
+        QPointer<PooledHttpClient> current = PooledHttpClient::shared();
+        QVERIFY(current != stale);
+        PooledHttpClient::resetShared(stale);
+        QCOMPARE(PooledHttpClient::shared(), current.data());
+        QVERIFY(!current->isRetired());
+        PooledHttpClient::resetShared(current);
+        QVERIFY(!current || current->isRetired());
+    }
+
     void retiredClientClosesAfterItsLastRequest()
     {
         FakeClock clock;
