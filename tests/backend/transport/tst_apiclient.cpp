@@ -688,6 +688,29 @@ private slots:
         client->endBootstrapWindow();
     }
 
+    // While the bootstrap window waits for the start-up request, a cacheable
+    // call waits too, no longer than 60 s after the window opened; a call
+    // without a cache key goes at once.
+    void callsWaitForTheBootstrap()
+    {
+        FakeClock clock;
+        client->beginBootstrapWindow();
+        clock.advance(10000ms);
+        auto waiting = launchTask(client->request<Json>(QStringLiteral("/public/server")));
+        auto uncached = launchTask(client->request<Json>(QStringLiteral("/ping")));
+        QTRY_VERIFY(uncached->has_value());
+        settle();
+        QCOMPARE(peer->count(QStringLiteral("GET /public/server")), 0);
+        clock.advance(49999ms);
+        settle();
+        QCOMPARE(peer->count(QStringLiteral("GET /public/server")), 0);
+        clock.advance(1ms);
+        QTRY_VERIFY(waiting->has_value());
+        QCOMPARE((*waiting)->code, 0);
+        QCOMPARE(peer->count(QStringLiteral("GET /public/server")), 1);
+        client->endBootstrapWindow();
+    }
+
     // Resetting the shared client by naming one that was already replaced
     // leaves the current one alone.
     void resetNamingAStaleClientDoesNothing()
