@@ -1,9 +1,9 @@
 // The request pipeline against a bare QNetworkAccessManager GET to the same
 // local backend over verified TLS, and an answer served from the response
 // cache. Goals: the pipeline within 10 % of the bare request; a cache hit
-// under 50 microseconds. Also the growth of the process's peak memory while a
-// 50 MB answer is turned down (the local backend, in this process, holds
-// and sends the body too).
+// under 50 microseconds. Also the process's peak memory while a 50 MB answer
+// is turned down, above what the local backend (in this process) needs to
+// send it, beside a client that reads the body whole.
 #include "apiclient.h"
 #include "appsettings.h"
 #include "backendpeer.h"
@@ -100,6 +100,24 @@ long peakRssKiB()
     return usage.ru_maxrss;
 }
 
+// A bare GET of the answer: its body dropped as it comes, or read whole.
+void bareOversizedGet(bool readWhole)
+{
+    QNetworkAccessManager nam;
+    nam.setProxy(lumvarenProxy());
+    QNetworkRequest r{QUrl(base() + QStringLiteral("/ping"))};
+    r.setSslConfiguration(lumvarenSslConfiguration());
+    r.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+    QNetworkReply *reply = nam.get(r);
+    if (!readWhole)
+        QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply] { reply->skip(reply->bytesAvailable()); });
+    QEventLoop loop;
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    loop.exec();
+    benchmark::DoNotOptimize(reply->readAll());
+    delete reply;
+}
+
 void BM_OversizedAnswer(benchmark::State &state)
 {
     PeerFault big;
@@ -108,16 +126,22 @@ void BM_OversizedAnswer(benchmark::State &state)
     big.chunkBytes = 64 * 1024;
     g_peer->setFault(QStringLiteral("GET /ping"), big);
     big.rawBody.reset();
+    // The backend's own share of the peak first, with a client that keeps
+    // nothing; then the pipeline, then a client that reads the body whole.
+    bareOversizedGet(false);
+    const long backendPeak = peakRssKiB();
     ApiClient client(NetworkManager::instance());
     RequestOptions o;
     o.retry = false;
-    const long before = peakRssKiB();
     for (auto _ : state) {
         auto r = runToEnd(client.request<Json>(QStringLiteral("/ping"), {}, QStringLiteral("GET"), o));
         if (r.code != 500)
             state.SkipWithError("the oversized answer was not turned down");
     }
-    state.counters["peak_rss_growth_MiB"] = static_cast<double>(peakRssKiB() - before) / 1024.0;
+    const long pipelinePeak = peakRssKiB();
+    bareOversizedGet(true);
+    state.counters["pipeline_over_backend_MiB"] = static_cast<double>(pipelinePeak - backendPeak) / 1024.0;
+    state.counters["read_whole_over_backend_MiB"] = static_cast<double>(peakRssKiB() - backendPeak) / 1024.0;
     g_peer->clearFaults();
 }
 BENCHMARK(BM_OversizedAnswer)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
