@@ -40,9 +40,9 @@ public:
     static constexpr std::chrono::seconds kJoinTimeout{34};
     static constexpr std::chrono::seconds kBootstrapWait{60};
     static constexpr std::chrono::seconds kMinFreshResend{2};
-    // The largest answer body read; a longer one is an invalid response and
-    // is never held whole. The largest real answers (catalogue, server list)
-    // stay well below 1 MiB.
+    // The largest answer body read, with room above the largest real answers
+    // (a few MiB); a longer one is an invalid response and is never held
+    // whole.
     static constexpr qint64 kMaxAnswerBytes = 8 * 1024 * 1024;
     // The wait before retry n + 1 (n from 0) is n + 1 times this.
     static constexpr std::chrono::seconds kRetryBackoffStep{2};
