@@ -127,6 +127,11 @@ bool AppLocalizations::rightToLeft() const
     return isRightToLeft(m_localeName);
 }
 
+bool AppLocalizations::hasCapitals() const
+{
+    return l10n::hasCapitals(m_localeName);
+}
+
 QStringList AppLocalizations::supportedLocaleNames() const
 {
     return variantNames();

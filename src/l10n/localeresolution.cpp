@@ -198,6 +198,20 @@ bool isRightToLeft(const QString &variantName)
         || variantName == QLatin1String("ur");
 }
 
+bool hasCapitals(const QString &variantName)
+{
+    if (!variantNames().contains(variantName))
+        return false;
+    switch (QLocale(variantName).script()) {
+    case QLocale::LatinScript:
+    case QLocale::CyrillicScript:
+    case QLocale::GreekScript:
+        return true;
+    default:
+        return false;
+    }
+}
+
 bool isSupported(const LocaleTag &tag)
 {
     return supportedLanguageCodes().contains(tag.language);

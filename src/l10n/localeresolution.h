@@ -39,6 +39,9 @@ const QStringList &supportedLanguageCodes();
 QString nativeLanguageName(const QString &variantName);
 // Arabic, Persian and Urdu are written right to left.
 bool isRightToLeft(const QString &variantName);
+// Whether the variant's script has capital letters (Latin, Cyrillic, Greek):
+// only those take letter spacing; it pulls the letters of other scripts apart.
+bool hasCapitals(const QString &variantName);
 
 // Whether a catalogue exists for the tag: its language alone decides.
 bool isSupported(const LocaleTag &tag);

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "logcategories.h"
+#include "textfonts.h"
 
 namespace {
 
@@ -212,34 +213,10 @@ bool AppIcons::loadFonts()
     static const bool loaded = [] {
         const bool ok = registerIconFonts();
         g_fontsRegistered = true;
-        preferTextFonts();
+        TextFonts::followLanguage();
         return ok;
     }();
     return loaded;
-}
-
-void AppIcons::preferTextFonts()
-{
-    // Arabic script falls back to a font that has the letters but cannot
-    // join Urdu's (ہ, ے show their isolated shapes): name the families that
-    // shape every script of the catalogue first, when the system has them.
-    if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
-        return;
-    const QStringList installed = QFontDatabase::families();
-    QStringList families;
-    for (const char *family : {"Noto Sans", "Noto Sans Arabic"}) {
-        if (installed.contains(QLatin1String(family)))
-            families.append(QLatin1String(family));
-    }
-    if (families.isEmpty())
-        return;
-    QFont font = QGuiApplication::font();
-    for (const QString &f : font.families()) {
-        if (!families.contains(f))
-            families.append(f);
-    }
-    font.setFamilies(families);
-    QGuiApplication::setFont(font);
 }
 
 IconGlyph AppIcons::success() const { return find("success"); }

@@ -166,12 +166,10 @@ public:
     static AppIcons *instance();
     static AppIcons *create(QQmlEngine *, QJSEngine *);
     // Registers the three icon fonts with the application; safe to call again.
+    // The text families follow the language from then on (TextFonts).
     // False when a font could not be loaded. Call it before the first QML
     // view loads: an icon drawn earlier logs a warning.
     static bool loadFonts();
-    // Puts the text families that shape every script of the catalogue
-    // (Noto Sans, Noto Sans Arabic) first in the application font.
-    static void preferTextFonts();
 
 #define LUMVAREN_ICON_GETTER(name) IconGlyph name() const;
     LUMVAREN_ICON_GETTER(success) LUMVAREN_ICON_GETTER(error) LUMVAREN_ICON_GETTER(warning)

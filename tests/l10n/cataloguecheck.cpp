@@ -7,7 +7,8 @@
 //   catalogue_check               every variant: a table of counts, then every problem
 //   catalogue_check --dir <dir>   another catalogue folder (default: the source tree's)
 //
-// Exits with 1 when a listed variant has a problem, 2 on a wrong argument.
+// Exits with 1 when a listed variant has a problem or lacks a message, 2 on a
+// wrong argument.
 #include "cataloguevalidator.h"
 #include "localeresolution.h"
 
@@ -43,7 +44,7 @@ int main(int argc, char *argv[])
     bool sound = true;
     for (const QString &variant : std::as_const(variants)) {
         out << l10n::describeVariant(report, variant) << '\n';
-        sound = sound && report.errorsOf(variant).isEmpty();
+        sound = sound && report.errorsOf(variant).isEmpty() && report.missingOf(variant).isEmpty();
     }
     return sound ? 0 : 1;
 }

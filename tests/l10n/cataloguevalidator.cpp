@@ -207,6 +207,22 @@ const std::vector<qint64> &candidateCounts(const QString &variant)
     return *cache.insert(variant, std::vector<qint64>(counts.begin(), counts.end()));
 }
 
+// The forms a message may hold in a language: those CLDR gives it for whole
+// numbers, "other", which every message holds (Russian picks it only for
+// fractions), and zero, one and two, which the program shows for exactly 0,
+// 1 and 2 in any language ("No servers"). A few or many form the language
+// lacks would never show.
+const QSet<QString> &languageForms(const QString &variant)
+{
+    static QHash<QString, QSet<QString>> cache;
+    if (const auto it = cache.constFind(variant); it != cache.cend())
+        return *it;
+    QSet<QString> forms{QStringLiteral("zero"), QStringLiteral("one"), QStringLiteral("two"), QStringLiteral("other")};
+    for (const qint64 n : candidateCounts(variant))
+        forms << pluralFormName(pluralCategory(variant, n)).toString();
+    return *cache.insert(variant, forms);
+}
+
 // Up to three counts at which `form` of the message is shown.
 QList<qint64> countsShowing(const QString &variant, const Message &message, PluralForm form)
 {
@@ -297,6 +313,7 @@ public:
             }
         }
         for (auto &[key, decl] : m_decls) {
+            checkDeclaredForms(key, decl);
             if (decl.sameAs && !m_decls.contains(decl.sameAs->key)) {
                 declError(key, QStringLiteral("\"sameAs\" names \"%1\", which is not declared").arg(q(decl.sameAs->key)));
                 decl.sameAs.reset();
@@ -348,6 +365,22 @@ private:
     void declError(const std::string &key, const QString &what)
     {
         error(QStringLiteral("messages.json: \"%1\" %2").arg(q(key), what));
+    }
+
+    // A declaration may leave out forms whose words do not change (a unit
+    // word in Japanese), never name one the language does not give.
+    void checkDeclaredForms(const std::string &key, const Decl &decl)
+    {
+        if (decl.forms.empty())
+            return;
+        for (const QString &variant : variantNames()) {
+            const QSet<QString> *declared = ruleFor(decl.forms, variant.toStdString());
+            if (!declared)
+                continue;
+            if (const QSet<QString> foreign = *declared - languageForms(variant); !foreign.isEmpty())
+                declError(key, QStringLiteral("declares %1 for %2, but the language takes only %3")
+                                   .arg(joined(foreign), variant, joined(languageForms(variant))));
+        }
     }
 
     // A list of variant names; false (and reported) when it is not one.
@@ -633,7 +666,10 @@ private:
             error(variant, key, QStringLiteral("has no \"other\" form"));
             return;
         }
-        if (const QSet<QString> *expected = ruleFor(decl.forms, variant); expected && forms != *expected)
+        if (const QSet<QString> foreign = forms - languageForms(q(variant)); !foreign.isEmpty())
+            error(variant, key, QStringLiteral("has the form %1, which the language never shows (it takes %2)")
+                                    .arg(joined(foreign), joined(languageForms(q(variant)))));
+        else if (const QSet<QString> *expected = ruleFor(decl.forms, variant); expected && forms != *expected)
             error(variant, key,
                   QStringLiteral("has the plural forms %1; the language gives %2").arg(joined(forms), joined(*expected)));
         if (decl.unit)

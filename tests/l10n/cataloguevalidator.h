@@ -12,7 +12,9 @@ struct ValidationReport
     QStringList errors;  // anything wrong in what the files hold, each "<variant or file>: <what>"
     QStringList missing; // "variant: key" for each message a variant still lacks
     int messageCount = 0; // the messages declared
-    bool ok() const { return errors.isEmpty(); }
+    // Nothing wrong and nothing lacking: a variant without a message would
+    // show it in English.
+    bool ok() const { return errors.isEmpty() && missing.isEmpty(); }
 
     // The errors that concern one variant: its own, and those of the
     // declarations (messages.json), which concern every variant.
@@ -27,14 +29,16 @@ struct ValidationReport
 // declared and written once; each message of its declared shape (text or
 // plural forms); every parameter of a key shown in its text, none dropped,
 // renamed or broken ("{count log entries"), none shown that the key leaves
-// out; each plural form one of those the language gives, using no parameter
+// out; each plural form one of those the language gives (whatever the
+// declaration says), using no parameter
 // but {count}, and holding {count} wherever the language picks that form for
 // more than one number (Russian "one" serves 1, 21, 31...) unless the
 // message is a unit word; the texts fixed for a variant equal to it, the texts
 // kept in English equal to English; and the per-language constraints
 // (contains, endsWith, trimmed, lineCount, sameAs). English must hold every
-// message; other variants may lack messages, which is reported in `missing`
-// but is no error.
+// message; a message another variant lacks is listed in `missing`, which
+// fails the report too. A declaration that names a plural form the language
+// does not give (CLDR, for whole numbers) is an error of messages.json.
 ValidationReport validateCatalogue(const QByteArray &declarations, const QMap<QString, QByteArray> &variants);
 
 // The same over a directory holding messages.json and one <variant>.json per

@@ -163,6 +163,48 @@ private slots:
         QCOMPARE(l10n.textOf(key, {{QStringLiteral("count"), count}}), text);
     }
 
+    // The unit word after a count the caller writes, at 0, 1, 2, 5 and 21, in
+    // every language whose noun changes with the number (French and
+    // Portuguese take the singular for 0 as well).
+    void unitWordsFollowTheCount_data()
+    {
+        QTest::addColumn<QString>("variant");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QStringList>("words"); // at 0, 1, 2, 5, 21
+        auto row = [](const char *variant, const char *key, QStringList words) {
+            QTest::addRow("%s %s", variant, key) << QString::fromLatin1(variant) << QString::fromLatin1(key) << words;
+        };
+        row("en", "minutesUnit", {"minutes", "minute", "minutes", "minutes", "minutes"});
+        row("de", "minutesUnit", {"Minuten", "Minute", "Minuten", "Minuten", "Minuten"});
+        row("de", "hoursUnit", {"Stunden", "Stunde", "Stunden", "Stunden", "Stunden"});
+        row("de", "daysUnit", {"Tage", "Tag", "Tage", "Tage", "Tage"});
+        row("es", "daysUnit", {"días", "día", "días", "días", "días"});
+        row("es", "hoursUnit", {"horas", "hora", "horas", "horas", "horas"});
+        row("fr", "daysUnit", {"jour", "jour", "jours", "jours", "jours"});
+        row("fr", "minutesUnit", {"minute", "minute", "minutes", "minutes", "minutes"});
+        row("it", "daysUnit", {"giorni", "giorno", "giorni", "giorni", "giorni"});
+        row("it", "hoursUnit", {"ore", "ora", "ore", "ore", "ore"});
+        row("pt", "daysUnit", {"dia", "dia", "dias", "dias", "dias"});
+        row("pt", "minutesUnit", {"minuto", "minuto", "minutos", "minutos", "minutos"});
+        row("hi", "hoursUnit", {"घंटा", "घंटा", "घंटे", "घंटे", "घंटे"});
+        row("ta", "daysUnit", {"நாட்கள்", "நாள்", "நாட்கள்", "நாட்கள்", "நாட்கள்"});
+        row("te", "minutesUnit", {"నిమిషాలు", "నిమిషం", "నిమిషాలు", "నిమిషాలు", "నిమిషాలు"});
+        row("ur", "hoursUnit", {"گھنٹے", "گھنٹہ", "گھنٹے", "گھنٹے", "گھنٹے"});
+        row("ru", "daysUnit", {"дней", "день", "дня", "дней", "день"});
+        row("ar", "daysUnit", {"يوم", "يوم", "يومان", "5 أيام", "21 يوماً"});
+    }
+    void unitWordsFollowTheCount()
+    {
+        QFETCH(QString, variant);
+        QFETCH(QString, key);
+        QFETCH(QStringList, words);
+        AppLocalizations &l10n = *AppLocalizations::instance();
+        QVERIFY(l10n.setVariant(variant));
+        const QList<qint64> counts{0, 1, 2, 5, 21};
+        for (int i = 0; i < counts.size(); ++i)
+            QCOMPARE(l10n.textOf(key, {{QStringLiteral("count"), counts[i]}}), words[i]);
+    }
+
     void insertsIntegersAsAsciiDigits()
     {
         AppLocalizations &l10n = *AppLocalizations::instance();

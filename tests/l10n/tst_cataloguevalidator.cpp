@@ -39,6 +39,15 @@ const QByteArray kEnglish = R"({
   "unitWord": {"one": "day", "other": "days"}, "tooShort": "At least 8 characters"
 })";
 
+// German holding every message.
+const QByteArray kGerman = R"({
+  "hello": "Hallo", "greet": "Hi {name}", "items": {"one": "Ding", "other": "{count} Dinge"},
+  "brand": "Lumvaren", "iban": "IBAN", "link": "Link copied!", "shortHello": "Hallo",
+  "contact": "Schreiben an: {mail}", "andWord": "und", "code": "in 24-48 Stunden", "lines": "a\nb",
+  "pay": "Alipay", "expires": "Läuft am {date} ab", "servers": {"one": "1 Server", "other": "{count} Server"},
+  "unitWord": {"one": "Tag", "other": "Tage"}, "tooShort": "Mindestens 8 Zeichen"
+})";
+
 } // namespace
 
 class TestCatalogueValidator : public QObject
@@ -48,20 +57,54 @@ private slots:
     void theCatalogueIsValid()
     {
         const ValidationReport report = validateCatalogueDir(QStringLiteral(LUMVAREN_L10N_CATALOGUE_DIR));
-        // Untranslated messages are reported, not failed.
-        qInfo().noquote() << "\n" + summarizeVariants(report);
-        QVERIFY2(report.ok(), qPrintable(report.errors.join(u'\n')));
+        // Every variant holds every message: a missing one would show in English.
+        QVERIFY2(report.ok(), qPrintable(summarizeVariants(report) + (report.errors + report.missing).join(u'\n')));
     }
 
-    void acceptsASoundVariantAndReportsWhatItLacks()
+    void acceptsASoundVariant()
     {
-        const ValidationReport report = validateCatalogue(
-            kDeclarations, {{"en", kEnglish},
-                            {"ja", R"({"brand": "ルムヴァレン", "iban": "IBAN", "contact": "連絡先：{mail}"})"},
-                            {"zh", R"({"iban": "IBAN", "link": "已複製", "pay": "支付寶"})"}});
+        const ValidationReport report = validateCatalogue(kDeclarations, {{"en", kEnglish}, {"de", kGerman}});
         QVERIFY2(report.ok(), qPrintable(report.errors.join(u'\n')));
-        QVERIFY(report.missing.contains(QStringLiteral("ja: hello")));
-        QVERIFY(!report.missing.contains(QStringLiteral("ja: brand")));
+        QVERIFY(report.missing.isEmpty());
+    }
+
+    // A variant that lacks a message would show it in English: that fails
+    // the report, and the message is listed for the translator.
+    void failsOnAMessageAVariantLacks()
+    {
+        QByteArray german = kGerman;
+        german.replace(R"("hello": "Hallo", )", "");
+        const ValidationReport report = validateCatalogue(kDeclarations, {{"en", kEnglish}, {"de", german}});
+        QVERIFY(!report.ok());
+        QCOMPARE(report.errors, QStringList());
+        QCOMPARE(report.missingOf(QStringLiteral("de")), QStringList{QStringLiteral("hello")});
+    }
+
+    // A declaration names only forms the language can show: its CLDR forms
+    // for whole numbers, and the exact zero, one and two.
+    void failsOnADeclaredFormTheLanguageLacks_data()
+    {
+        QTest::addColumn<QByteArray>("forms");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("many for Indonesian") << QByteArray(R"({"id": ["many", "other"], "*": ["other"]})")
+                                             << "messages.json: \"unitWord\" declares {many} for id";
+        QTest::newRow("exact one for Indonesian") << QByteArray(R"({"id": ["one", "other"], "*": ["other"]})") << QString();
+        QTest::newRow("few for every language") << QByteArray(R"({"*": ["few", "other"]})")
+                                                << "messages.json: \"unitWord\" declares {few} for en";
+        QTest::newRow("other for Russian") << QByteArray(R"({"ru": ["one", "few", "many", "other"], "*": ["other"]})")
+                                           << QString();
+    }
+    void failsOnADeclaredFormTheLanguageLacks()
+    {
+        QFETCH(QByteArray, forms);
+        QFETCH(QString, error);
+        const QByteArray declarations = R"({"g": {"unitWord": {"unit": true, "plural": )" + forms + "}}}";
+        const ValidationReport report = validateCatalogue(declarations, {{"en", R"({"unitWord": {"other": "days"}})"}});
+        const QStringList declErrors = report.errors.filter(QStringLiteral("messages.json"));
+        if (error.isEmpty())
+            QCOMPARE(declErrors, QStringList());
+        else
+            QVERIFY2(declErrors.size() >= 1 && declErrors.first().startsWith(error), qPrintable(declErrors.join(u'\n')));
     }
 
     void findsWhatIsWrong_data()
@@ -97,7 +140,10 @@ private slots:
                                               << "de: \"items\" must be an object of plural forms";
         QTest::newRow("form the language lacks") << "de"
                                                  << QByteArray(R"({"items": {"one": "Ding", "few": "x", "other": "{count} Dinge"}})")
-                                                 << "de: \"items\" has the plural forms {few, one, other}";
+                                                 << "de: \"items\" has the form {few}, which the language never shows (it takes {one, other, two, zero})";
+        QTest::newRow("form the language lacks, undeclared")
+            << "ja" << QByteArray(R"({"brand": "ルムヴァレン", "servers": {"many": "{count} 台", "other": "{count} 台"}})")
+            << "ja: \"servers\" has the form {many}, which the language never shows (it takes {one, other, two, zero})";
         QTest::newRow("Arabic lacking forms") << "ar" << QByteArray(R"({"items": {"one": "x", "other": "{count} y"}})")
                                               << "ar: \"items\" has the plural forms {one, other}; the language gives";
         QTest::newRow("no other form") << "de" << QByteArray(R"({"items": {"one": "Ding"}})")
@@ -150,7 +196,7 @@ private slots:
 
         const ValidationReport sound = validateCatalogue(
             kDeclarations, {{"en", kEnglish}, {"zh", R"({"pay": "支付寶"})"}, {"zh_SG", R"({"pay": "支付宝"})"}});
-        QVERIFY2(sound.ok(), qPrintable(sound.errors.join(u'\n')));
+        QVERIFY2(sound.errors.isEmpty(), qPrintable(sound.errors.join(u'\n')));
     }
 
     // The rules of the real declarations, on variant texts they must accept

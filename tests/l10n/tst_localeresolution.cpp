@@ -158,6 +158,16 @@ private slots:
         QCOMPARE(resolveVariant(read), variant);
     }
 
+    // Letter spacing is for scripts with capitals; it pulls Thai, Devanagari,
+    // Han, Arabic... apart.
+    void knowsWhichScriptsHaveCapitals()
+    {
+        const QStringList cased{"en", "fil", "fr", "de", "id", "it", "jv", "ms", "pt", "es", "tr", "vi", "ru"};
+        for (const QString &variant : l10n::variantNames())
+            QVERIFY2(l10n::hasCapitals(variant) == cased.contains(variant), qPrintable(variant));
+        QVERIFY(!l10n::hasCapitals(QStringLiteral("sv")));
+    }
+
     void listsTheVariantsInTheLanguageListOrder()
     {
         const QStringList &names = variantNames();

@@ -291,11 +291,12 @@ Item {
             objectName: "dashboard-connection-label"
             spacing: 4
             Text {
+                objectName: "dashboard-status-caption"
                 text: AppLocalizations.status.toUpperCase()
                 textFormat: Text.PlainText
                 color: AppTheme.onSurfaceVariant
                 font.pixelSize: 11
-                font.letterSpacing: 1.2
+                font.letterSpacing: AppLocalizations.hasCapitals ? 1.2 : 0
                 font.weight: Font.DemiBold
             }
             Text {

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Layouts
 import Lumvaren.Ui
+import Lumvaren.L10n
 
 // A section title with a short accent bar before it. The row keeps its
 // natural width at the start of whatever width a column gives the header,
@@ -38,7 +39,7 @@ Item {
             text: header.title
             font.pixelSize: AppTheme.titleMediumSize
             font.weight: Font.ExtraBold
-            font.letterSpacing: -0.1
+            font.letterSpacing: AppLocalizations.hasCapitals ? -0.1 : 0
             Layout.fillWidth: true
             Layout.preferredWidth: Math.ceil(implicitWidth)
             Layout.maximumWidth: Math.ceil(implicitWidth)

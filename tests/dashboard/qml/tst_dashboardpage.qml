@@ -254,4 +254,31 @@ TestCase {
         waitForRendering(win.contentItem)
         grabImage(win.contentItem).save(TestDashboard.screenshotDir + "/dashboard-" + data.tag + ".png")
     }
+
+    // The caption above the state is letter-spaced in scripts with capitals
+    // only: spacing pulls Thai, Devanagari, Khmer or Han apart. Screenshots
+    // at phone width in the scripts that need their own fonts.
+    function test_captionSpacingFollowsTheScript_data() {
+        return ["en", "ru", "th", "zh", "zh_SG", "ja", "ko", "hi", "km"].map(function(lang) {
+            return { tag: lang, lang: lang, spaced: lang === "en" || lang === "ru" }
+        })
+    }
+    function test_captionSpacingFollowsTheScript(data) {
+        AppLocalizations.useLanguage(data.lang)
+        try {
+            TestDashboard.setStatus("STOPPED", false)
+            const win = openAt(390, 844)
+            const caption = findChild(win.page, "dashboard-status-caption")
+            verify(caption)
+            if (data.spaced)
+                verify(caption.font.letterSpacing > 1, caption.font.letterSpacing)
+            else
+                compare(caption.font.letterSpacing, 0)
+            settledPose(win, "disconnected")
+            waitForRendering(win.contentItem)
+            grabImage(win.contentItem).save(TestDashboard.screenshotDir + "/dashboard-390-" + data.lang + ".png")
+        } finally {
+            AppLocalizations.useLanguage("en")
+        }
+    }
 }

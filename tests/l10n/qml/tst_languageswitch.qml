@@ -192,7 +192,10 @@ TestCase {
         compare(AppLocalizations.nativeLanguageName("ja"), "日本語")
         compare(AppLocalizations.supportedLocaleNames.length, 27)
         verify(!AppLocalizations.rightToLeft)
+        verify(!AppLocalizations.hasCapitals)
         AppLocalizations.useLanguage("fa")
         verify(AppLocalizations.rightToLeft)
+        AppLocalizations.useLanguage("ru")
+        verify(AppLocalizations.hasCapitals)
     }
 }
