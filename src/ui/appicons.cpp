@@ -1,5 +1,5 @@
 #include "appicons.h"
-#include "uilog.h"
+#include "logcategories.h"
 
 #include <QCoreApplication>
 #include <QFont>
@@ -10,7 +10,6 @@
 
 #include <utility>
 
-#include "logcategories.h"
 #include "textfonts.h"
 
 namespace {

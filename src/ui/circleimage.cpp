@@ -1,6 +1,6 @@
 #include "circleimage.h"
 
-#include "uilog.h"
+#include "logcategories.h"
 
 #include <QImageReader>
 #include <QPainter>

@@ -3,7 +3,7 @@
 #include "apptheme.h"
 #include "clock.h"
 #include "haptics.h"
-#include "uilog.h"
+#include "logcategories.h"
 
 #include <QJSEngine>
 #include <QQmlEngine>

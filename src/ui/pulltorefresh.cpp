@@ -2,7 +2,7 @@
 
 #include "apptheme.h"
 #include "clock.h"
-#include "uilog.h"
+#include "logcategories.h"
 
 #include <QEasingCurve>
 #include <QPointF>

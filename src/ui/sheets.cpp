@@ -2,7 +2,7 @@
 
 #include "appicons.h"
 #include "metrics/responsivelayout.h"
-#include "uilog.h"
+#include "logcategories.h"
 
 #include <QQmlComponent>
 #include <QQmlContext>

@@ -399,13 +399,14 @@ QCoro::Task<> ApiClient::send(Attempt &a)
             });
         }
         // The body is taken as it comes, so that an answer over the bound
-        // is dropped before it is held whole.
-        QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, &wire] {
+        // is dropped before it is held whole. The readers hold this attempt's
+        // result: they end with the deadline, never outliving the attempt.
+        QObject::connect(reply, &QNetworkReply::metaDataChanged, &deadline, [reply, &wire] {
             const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
             if (length.isValid() && length.toLongLong() > kMaxAnswerBytes)
                 dropOversized(reply, wire);
         });
-        QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, &wire] {
+        QObject::connect(reply, &QNetworkReply::readyRead, &deadline, [reply, &wire] {
             if (wire.tooLarge)
                 return;
             wire.body += reply->read(kMaxAnswerBytes + 1 - wire.body.size());

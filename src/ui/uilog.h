@@ -1,5 +1,0 @@
-#pragma once
-
-#include <QLoggingCategory>
-
-#include "logcategories.h"
