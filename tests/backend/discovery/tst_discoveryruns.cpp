@@ -15,6 +15,33 @@ private slots:
 
     // ---- The ways a run ends -------------------------------------------
 
+    // A cached endpoint that has not answered within 1.5 s gets the fallback
+    // list verified beside it; one that answers in time does not.
+    void slowCachedEndpointStartsTheFallbacks_data()
+    {
+        QTest::addColumn<int>("answerMs");
+        QTest::addColumn<bool>("fallbacksVerified");
+        QTest::newRow("answers at 1.499 s") << 1499 << false;
+        QTest::newRow("answers at 1.501 s") << 1501 << true;
+    }
+
+    void slowCachedEndpointStartsTheFallbacks()
+    {
+        QFETCH(int, answerMs);
+        QFETCH(bool, fallbacksVerified);
+        persist("seed-0001");
+        QVERIFY(TaskWatch<>(nm().initialize()).done());
+        const EndpointProbe answersLate = [answerMs](QString) -> QCoro::Task<bool> {
+            co_await Async::delay(std::chrono::milliseconds(answerMs));
+            co_return true;
+        };
+        QVERIFY(discover(answersLate));
+        QCOMPARE(runLines().constLast(), QStringLiteral("========== Discovery Complete (Cached endpoint first) =========="));
+        QCOMPARE(logContains(QStringLiteral("[Cached-first] Cached endpoint is slow, pre-verifying the fallback list in parallel")),
+                 fallbacksVerified);
+        QCOMPARE(nm().endpointText(), endpointOf("seed-0001"));
+    }
+
     // The persisted endpoint answers: nothing public is read, and the
     // seed-pool refresh follows 10 s later unless it ran within 24 h.
     void persistedEndpointAnswers_data()

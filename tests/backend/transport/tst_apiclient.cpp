@@ -17,6 +17,8 @@
 
 using namespace std::chrono_literals;
 
+Q_DECLARE_METATYPE(PeerFault)
+
 namespace {
 
 constexpr const char *kToken = "SECRET-token-1";
@@ -392,6 +394,38 @@ private slots:
         QCOMPARE(QStringLiteral("Network error: ") + failure->detail.value_or(QString()), (*r)->message);
     }
 
+    // A connection that closes mid-answer, or a server that does not speak
+    // HTTP (Qt reads its answer as a connection closed before the answer),
+    // is the network's failure, told with its own message; nothing timed out.
+    void brokenExchangesAreNetworkFailures_data()
+    {
+        QTest::addColumn<PeerFault>("fault");
+        PeerFault cut;
+        cut.truncateAt = 3;
+        QTest::newRow("closed mid-body") << cut;
+        PeerFault garbage;
+        garbage.rawHead = QByteArrayLiteral("SSH-2.0-not-http\r\n\r\n");
+        garbage.close = true;
+        QTest::newRow("not HTTP") << garbage;
+    }
+
+    void brokenExchangesAreNetworkFailures()
+    {
+        QFETCH(PeerFault, fault);
+        peer->setFault(QStringLiteral("GET /ping"), fault);
+        RequestOptions o;
+        o.retry = false;
+        auto r = launchTask(client->request<Json>(QStringLiteral("/ping"), {}, QStringLiteral("GET"), o));
+        QTRY_VERIFY(r->has_value());
+        QCOMPARE((*r)->code, -1);
+        QVERIFY2((*r)->message.startsWith(QStringLiteral("Network error: ")), qPrintable((*r)->message));
+        QVERIFY(!(*r)->message.contains(QStringLiteral("timeout"), Qt::CaseInsensitive));
+        const auto failure = NetworkManager::instance().lastFailure();
+        QVERIFY(failure);
+        QVERIFY(failure->reason == DiscoveryFailureReason::noNetwork);
+        QCOMPARE(QStringLiteral("Network error: ") + failure->detail.value_or(QString()), (*r)->message);
+    }
+
     // A quick call has 8 s attempts and one retry; once its entry was
     // abandoned on this endpoint, the next quick call has none.
     void quickCallBudget()
@@ -563,6 +597,39 @@ private slots:
         QTRY_VERIFY(c->has_value() && d->has_value());
     }
 
+    // A twin whose reader refuses the shared body does not keep the entry
+    // nor answer from it: it sends its own request, and a later twin that
+    // can read it goes to the network again rather than to the refused entry.
+    void joinedBodyTheTwinCannotReadIsNotKept()
+    {
+        FakeClock clock;
+        PeerFault slow;
+        slow.delayMs = 500;
+        peer->setFault(QStringLiteral("GET /public/server"), slow);
+        RequestOptions background;
+        background.background = true;
+        auto first = launchTask(client->request<Json>(QStringLiteral("/public/server"), {}, QStringLiteral("GET"), background));
+        QTRY_COMPARE(peer->count(QStringLiteral("GET /public/server")), 1);
+        const std::function<int(const Json &)> refuses = [](const Json &) -> int {
+            throw ClientError(ClientError::Kind::Format, QStringLiteral("not a count"));
+        };
+        auto twin = launchTask(client->request<int>(QStringLiteral("/public/server"), refuses));
+        clock.advance(500ms);
+        QTRY_VERIFY(first->has_value());
+        QCOMPARE((*first)->code, 0);
+        // The twin's own request: the same answer, refused by its reader.
+        QTRY_COMPARE(peer->count(QStringLiteral("GET /public/server")), 2);
+        clock.advance(500ms);
+        QTRY_VERIFY(twin->has_value());
+        QCOMPARE((*twin)->code, 500);
+        QCOMPARE((*twin)->message, QStringLiteral("Invalid response format from server"));
+        auto after = launchTask(client->request<Json>(QStringLiteral("/public/server")));
+        QTRY_COMPARE(peer->count(QStringLiteral("GET /public/server")), 3);
+        clock.advance(500ms);
+        QTRY_VERIFY(after->has_value());
+        QCOMPARE((*after)->code, 0);
+    }
+
     void tokenChangeDropsUserEntriesOnly()
     {
         client->setToken(QString::fromLatin1(kToken));
@@ -724,6 +791,23 @@ private slots:
         QVERIFY(!current->isRetired());
         PooledHttpClient::resetShared(current);
         QVERIFY(!current || current->isRetired());
+    }
+
+    // Connections are kept for the next request, and closed by Qt after 45 s
+    // without one (a limit Qt times itself, on the real clock): every request
+    // carries it, and two requests in a row share one connection.
+    void keptConnectionsHaveTheIdleLimit()
+    {
+        QCOMPARE(PooledHttpClient::kIdleTimeout, std::chrono::seconds(45));
+        for (int i = 0; i < 2; ++i) {
+            QNetworkReply *reply = PooledHttpClient::shared()->send(QNetworkRequest(QUrl(client->baseUrl() + QStringLiteral("/ping"))), "GET");
+            QTRY_VERIFY(reply->isFinished());
+            QCOMPARE(reply->request().attribute(QNetworkRequest::ConnectionCacheExpiryTimeoutSecondsAttribute).toInt(), 45);
+            reply->deleteLater();
+        }
+        QCOMPARE(peer->requests().size(), 2);
+        QCOMPARE(peer->requests().at(1).connection, peer->requests().at(0).connection);
+        QCOMPARE(peer->requests().at(1).indexOnConnection, 2);
     }
 
     void retiredClientClosesAfterItsLastRequest()

@@ -36,7 +36,7 @@ PeerFault PeerFault::fromJson(const Json &json)
     ScenarioJson::onlyMembers(json,
                 {"status", "body", "raw_body", "json", "content_type", "headers", "location", "code", "message", "data",
                  "delay_ms", "hang", "reset", "reset_after_ms", "drip", "chunked", "truncate_at", "stall_at", "close",
-                 "times"},
+                 "raw_head", "times"},
                 QStringLiteral("answer"));
     PeerFault f;
     if (const int v = ScenarioJson::readCount(json, "delay_ms", 0); v >= 0)
@@ -55,6 +55,8 @@ PeerFault PeerFault::fromJson(const Json &json)
         f.rawBody = v->toUtf8();
     if (const auto v = JsonRead::optString(json, "body"))
         f.rawBody = v->toUtf8();
+    if (const auto v = JsonRead::optString(json, "raw_head"))
+        f.rawHead = v->toUtf8();
     if (json.contains("json")) {
         f.rawBody = JsonText::toBytes(json.at("json"));
         f.contentType = "application/json";
@@ -169,4 +171,6 @@ void PeerFault::applyTo(PeerResponse &response) const
     }
     if (close)
         response.close = true;
+    if (rawHead)
+        response.rawHead = rawHead;
 }

@@ -21,6 +21,7 @@ struct PeerFault
     std::optional<int> resetAfterMs; // drop the connection without an answer
     std::optional<int> status;       // HTTP status of the answer
     std::optional<QByteArray> rawBody; // the body as it is, instead of the route's
+    std::optional<QByteArray> rawHead; // the head as it is, status line and headers
     std::optional<QByteArray> contentType;
     QList<QPair<QByteArray, QByteArray>> headers;
     std::optional<qint64> code;      // envelope code / message / data instead of the route's

@@ -83,6 +83,8 @@ PeerResponse &PeerResponse::withHeader(const QByteArray &name, const QByteArray 
 
 QByteArray PeerResponse::wireHead() const
 {
+    if (rawHead)
+        return *rawHead;
     QByteArray head = "HTTP/1.1 " + QByteArray::number(status) + ' ' + reasonPhrase(status) + "\r\n";
     if (!contentType.isEmpty())
         head += "Content-Type: " + contentType + "\r\n";

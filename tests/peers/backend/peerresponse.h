@@ -40,6 +40,9 @@ struct PeerResponse
     std::optional<qsizetype> cutAt;
     bool stallAfterCut = false;
     bool close = false; // "Connection: close", and closed after the answer
+    // The status line and headers as they are, instead of those made from
+    // the fields above (a server that does not speak HTTP).
+    std::optional<QByteArray> rawHead;
 
     static PeerResponse envelope(qint64 code, const QString &message, const Json &data = nullptr, int status = 200);
     static PeerResponse raw(int status, const QByteArray &body, const QByteArray &contentType = "text/plain");
