@@ -20,7 +20,8 @@ public:
     ReferralData(BackendData &data, BackendPeer *peer);
 
     static constexpr const char *kCurrency = "AUD";
-    // The rates by distance when the rule names none.
+    // How far up the referral chain commissions go, and the deepest
+    // downline served.
     static constexpr int kMaxDistance = 3;
 
     // A paid order of `cents` by `buyerId`: commissions for the accounts up
