@@ -1,15 +1,23 @@
 #include "fuzzrecordreaders.h"
 
+#include "affiliate.h"
 #include "apiresponse.h"
 #include "authapi.h"
 #include "bonus.h"
 #include "catalogue.h"
+#include "commission.h"
+#include "devicelist.h"
 #include "memberapi.h"
 #include "membership.h"
+#include "notice.h"
 #include "order.h"
 #include "publicapi.h"
+#include "review.h"
+#include "supportticket.h"
 #include "userprofile.h"
+#include "wallet.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -81,6 +89,11 @@ int fuzzRecordReaders(const uint8_t *data, size_t size)
                             parseListResponse<Server>(QStringLiteral("servers"), &Server::fromJson));
     envelope<QList<Order>>("order list answer", *body, parseListResponse<Order>(QStringLiteral("orders"), &Order::fromJson));
     envelope<Json>("object answer", *body, &AuthApi::objectData);
+    envelope<QList<SupportTicket>>("ticket list answer", *body,
+                                   parseListResponse<SupportTicket>(QStringLiteral("tickets"), &SupportTicket::fromJson));
+    envelope<DeviceList>("device list answer", *body, &DeviceList::fromJson);
+    envelope<AffiliateCode>("affiliate answer", *body, objectConverter<AffiliateCode>(&AffiliateCode::fromJson));
+    envelope<WalletBalance>("wallet answer", *body, objectConverter<WalletBalance>(&WalletBalance::fromJson));
 
     // The data (or the document itself) through each record reader, and what
     // each writes read back.
@@ -100,6 +113,44 @@ int fuzzRecordReaders(const uint8_t *data, size_t size)
     record<Product>("Product", payload);
     record<Server>("Server", payload);
     record<Bonus>("Bonus", payload);
+    record<SupportTicket>("SupportTicket", payload);
+    record<TicketResponse>("TicketResponse", payload);
+    record<DeviceRecord>("DeviceRecord", payload);
+    record<Review>("Review", payload);
+    record<CommissionStats>("CommissionStats", payload);
+    record<CommissionHistory>("CommissionHistory", payload);
+    record<Commission>("Commission", payload);
+    record<AffiliateCode>("AffiliateCode", payload);
+    record<Downline>("Downline", payload);
+    record<ReferralRecord>("ReferralRecord", payload);
+    guarded("Notice", [&] {
+        const Notice n = Notice::fromJson(payload);
+        if (!n.copyAsRead().isRead)
+            fault("Notice", "a copy as read is unread");
+    });
+    guarded("notice list", [&] {
+        if (const Json *list = JsonRead::member(payload, "notices"); list && list->is_array()) {
+            for (const Json &n : *list)
+                guarded("Notice in a list", [&] { Notice::fromJson(n); });
+        }
+    });
+    guarded("DeviceList", [&] {
+        const DeviceList l = DeviceList::fromJson(payload);
+        if (l.deviceLimit && *l.deviceLimit < 1)
+            fault("DeviceList", "a limit below 1");
+        for (const DeviceRecord &d : l.devices)
+            readBack("DeviceRecord in a list", d);
+    });
+    guarded("WalletBalance", [&] {
+        const WalletBalance w = WalletBalance::fromJson(payload);
+        if (!JsonRead::member(payload, "available_balance") && (w.availableBalance < 0 || w.availableBalance > std::max<qint64>(w.balance, 0)))
+            fault("WalletBalance", "available outside 0..balance: " + std::to_string(w.availableBalance));
+    });
+    guarded("WalletTransactions", [&] { WalletTransactions::fromJson(payload); });
+    guarded("ticket time", [&] {
+        if (payload.is_string())
+            parseTicketTime(QString::fromStdString(payload.get<std::string>()));
+    });
     guarded("ProductList", [&] {
         for (const Product &p : ProductList::fromJson(payload).products)
             readBack("Product in a list", p);

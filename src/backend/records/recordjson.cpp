@@ -91,7 +91,12 @@ std::optional<UtcTime> optStringTime(const Json &object, const char *key)
 
 std::optional<UtcTime> optTextTime(const Json &object, const char *key)
 {
-    return writableOrNone(DateHelpers::tryParseServerTime(optText(object, key)));
+    return tryTime(optText(object, key));
+}
+
+std::optional<UtcTime> tryTime(const std::optional<QString> &text)
+{
+    return writableOrNone(DateHelpers::tryParseServerTime(text));
 }
 
 void refuse(const QString &message)

@@ -45,6 +45,9 @@ UtcTime stringTime(const Json &object, const char *key);
 std::optional<UtcTime> optStringTime(const Json &object, const char *key);
 // The value's text form as a time. Missing, empty or unparsable: none.
 std::optional<UtcTime> optTextTime(const Json &object, const char *key);
+// A text read as a server time; none when missing, empty, unparsable, or
+// outside the years the writers give.
+std::optional<UtcTime> tryTime(const std::optional<QString> &text);
 
 // A reader's own refusal: ClientError(Other) with this text.
 [[noreturn]] void refuse(const QString &message);

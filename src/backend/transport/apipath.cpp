@@ -18,4 +18,13 @@ QString join(const QString &prefix, const QString &value)
     return prefix + QLatin1Char('/') + segment(value);
 }
 
+std::optional<QString> tryJoin(const QString &prefix, const QString &value)
+{
+    try {
+        return join(prefix, value);
+    } catch (const ClientError &) {
+        return std::nullopt;
+    }
+}
+
 } // namespace ApiPath

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <optional>
+
 // Paths with a value from outside in them (an id, a serial, a code): the value
 // becomes exactly one percent-encoded segment, so "a/b" or "?x" can never
 // reach another path of the API.
@@ -16,5 +18,7 @@ QString segment(const QString &value);
 // prefix + "/" + segment(value); the prefix begins with "/" and has no
 // trailing "/" ("/order", "/subscribe/status").
 QString join(const QString &prefix, const QString &value);
+// The same, or none where join raises.
+std::optional<QString> tryJoin(const QString &prefix, const QString &value);
 
 } // namespace ApiPath

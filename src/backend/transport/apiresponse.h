@@ -132,3 +132,10 @@ std::function<T(const Json &)> objectConverter(std::function<T(const Json &)> re
         return read(JsonRead::requireObject(data, QStringLiteral("data")));
     };
 }
+
+// Converter of answers passed on as a JSON object: `data` must be one, and is
+// handed on as it came.
+inline Json objectData(const Json &data)
+{
+    return JsonRead::requireObject(data, QStringLiteral("data"));
+}

@@ -1,9 +1,15 @@
 #include "backenddata.h"
 
 #include "datehelpers.h"
+#include "peeranswers.h"
 #include "recordjson.h"
+#include "referraldata.h"
+#include "shopdata.h"
+#include "supportdata.h"
 
 #include <QRandomGenerator>
+#include <algorithm>
+#include <QSet>
 
 using namespace std::chrono_literals;
 
@@ -271,6 +277,9 @@ BackendData::BackendData(BackendPeer *peer)
     addAccount(QString::fromLatin1(kEmail), std::nullopt, QString::fromLatin1(kPassword));
     addAccount(std::nullopt, QString::fromLatin1(kUsername), QString::fromLatin1(kPassword));
     installRoutes(peer);
+    m_shop = new ShopData(*this, peer);
+    m_support = new SupportData(*this, peer);
+    m_referral = new ReferralData(*this, peer);
 }
 
 Json BackendData::defaultMembership()
@@ -354,6 +363,61 @@ const BackendData::Account *BackendData::accountByEmail(const QString &email) co
 BackendData::Account *BackendData::findAccount(const QString &id)
 {
     return const_cast<Account *>(account(id));
+}
+
+void BackendData::setRole(const QString &accountId, const QString &role)
+{
+    if (Account *a = findAccount(accountId))
+        a->role = role;
+}
+
+Json BackendData::devicesOf(const QString &accountId) const
+{
+    // In the order the sessions began ("dev-<n>").
+    QList<Json> sessions;
+    for (const Session &s : m_sessions) {
+        if (s.accountId == accountId && !s.device.empty())
+            sessions.append(s.device);
+    }
+    const auto number = [](const Json &d) { return QString::fromStdString(d.value("id", std::string())).mid(4).toInt(); };
+    std::sort(sessions.begin(), sessions.end(), [&](const Json &a, const Json &b) { return number(a) < number(b); });
+    Json list = Json::array();
+    QSet<QString> seen;
+    for (const Json &device : std::as_const(sessions)) {
+        const QString serial = QString::fromStdString(device.value("serial", std::string()));
+        const QString key = serial.isEmpty() ? QString::fromStdString(device.value("id", std::string())) : serial;
+        if (seen.contains(key))
+            continue;
+        seen.insert(key);
+        Json d = Json::object();
+        for (const char *k : {"id", "user_id", "name", "serial", "system", "created_at", "updated_at"})
+            d[k] = device.value(k, Json(""));
+        list.push_back(d);
+    }
+    return list;
+}
+
+PeerResponse BackendData::removeDevice(const PeerRequest &request)
+{
+    const Account *a = signedIn(request);
+    if (!a)
+        return answerRefusal(401, QStringLiteral("Unauthorized"));
+    const std::string wanted = PeerAnswers::segment(request, 1).toStdString();
+    qsizetype removed = 0;
+    for (auto it = m_sessions.begin(); it != m_sessions.end();) {
+        const bool match = it->accountId == a->id && !it->device.empty()
+                           && (it->device.value("serial", std::string()) == wanted
+                               || it->device.value("id", std::string()) == wanted);
+        if (match) {
+            it = m_sessions.erase(it);
+            ++removed;
+        } else {
+            ++it;
+        }
+    }
+    if (removed == 0)
+        return answerRefusal(404, QStringLiteral("Device not found"));
+    return answerOk(Json::object(), QStringLiteral("Device removed"));
 }
 
 BackendData::Account *BackendData::findByEmail(const QString &email)
@@ -513,6 +577,18 @@ void BackendData::installRoutes(BackendPeer *peer)
         return answerOk(a->bonuses);
     });
     peer->route(post, QStringLiteral("/bonus"), [this](const PeerRequest &r) { return claimBonus(r); });
+    peer->route(post, QStringLiteral("/device"), [this](const PeerRequest &r) {
+        const Account *a = signedIn(r);
+        if (!a)
+            return answerRefusal(401, QStringLiteral("Unauthorized"));
+        const Json devices = devicesOf(a->id);
+        Json data = Json::object();
+        data["devices"] = devices;
+        data["device_limit"] = kDeviceLimit;
+        data["total"] = devices.size();
+        return answerOk(data);
+    });
+    peer->route(QStringLiteral("DELETE"), QStringLiteral("/device/{id}"), [this](const PeerRequest &r) { return removeDevice(r); });
 
     peer->route(post, QStringLiteral("/public/bonus"), [this](const PeerRequest &) { return answerOk(m_publicBonuses); });
     peer->route(get, QStringLiteral("/public/rule"), [this](const PeerRequest &) { return answerOk(m_ruleData); });

@@ -9,12 +9,20 @@
 
 #include <optional>
 
+class ReferralData;
+class ShopData;
+class SupportData;
+
 // The local backend's in-memory data and the routes that serve it: accounts
 // with sign-in, registration (by user name, by e-mail with a code, as a
 // guest), password reset and account deletion; the signed-in user's profile,
-// membership, VPN configuration and bonuses; the public bonuses, rule, legal
-// documents, products and servers; and the server key. Codes that a real
-// backend would e-mail are kept in an outbox that tests read.
+// membership, VPN configuration, bonuses and devices (one per serial its
+// sessions signed in from); the public bonuses, rule, legal documents,
+// products and servers; and the server key. Codes that a real backend would
+// e-mail are kept in an outbox that tests read. The shop (orders, payments,
+// subscriptions, promo codes), the support side (notices, tickets, rating)
+// and the referral side (commissions, affiliate code, wallet) are parts of
+// their own over the same accounts.
 class BackendData : public QObject
 {
     Q_OBJECT
@@ -52,6 +60,20 @@ public:
     const Account *account(const QString &id) const;
     const Account *accountByEmail(const QString &email) const;
     int accountCount() const { return static_cast<int>(m_accounts.size()); }
+    const QList<Account> &accounts() const { return m_accounts; }
+    // The account of the request's bearer token, or none.
+    Account *accountOf(const PeerRequest &request) { return signedIn(request); }
+    Account *findAccount(const QString &id);
+    // "user" or "admin"; the backend alone decides what an account may do.
+    void setRole(const QString &accountId, const QString &role);
+
+    static constexpr int kDeviceLimit = 5;
+    // The devices an account's sessions signed in from, one per serial.
+    Json devicesOf(const QString &accountId) const;
+
+    ShopData *shop() const { return m_shop; }
+    SupportData *support() const { return m_support; }
+    ReferralData *referral() const { return m_referral; }
 
     // The last code "e-mailed" to an address.
     std::optional<QString> codeSentTo(const QString &email) const;
@@ -66,6 +88,8 @@ public:
     // The VPN configuration that POST "/member" hands out (base64 of it).
     void setConfig(const Json &config) { m_config = config; }
     const Json &config() const { return m_config; }
+    const Json &productData() const { return m_productData; }
+    const Json &ruleData() const { return m_ruleData; }
     QString serverKey() const { return m_serverKey; }
 
 private:
@@ -81,7 +105,7 @@ private:
     };
 
     void installRoutes(BackendPeer *peer);
-    Account *findAccount(const QString &id);
+    PeerResponse removeDevice(const PeerRequest &request);
     Account *findByEmail(const QString &email);
     Account *findByUsername(const QString &username);
     // The account of the request's bearer token, or none.
@@ -120,4 +144,7 @@ private:
     Json m_publicBonuses;
     Json m_config;
     QString m_serverKey;
+    ShopData *m_shop = nullptr;
+    SupportData *m_support = nullptr;
+    ReferralData *m_referral = nullptr;
 };

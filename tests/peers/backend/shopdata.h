@@ -1,0 +1,72 @@
+#pragma once
+
+#include "backenddata.h"
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QString>
+
+// The local backend's shop: orders of the catalogue's products, their
+// payments (a card with a token pays at once; other methods wait on a
+// redirect until the test settles them), card subscriptions of the rule's
+// plans, and promo codes. A paid order extends the buyer's membership by the
+// product's period and earns commissions up the referral chain.
+class ShopData : public QObject
+{
+    Q_OBJECT
+public:
+    ShopData(BackendData &data, BackendPeer *peer);
+
+    // The promo code the shop knows, and its discount in percent.
+    static constexpr const char *kPromoCode = "SAVE10";
+    static constexpr qint64 kPromoDiscount = 10;
+    // A payment method that pays at once when it comes with a token, and one
+    // that goes through a redirect.
+    static constexpr const char *kCardMethod = "card";
+    static constexpr const char *kRedirectMethod = "alipay";
+
+    // The account's orders as the routes serve them.
+    QList<Json> ordersOf(const QString &accountId) const { return m_orders.value(accountId); }
+    // The user paid at the redirect: the payment and its order complete.
+    bool settlePayment(qint64 paymentId);
+
+private:
+    struct Payment
+    {
+        qint64 id = 0;
+        QString accountId;
+        QString orderId;
+        QString status;
+        qint64 discount = 0; // percent
+    };
+    struct Subscription
+    {
+        QString id;
+        QString intentId;
+        QString accountId;
+        QString status;
+    };
+
+    Json *order(const QString &accountId, const QString &orderId);
+    const Json *product(const QString &productId) const;
+    void complete(Payment &payment);
+
+    PeerResponse createOrder(const PeerRequest &request);
+    PeerResponse cancelOrder(const PeerRequest &request);
+    PeerResponse confirmOrder(const PeerRequest &request);
+    PeerResponse createPayment(const PeerRequest &request);
+    PeerResponse confirmPayment(const PeerRequest &request);
+    PeerResponse createSubscription(const PeerRequest &request);
+    PeerResponse confirmSubscription(const PeerRequest &request);
+    PeerResponse subscriptionStatus(const PeerRequest &request);
+    PeerResponse checkPromo(const PeerRequest &request);
+
+    BackendData &m_data;
+    QHash<QString, QList<Json>> m_orders; // by account
+    QList<Payment> m_payments;
+    QList<Subscription> m_subscriptions;
+    int m_nextOrder = 1;
+    qint64 m_nextPayment = 1;
+    int m_nextSubscription = 1;
+};
