@@ -42,14 +42,8 @@ WalletBalance WalletBalance::fromJson(const Json &json)
     if (!held)
         held = JsonRead::optInteger(json, "held_balance");
     w.heldBalance = held.value_or(0);
-    const std::optional<qint64> available = JsonRead::optInteger(json, "available_balance");
-    if (available) {
-        w.availableBalance = *available;
-    } else {
-        // balance > held >= 0, so the difference cannot overflow.
-        const qint64 held = std::max<qint64>(w.heldBalance, 0);
-        w.availableBalance = w.balance > held ? w.balance - held : 0;
-    }
+    // A server that does not say what is available offers the balance.
+    w.availableBalance = JsonRead::optInteger(json, "available_balance").value_or(w.balance);
     w.nextAvailableAt = optStringTime(json, "next_available_at");
     w.currency = requiredString(json, "currency");
     w.status = requiredString(json, "status");

@@ -238,13 +238,13 @@ private slots:
             << R"({"id":"w1","balance":70000,"held":8000,"available":62000,"next":"2026-01-08T12:00:00.000Z","currency":"AUD","status":"active"})";
         QTest::newRow("wallet: held balance when nothing clears")
             << "WalletBalance" << R"({"id":"w1","balance":2000,"held_balance":500,"currency":"AUD","status":"active"})"
-            << R"({"id":"w1","balance":2000,"held":500,"available":1500,"next":null,"currency":"AUD","status":"active"})";
+            << R"({"id":"w1","balance":2000,"held":500,"available":2000,"next":null,"currency":"AUD","status":"active"})";
         QTest::newRow("wallet: nothing held, all available")
             << "WalletBalance" << R"({"id":"w1","balance":2000,"currency":"AUD","status":"active","next_available_at":"soon"})"
             << R"({"id":"w1","balance":2000,"held":0,"available":2000,"next":null,"currency":"AUD","status":"active"})";
-        QTest::newRow("wallet: more held than the balance")
+        QTest::newRow("wallet: more held than the balance, the balance offered")
             << "WalletBalance" << R"({"id":"w1","balance":300,"clearing_balance":500,"currency":"AUD","status":"active"})"
-            << R"({"id":"w1","balance":300,"held":500,"available":0,"next":null,"currency":"AUD","status":"active"})";
+            << R"({"id":"w1","balance":300,"held":500,"available":300,"next":null,"currency":"AUD","status":"active"})";
         QTest::newRow("transactions: copied as they came")
             << "WalletTransactions"
             << R"({"currency":"AUD","balance":5,"wallet_id":"w1","transactions":[{"type":"withdrawal","amount":-5,"x":[1.0]}]})"
