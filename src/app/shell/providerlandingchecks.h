@@ -4,6 +4,8 @@
 
 #include <QPointer>
 
+#include <chrono>
+
 class ApiProvider;
 class KorrinProvider;
 class SettingsProvider;
@@ -18,6 +20,9 @@ public:
 
     bool hasKorrinProvider() const override;
     QCoro::Task<bool> readKorrinState() override;
+    bool isKorrinReachable() const override;
+    // How long the engine check waits for the core's answer.
+    static constexpr std::chrono::milliseconds kEngineReadLimit{3000};
     bool hasApiProvider() const override;
     bool hasRestoredSession() const override;
     bool isApiUnavailable() const override;
