@@ -1,6 +1,7 @@
 #include "peercase.h"
 
 #include "peersettings.h"
+#include "pooledhttpclient.h"
 #include "settle.h"
 
 PeerCase::PeerCase() = default;
@@ -51,4 +52,15 @@ FakeClock &PeerCase::clock()
 QString PeerCase::errorString() const
 {
     return m_peer ? m_peer->errorString() : QString();
+}
+
+DriveOptions PeerCase::driveOptions(std::chrono::milliseconds realQuiet) const
+{
+    DriveOptions options;
+    options.realQuiet = realQuiet;
+    BackendPeer *peer = m_peer.get();
+    options.holdClock = [peer] {
+        return PooledHttpClient::inFlightEverywhere() > (peer ? peer->answersHeld() : 0);
+    };
+    return options;
 }

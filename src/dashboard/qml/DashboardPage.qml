@@ -87,10 +87,7 @@ Item {
             property var sheet: null
             readonly property bool global: dash.isRouteModeGlobal
             spacing: ResponsiveLayout.scaled(8)
-            // The first option takes the keyboard when the sheet opens.
-            Component.onCompleted: smartOption.forceActiveFocus(Qt.TabFocusReason)
             RouteModeOption {
-                id: smartOption
                 objectName: "route-mode-smart"
                 Layout.fillWidth: true
                 title: AppLocalizations.smartRouting
