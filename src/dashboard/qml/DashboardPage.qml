@@ -90,6 +90,9 @@ Item {
             RouteModeOption {
                 objectName: "route-mode-smart"
                 Layout.fillWidth: true
+                Layout.leftMargin: ResponsiveLayout.scaled(20)
+                Layout.rightMargin: ResponsiveLayout.scaled(20)
+                Layout.topMargin: ResponsiveLayout.scaled(12)
                 title: AppLocalizations.smartRouting
                 description: AppLocalizations.domesticSplitDescription
                 selected: !parent.global
@@ -101,6 +104,9 @@ Item {
             RouteModeOption {
                 objectName: "route-mode-global"
                 Layout.fillWidth: true
+                Layout.leftMargin: ResponsiveLayout.scaled(20)
+                Layout.rightMargin: ResponsiveLayout.scaled(20)
+                Layout.bottomMargin: ResponsiveLayout.scaled(12)
                 title: AppLocalizations.globalRouting
                 description: AppLocalizations.globalRoutingDescription
                 selected: parent.global
