@@ -14,6 +14,8 @@
 #include <QGuiApplication>
 #include <QProcess>
 
+#include <utility>
+
 namespace {
 
 constexpr const char *kRowVariable = "LUMVAREN_FAULT_ROW";
@@ -207,6 +209,25 @@ private:
         shoot(QStringLiteral("servicefaults-focus-sheet"));
         QTest::keyClick(window(), Qt::Key_Escape);
         QTRY_VERIFY(!find("route-mode-sheet"));
+
+        // A pushed page goes back on Escape and on Alt+Left; a tab's root
+        // page stays.
+        AppRouter *router = AppRouter::instance();
+        for (const auto &[key, modifiers] : {std::pair{Qt::Key_Escape, Qt::KeyboardModifiers()},
+                                             std::pair{Qt::Key_Left, Qt::KeyboardModifiers(Qt::AltModifier)}}) {
+            QVERIFY(tabTo("notice-bell"));
+            QTest::keyClick(window(), Qt::Key_Space);
+            QTRY_COMPARE(router->stack().size(), 2);
+            QTRY_VERIFY(find("page-back"));
+            QTest::keyClick(window(), key, modifiers);
+            QTRY_COMPARE(router->stack().size(), 1);
+            QCOMPARE(router->path(), QStringLiteral("/dashboard"));
+            QTRY_VERIFY(find("connection-orb-button"));
+        }
+        QTest::keyClick(window(), Qt::Key_Escape);
+        QTest::keyClick(window(), Qt::Key_Left, Qt::AltModifier);
+        QTest::qWait(200);
+        QCOMPARE(router->path(), QStringLiteral("/dashboard"));
 
         // A start that takes long brings the slow-connection dialog.
         QVERIFY(pressOrbByKeyboard());
