@@ -139,9 +139,24 @@ private:
 
     void coreAbsentFromTheStart()
     {
-        QVERIFY(startPeers());
+        // The guest registration takes its time: the landing stays long
+        // enough to be read.
+        const QString slowRegister = m_dir.filePath(QStringLiteral("slow-register.json"));
+        QFile scenario(slowRegister);
+        QVERIFY(scenario.open(QIODevice::WriteOnly));
+        scenario.write(R"({"faults": {"POST /auth/register": {"delay_ms": 3000}}})");
+        scenario.close();
+        PeerProcesses::Options options;
+        options.backendScenarios = {slowRegister};
+        QVERIFY(startPeers(options));
         m_peers->stopCore();
         QVERIFY(startApp());
+        // The landing's engine check names the service, and the build's
+        // version shows.
+        QTRY_COMPARE_WITH_TIMEOUT(textOf("landing-engine-problem"), texts->serviceUnreachable(), 10000);
+        QCOMPARE(textOf("landing-version"), QStringLiteral("v") + QCoreApplication::applicationVersion());
+        QVERIFY(!QCoreApplication::applicationVersion().isEmpty());
+        shoot(QStringLiteral("servicefaults-core-absent-landing"));
         QVERIFY(reachDashboard(true));
         QTRY_COMPARE_WITH_TIMEOUT(textOf("dashboard-service-notice"), texts->serviceUnreachable(), 10000);
         QVERIFY(pressOrbByKeyboard());
