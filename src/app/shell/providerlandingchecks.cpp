@@ -1,7 +1,6 @@
 #include "providerlandingchecks.h"
 
 #include "apiprovider.h"
-#include "async.h"
 #include "korrinprovider.h"
 #include "settingsprovider.h"
 
@@ -26,26 +25,10 @@ bool ProviderLandingChecks::hasSettingsProvider() const
     return !m_settings.isNull();
 }
 
-namespace landing_checks_detail {
-
-QCoro::Task<bool> readStatus(QPointer<KorrinProvider> tunnel)
-{
-    if (!tunnel)
-        co_return false;
-    co_await tunnel->syncStatus();
-    co_return true;
-}
-
-} // namespace landing_checks_detail
-
 QCoro::Task<bool> ProviderLandingChecks::readKorrinState()
 {
-    // One status read from the core: it also tells whether a core answers.
-    if (!m_tunnel)
-        co_return false;
-    QCoro::Task<bool> read = landing_checks_detail::readStatus(m_tunnel);
-    const std::optional<bool> answered = co_await Async::withTimeLimit(std::move(read), kEngineReadLimit);
-    co_return answered.value_or(false) && m_tunnel && !m_tunnel->status().isEmpty();
+    // The holder answers its state at once; it must simply be readable.
+    co_return m_tunnel && !m_tunnel->status().isEmpty();
 }
 
 bool ProviderLandingChecks::isKorrinReachable() const

@@ -4,8 +4,6 @@
 
 #include <QPointer>
 
-#include <chrono>
-
 class ApiProvider;
 class KorrinProvider;
 class SettingsProvider;
@@ -20,9 +18,9 @@ public:
 
     bool hasKorrinProvider() const override;
     QCoro::Task<bool> readKorrinState() override;
+    // Whether the core answered the calls made so far (the start-up asks it
+    // for its permission before any window opens).
     bool isKorrinReachable() const override;
-    // How long the engine check waits for the core's answer.
-    static constexpr std::chrono::milliseconds kEngineReadLimit{3000};
     bool hasApiProvider() const override;
     bool hasRestoredSession() const override;
     bool isApiUnavailable() const override;
