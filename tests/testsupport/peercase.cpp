@@ -4,6 +4,8 @@
 #include "pooledhttpclient.h"
 #include "settle.h"
 
+#include <algorithm>
+
 PeerCase::PeerCase() = default;
 
 PeerCase::~PeerCase()
@@ -59,8 +61,12 @@ DriveOptions PeerCase::driveOptions(std::chrono::milliseconds realQuiet) const
     DriveOptions options;
     options.realQuiet = realQuiet;
     BackendPeer *peer = m_peer.get();
-    options.holdClock = [peer] {
-        return PooledHttpClient::inFlightEverywhere() > (peer ? peer->answersHeld() : 0);
+    // Answers still held from earlier work (a hung request whose client gave
+    // up, its connection not yet gone) are not this drive's.
+    const int earlier = peer ? peer->answersHeld() : 0;
+    options.holdClock = [peer, earlier] {
+        const int held = peer ? std::max(0, peer->answersHeld() - earlier) : 0;
+        return PooledHttpClient::inFlightEverywhere() > held;
     };
     return options;
 }

@@ -43,7 +43,8 @@ public:
     // its way, unless the backend holds that answer back on purpose (a
     // fault's delay, drip or hang, which the clock must reach). A loaded
     // machine then cannot carry the clock past a time limit before an
-    // answer that is coming.
+    // answer that is coming. Answers held when it is made are not counted:
+    // make it for each drive.
     DriveOptions driveOptions(std::chrono::milliseconds realQuiet = std::chrono::milliseconds(100)) const;
     QString errorString() const;
 
