@@ -50,6 +50,7 @@ void setUpApplication()
 {
     QGuiApplication::setOrganizationName(QStringLiteral("Tessary"));
     QGuiApplication::setApplicationName(QStringLiteral("Lumvaren"));
+    QGuiApplication::setApplicationVersion(QStringLiteral(LUMVAREN_VERSION));
     // The image cache is limited to 40 MiB (41,943,040 bytes; the limit is in KiB).
     QPixmapCache::setCacheLimit(40 * 1024);
 }

@@ -43,6 +43,7 @@ DashboardScreen::DashboardScreen(QObject *parent)
       m_flow(new ConnectFlow(this))
 {
     QObject::connect(m_flow, &ConnectFlow::changed, this, &DashboardScreen::viewChanged);
+    QObject::connect(m_flow, &ConnectFlow::changed, this, &DashboardScreen::followService);
     QObject::connect(m_flow, &ConnectFlow::messageRequested, this, &DashboardScreen::showMessage);
     QObject::connect(m_flow, &ConnectFlow::navigationRequested, this, &DashboardScreen::go);
     QObject::connect(m_flow, &ConnectFlow::cueRequested, this, &DashboardScreen::giveCue);
@@ -161,6 +162,28 @@ void DashboardScreen::showMessage(ConnectFlow::MessageKind kind, const QString &
         messenger->showError(message, context);
     else
         messenger->showWarning(message, KorrinMessenger::kDefaultDuration, context);
+}
+
+void DashboardScreen::followService()
+{
+    // Said once when the connection to the core breaks; the notice stays
+    // until it is back.
+    const bool lost = isMounted() && tunnel() && tunnel()->serviceLost();
+    if (lost && !m_serviceWasLost)
+        KorrinMessenger::instance()->showError(AppLocalizations::instance()->serviceConnectionLost());
+    m_serviceWasLost = lost;
+}
+
+QString DashboardScreen::serviceNotice() const
+{
+    if (!tunnel())
+        return QString();
+    AppLocalizations *texts = AppLocalizations::instance();
+    if (!tunnel()->serviceReachable())
+        return texts->serviceUnreachable();
+    if (tunnel()->serviceLost())
+        return texts->serviceConnectionLost();
+    return QString();
 }
 
 void DashboardScreen::giveCue(ConnectFlow::Cue cue)

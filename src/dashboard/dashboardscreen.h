@@ -52,6 +52,9 @@ class DashboardScreen : public QObject
     Q_PROPERTY(QString labelStateText READ labelStateText NOTIFY viewChanged)
     /// The connection label's action line.
     Q_PROPERTY(QString labelActionText READ labelActionText NOTIFY viewChanged)
+    /// What is wrong with the VPN service, in words, or empty: the connection
+    /// to it was lost, or it cannot be reached at all.
+    Q_PROPERTY(QString serviceNotice READ serviceNotice NOTIFY viewChanged)
     /// An attempt is open (from the press until its start check ends).
     Q_PROPERTY(bool connectInProgress READ connectInProgress NOTIFY viewChanged)
     /// A start was asked for and the tunnel has not taken it yet.
@@ -150,6 +153,7 @@ public:
     QString visualStateText() const { return visualStateName(visualState()); }
     QString labelStateText() const;
     QString labelActionText() const;
+    QString serviceNotice() const;
     bool connectInProgress() const { return m_flow->connectInProgress(); }
     bool connectRequested() const { return m_flow->connectRequested(); }
     bool hasAccount() const { return account() && account()->hasApi(); }
@@ -183,12 +187,14 @@ private:
     void go(const QString &path);
     void showMessage(ConnectFlow::MessageKind kind, const QString &message, QObject *context);
     void giveCue(ConnectFlow::Cue cue);
+    void followService();
 
     ConnectFlow *m_flow = nullptr;
     Navigator m_navigate;
     std::optional<QString> m_expandedSection;
     bool m_routeModeBusy = false;
     bool m_viewAttached = false;
+    bool m_serviceWasLost = false;
     QMetaObject::Connection m_accountConnection;
     QMetaObject::Connection m_settingsConnection;
     QMetaObject::Connection m_lifecycleConnection;

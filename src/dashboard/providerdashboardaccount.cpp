@@ -23,6 +23,16 @@ bool ProviderDashboardAccount::isMembership() const { return m_api && m_api->mem
 bool ProviderDashboardAccount::isExpired() const { return m_api && m_api->membership()->isExpired(); }
 bool ProviderDashboardAccount::isGuest() const { return m_api && m_api->account()->isGuest(); }
 
+DashboardAccount::BackendTrouble ProviderDashboardAccount::backendTrouble() const
+{
+    if (!m_api)
+        return BackendTrouble::none;
+    const std::optional<DiscoveryFailureReason> failure = m_api->account()->backendFailure();
+    if (!failure)
+        return BackendTrouble::none;
+    return *failure == DiscoveryFailureReason::noNetwork ? BackendTrouble::noNetwork : BackendTrouble::unreachable;
+}
+
 std::optional<bool> ProviderDashboardAccount::isCachedMembershipExpired() const
 {
     if (!m_api)

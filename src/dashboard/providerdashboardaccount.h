@@ -20,6 +20,7 @@ public:
     bool isMembership() const override;
     bool isExpired() const override;
     bool isGuest() const override;
+    BackendTrouble backendTrouble() const override;
     std::optional<bool> isCachedMembershipExpired() const override;
     std::optional<QString> apiExpiredAt() const override;
     QCoro::Task<> refreshMembership() override;

@@ -89,6 +89,8 @@ QObject *Sheets::showActionSheet(QQmlComponent *body, QObject *context, QQmlComp
                       {"actionProperties", options.value("actionProperties", QVariantMap())}};
     if (options.contains("accentColor"))
         frame.insert("accentColor", options.value("accentColor"));
+    if (options.contains("fitContent"))
+        frame.insert("fitContent", options.value("fitContent").toBool());
     return showAppModalSheet(component(engine, QStringLiteral("AppSheetFrame.qml")), context,
                              {{"contentProperties", frame}});
 }

@@ -32,7 +32,8 @@ public:
     Q_INVOKABLE QObject *showAppModalSheet(QQmlComponent *builder, QObject *context,
                                            const QVariantMap &options = {});
     // A sheet in the shared frame: icon and title above `body`, the `action`
-    // button below. options: accentColor, bodyProperties, actionProperties.
+    // button below. options: accentColor, bodyProperties, actionProperties,
+    // fitContent (only as tall as its parts).
     Q_INVOKABLE QObject *showActionSheet(QQmlComponent *body, QObject *context, QQmlComponent *action,
                                          const QVariant &icon, const QString &title,
                                          const QVariantMap &options = {});

@@ -14,6 +14,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -22,7 +23,7 @@ namespace {
 // Runs the app against the peers until `until` appears in its output (or it
 // ends, or `limit` passes); the output so far.
 QString runApp(const PeerProcesses &peers, const QString &dir, const QByteArray &until, int limitMs = 60000,
-               const QProcessEnvironment &extra = {})
+               const QProcessEnvironment &extra = {}, int lingerMs = 0)
 {
     QProcess app;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -44,11 +45,55 @@ QString runApp(const PeerProcesses &peers, const QString &dir, const QByteArray 
         if (app.waitForReadyRead(1000))
             out += app.readAll();
     }
+    // What it does right after, for a while.
+    QElapsedTimer linger;
+    linger.start();
+    while (lingerMs > 0 && app.state() == QProcess::Running && linger.elapsed() < lingerMs) {
+        if (app.waitForReadyRead(100))
+            out += app.readAll();
+    }
     app.kill();
     app.waitForFinished();
     out += app.readAll();
     return QString::fromUtf8(out);
 }
+
+// An X server of its own (Xvfb), for as long as this lives: the app then
+// draws with its real render loop, as on a desktop. Absent when there is no
+// Xvfb here.
+class VirtualDisplay
+{
+public:
+    VirtualDisplay()
+    {
+        m_server.setProgram(QStringLiteral("Xvfb"));
+        m_server.setArguments({QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
+                               QStringLiteral("1280x900x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+        m_server.start();
+        if (!m_server.waitForStarted(5000))
+            return;
+        QByteArray number;
+        QElapsedTimer waited;
+        waited.start();
+        while (!number.contains('\n') && waited.elapsed() < 10000 && m_server.state() == QProcess::Running) {
+            if (m_server.waitForReadyRead(500))
+                number += m_server.readAllStandardOutput();
+        }
+        if (number.contains('\n'))
+            m_display = QStringLiteral(":") + QString::fromLatin1(number.trimmed());
+    }
+    ~VirtualDisplay()
+    {
+        m_server.terminate();
+        if (!m_server.waitForFinished(3000))
+            m_server.kill();
+    }
+    QString display() const { return m_display; }
+
+private:
+    QProcess m_server;
+    QString m_display;
+};
 
 } // namespace
 
@@ -121,23 +166,44 @@ private slots:
     }
 
     // A first start: the landing screen appears, runs its checks after its
-    // first frame (a silent guest account is made at the backend) and then
-    // shows the tab shell's dashboard.
-    void firstStartMakesAGuestAndReachesTheDashboard()
+    // first frame (one silent guest account is made at the backend, however
+    // many frames the render loop swapped meanwhile) and then shows the tab
+    // shell's dashboard. Off screen and on an X server, whose render loop
+    // swaps frames on a thread of its own.
+    void firstStartMakesOneGuestAndReachesTheDashboard_data()
     {
+        QTest::addColumn<bool>("onX");
+        QTest::newRow("off screen") << false;
+        QTest::newRow("on an X server") << true;
+    }
+
+    void firstStartMakesOneGuestAndReachesTheDashboard()
+    {
+        QFETCH(bool, onX);
+        std::unique_ptr<VirtualDisplay> display;
+        QProcessEnvironment screen;
+        if (onX) {
+            if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
+                QSKIP("no Xvfb here");
+            display = std::make_unique<VirtualDisplay>();
+            QVERIFY(!display->display().isEmpty());
+            screen.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+            screen.insert(QStringLiteral("DISPLAY"), display->display());
+        }
         QTemporaryDir dir;
         PeerProcesses peers(dir.path());
         QString why;
         QVERIFY2(peers.start({}, &why), qPrintable(why));
-        const QString text = runApp(peers, dir.path(), "[AppRouter] go /dashboard");
+        const QString text = runApp(peers, dir.path(), "ms  dashboard first frame", 60000, screen, 1500);
         const qsizetype landing = text.indexOf(QLatin1String("ms  landing first frame"));
         const qsizetype dashboard = text.indexOf(QLatin1String("[AppRouter] go /dashboard"));
         QVERIFY2(landing > 0 && dashboard > landing, qPrintable(text));
         QVERIFY2(!text.contains(QLatin1String("[AppRouter] go /login")), qPrintable(text));
-        bool guest = false;
+        QCOMPARE(text.count(QLatin1String("ms  landing first frame")), 1);
+        int registrations = 0;
         for (const Json &request : peers.recordedRequests())
-            guest = guest || request.value("path", std::string()) == "/v1/auth/register";
-        QVERIFY2(guest, qPrintable(text.right(800)));
+            registrations += request.value("path", std::string()) == "/v1/auth/register";
+        QVERIFY2(registrations == 1, qPrintable(QStringLiteral("%1 registrations\n").arg(registrations) + text.right(1500)));
         QVERIFY2(text.contains(QLatin1String("[Landing] leaving; ready: app, simulation, account, privacy")), qPrintable(text));
     }
 

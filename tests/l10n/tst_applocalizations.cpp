@@ -528,6 +528,29 @@ private slots:
         }
     }
 
+    // English punctuates in its own way: no CJK brackets or full-width
+    // marks copied from another language (a Japanese word it names, such
+    // as a bank's account type, is another matter).
+    void englishUsesNoCjkPunctuation()
+    {
+        AppLocalizations &l10n = *AppLocalizations::instance();
+        QVERIFY(l10n.setVariant(QStringLiteral("en")));
+        for (const MessageDecl &decl : messageDecls()) {
+            if (decl.kind == MessageKind::Plural)
+                continue;
+            QVariantMap args;
+            for (const ParamDecl &p : decl.params)
+                args.insert(QString::fromLatin1(p.name), QVariant(7));
+            const QString key = QString::fromLatin1(decl.key);
+            const QString text = l10n.textOf(key, args);
+            for (const QChar c : text) {
+                const bool cjk = (c.unicode() >= 0x3000 && c.unicode() <= 0x303F)
+                                 || (c.unicode() >= 0xFF00 && c.unicode() <= 0xFFEF);
+                QVERIFY2(!cjk, qPrintable(key + u'\t' + text));
+            }
+        }
+    }
+
     // An Arabic, Persian or Urdu text is laid out right to left only when its
     // first strong character is: a text that starts with a Latin name or
     // argument needs a right-to-left mark. A web address or figure that can

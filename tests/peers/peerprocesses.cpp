@@ -62,11 +62,7 @@ bool PeerProcesses::start(const Options &options, QString *why)
         backendArgs << QStringLiteral("--scenario") << scenario;
     m_backend.start(backendArgs);
 
-    QStringList coreArgs{QStringLiteral("--socket"), coreSocket(), QStringLiteral("--log-file"), coreLogFile(),
-                         QStringLiteral("--call-log"), coreCallLog()};
-    if (!options.coreScenario.isEmpty())
-        coreArgs << QStringLiteral("--scenario") << options.coreScenario;
-    m_core.start(coreArgs);
+    m_core.start(coreArguments(options.coreScenario));
 
     const QString backendReady = m_backend.waitReady();
     const auto proxy = QRegularExpression(QStringLiteral("\"proxy\":(\\d+)")).match(backendReady);
@@ -95,6 +91,36 @@ bool PeerProcesses::start(const Options &options, QString *why)
     if (ini.status() != QSettings::NoError)
         return fail(QStringLiteral("cannot write %1").arg(settingsFile()));
     return true;
+}
+
+QStringList PeerProcesses::coreArguments(const QString &scenario) const
+{
+    QStringList args{QStringLiteral("--socket"), coreSocket(), QStringLiteral("--log-file"), coreLogFile(),
+                     QStringLiteral("--call-log"), coreCallLog()};
+    if (!scenario.isEmpty())
+        args << QStringLiteral("--scenario") << scenario;
+    return args;
+}
+
+void PeerProcesses::stopCore()
+{
+    m_core.stop();
+}
+
+bool PeerProcesses::restartCore(const QString &scenario, QString *why)
+{
+    m_core.stop();
+    m_core.start(coreArguments(scenario));
+    if (m_core.waitReady().startsWith(QLatin1String("lumvaren-core-standin ready")))
+        return true;
+    if (why)
+        *why = QStringLiteral("the core stand-in did not start again");
+    return false;
+}
+
+void PeerProcesses::stopBackend()
+{
+    m_backend.stop();
 }
 
 void PeerProcesses::stop()

@@ -37,6 +37,12 @@ public:
 
     bool start(const Options &options = {}, QString *why = nullptr);
     void stop();
+    // The core stand-in alone ends (as a core process that dies), or starts
+    // again on the same socket, stopped, with `scenario` if given.
+    void stopCore();
+    bool restartCore(const QString &scenario = QString(), QString *why = nullptr);
+    // The backend alone ends: nothing answers at its address any more.
+    void stopBackend();
 
     // The INI file for LUMVAREN_SETTINGS, and the same settings in memory.
     QString settingsFile() const;
@@ -53,6 +59,7 @@ public:
 
 private:
     QString file(const char *name) const;
+    QStringList coreArguments(const QString &scenario) const;
 
     QString m_dir;
     PeerProgram m_backend{PeerProgram::Peer::Backend};

@@ -1,7 +1,10 @@
 #include "peercase.h"
 
 #include "peersettings.h"
+#include "pooledhttpclient.h"
 #include "settle.h"
+
+#include <algorithm>
 
 PeerCase::PeerCase() = default;
 
@@ -51,4 +54,19 @@ FakeClock &PeerCase::clock()
 QString PeerCase::errorString() const
 {
     return m_peer ? m_peer->errorString() : QString();
+}
+
+DriveOptions PeerCase::driveOptions(std::chrono::milliseconds realQuiet) const
+{
+    DriveOptions options;
+    options.realQuiet = realQuiet;
+    BackendPeer *peer = m_peer.get();
+    // Answers still held from earlier work (a hung request whose client gave
+    // up, its connection not yet gone) are not this drive's.
+    const int earlier = peer ? peer->answersHeld() : 0;
+    options.holdClock = [peer, earlier] {
+        const int held = peer ? std::max(0, peer->answersHeld() - earlier) : 0;
+        return PooledHttpClient::inFlightEverywhere() > held;
+    };
+    return options;
 }

@@ -3,6 +3,7 @@
 #include "backenddata.h"
 #include "backendpeer.h"
 #include "fakeclock.h"
+#include "taskrunner.h"
 
 #include <QString>
 #include <QVariantMap>
@@ -37,6 +38,14 @@ public:
     // A fake clock for protocol time, made on first use, so that a case
     // that never asks for one runs on the real clock.
     FakeClock &clock();
+    // How a case drives the fake clock against this backend: `realQuiet` of
+    // real quiet before each move, and no move at all while a request is on
+    // its way, unless the backend holds that answer back on purpose (a
+    // fault's delay, drip or hang, which the clock must reach). A loaded
+    // machine then cannot carry the clock past a time limit before an
+    // answer that is coming. Answers held when it is made are not counted:
+    // make it for each drive.
+    DriveOptions driveOptions(std::chrono::milliseconds realQuiet = std::chrono::milliseconds(100)) const;
     QString errorString() const;
 
 private:

@@ -20,6 +20,9 @@ public:
     // The connection engine: whether its holder exists, and reading its state.
     virtual bool hasKorrinProvider() const = 0;
     virtual QCoro::Task<bool> readKorrinState() = 0;
+    // After reading: whether the core answered at all (false: nothing
+    // listens where it should).
+    virtual bool isKorrinReachable() const { return true; }
 
     // The account state holder.
     virtual bool hasApiProvider() const = 0;

@@ -151,6 +151,11 @@ void LandingState::startAfterFirstFrame(QQuickItem *item)
     m_started = true;
     QQuickWindow *window = item ? item->window() : nullptr;
     auto begin = [this] {
+        // More than one frame may already be queued when the first one
+        // disconnects: only the first starts the stages.
+        if (m_stagesStarted)
+            return;
+        m_stagesStarted = true;
         StartupTrace::mark(QStringLiteral("landing first frame"));
         runStages();
     };
@@ -191,8 +196,12 @@ QCoro::Task<> LandingState::runStages()
         const bool answered = co_await checks->readKorrinState();
         if (!self)
             co_return;
-        if (answered)
+        if (answered && checks && !checks->isKorrinReachable()) {
+            m_engineUnreachable = true;
+            emit readyChanged();
+        } else if (answered) {
             markReady(QStringLiteral("simulation"));
+        }
     }
 
     const bool haveAccount = checks && checks->hasApiProvider();

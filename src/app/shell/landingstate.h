@@ -25,6 +25,8 @@ class LandingState : public QObject
 
     /// Ids of the checks that have passed ("app", "simulation", "account", "privacy").
     Q_PROPERTY(QStringList ready READ ready NOTIFY readyChanged)
+    /// The connection engine's check found no core answering.
+    Q_PROPERTY(bool engineUnreachable READ engineUnreachable NOTIFY readyChanged)
     /// The ids in the order the screen shows them.
     Q_PROPERTY(QStringList checkIds READ checkIds CONSTANT)
     /// "v" and the version, or empty.
@@ -49,6 +51,7 @@ public:
     QStringList ready() const { return m_ready; }
     static QStringList checkIds();
     bool leaving() const { return m_leaving; }
+    bool engineUnreachable() const { return m_engineUnreachable; }
     QString versionLabel() const;
 
     AppRouter *router() const { return m_router; }
@@ -83,7 +86,9 @@ signals:
 private:
     QStringList m_ready;
     bool m_leaving = false;
-    bool m_started = false;
+    bool m_started = false;       // waiting for the first frame
+    bool m_stagesStarted = false; // the stages run (once per screen)
+    bool m_engineUnreachable = false;
     QPointer<AppRouter> m_router;
     QPointer<LandingChecks> m_checks;
     Timer *m_pendingTimer = nullptr;

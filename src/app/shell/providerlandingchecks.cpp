@@ -31,6 +31,11 @@ QCoro::Task<bool> ProviderLandingChecks::readKorrinState()
     co_return m_tunnel && !m_tunnel->status().isEmpty();
 }
 
+bool ProviderLandingChecks::isKorrinReachable() const
+{
+    return m_tunnel && m_tunnel->serviceReachable();
+}
+
 bool ProviderLandingChecks::hasRestoredSession() const
 {
     return m_api && m_api->account()->hasRestoredSession();

@@ -18,6 +18,9 @@ public:
 
     bool hasKorrinProvider() const override;
     QCoro::Task<bool> readKorrinState() override;
+    // Whether the core answered the calls made so far (the start-up asks it
+    // for its permission before any window opens).
+    bool isKorrinReachable() const override;
     bool hasApiProvider() const override;
     bool hasRestoredSession() const override;
     bool isApiUnavailable() const override;

@@ -67,7 +67,12 @@ void SessionExpiryGate::onSessionExpired()
     }
     // After the next frame that is drawn anyway; no frame is asked for.
     disconnect(m_frameConnection);
+    m_waitingForFrame = true;
     m_frameConnection = connect(window, &QQuickWindow::frameSwapped, this, [this] {
+        // Frames queued before the disconnect still arrive: the first opens.
+        if (!m_waitingForFrame)
+            return;
+        m_waitingForFrame = false;
         disconnect(m_frameConnection);
         openAfterFrame();
     }, Qt::QueuedConnection);

@@ -64,4 +64,5 @@ private:
     bool m_showing = false;
     QPointer<QQuickItem> m_navigator;
     QMetaObject::Connection m_frameConnection;
+    bool m_waitingForFrame = false;
 };

@@ -58,8 +58,11 @@ QCoro::Task<ApiResponse<AuthResponse>> AuthApi::login(const std::optional<Device
     r.username = username;
     r.password = password;
     fillDevice(r, device);
+    // A sign-in may register the device: never sent twice.
+    RequestOptions o = authBody(r.toJson());
+    o.sentAtMostOnce = true;
     return m_client.request<AuthResponse>(QStringLiteral("/auth/login"), objectConverter<AuthResponse>(&AuthResponse::fromJson),
-                                          QStringLiteral("POST"), authBody(r.toJson()));
+                                          QStringLiteral("POST"), std::move(o));
 }
 
 QCoro::Task<ApiResponse<AuthResponse>> AuthApi::registerAccount(const std::optional<DeviceMap> &device,
@@ -78,6 +81,7 @@ QCoro::Task<ApiResponse<AuthResponse>> AuthApi::registerAccount(const std::optio
     fillDevice(r, device);
     RequestOptions o = authBody(r.toJson());
     o.retry = false;
+    o.sentAtMostOnce = true;
     return m_client.request<AuthResponse>(QStringLiteral("/auth/register"),
                                           objectConverter<AuthResponse>(&AuthResponse::fromJson), QStringLiteral("POST"), std::move(o));
 }
@@ -86,9 +90,12 @@ QCoro::Task<ApiResponse<AuthResponse>> AuthApi::registerGuest(const DeviceMap &d
 {
     RegisterRequest r;
     fillDevice(r, device);
+    // Creates an account: retried only when nothing was sent.
+    RequestOptions o = authBody(r.toJson());
+    o.sentAtMostOnce = true;
     return m_client.request<AuthResponse>(QStringLiteral("/auth/register"),
                                           objectConverter<AuthResponse>(&AuthResponse::fromJson), QStringLiteral("POST"),
-                                          authBody(r.toJson()));
+                                          std::move(o));
 }
 
 QCoro::Task<ApiResponse<Json>> AuthApi::sendResetCode(const DeviceMap &device, const QString &email,

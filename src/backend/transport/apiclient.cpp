@@ -37,6 +37,7 @@ struct WireResult
     bool tooLarge = false;   // the body passed kMaxAnswerBytes and was dropped
     int extraSends = 0;      // times Qt sent the request again by itself
     bool osLevel = false;    // a socket error the operating system reported
+    bool bodyMayHaveLeft = false; // some of the request body was written, or an answer began
 };
 
 bool isTransportError(QNetworkReply::NetworkError e)
@@ -401,7 +402,12 @@ QCoro::Task<> ApiClient::send(Attempt &a)
         // The body is taken as it comes, so that an answer over the bound
         // is dropped before it is held whole. The readers hold this attempt's
         // result: they end with the deadline, never outliving the attempt.
+        QObject::connect(reply, &QNetworkReply::uploadProgress, &deadline, [&wire](qint64 sent, qint64) {
+            if (sent > 0)
+                wire.bodyMayHaveLeft = true;
+        });
         QObject::connect(reply, &QNetworkReply::metaDataChanged, &deadline, [reply, &wire] {
+            wire.bodyMayHaveLeft = true;
             const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
             if (length.isValid() && length.toLongLong() > kMaxAnswerBytes)
                 dropOversized(reply, wire);
@@ -436,6 +442,8 @@ QCoro::Task<> ApiClient::send(Attempt &a)
     } else if (error == QNetworkReply::ContentReSendError) {
         // The connection closed before the answer and Qt would have sent the
         // request again by itself; whether it goes again is the caller's.
+        // (The body was read for sending.)
+        wire.bodyMayHaveLeft = true;
         wire.outcome = WireOutcome::Transport;
         wire.message = QLatin1String(PooledHttpClient::kClosedBeforeAnswerMessage);
         wire.osLevel = true;
@@ -510,6 +518,17 @@ QCoro::Task<ApiResponse<std::any>> ApiClient::answerFailedExchange(const Attempt
     }
 
     const QString attemptsDetail = QStringLiteral("Request timeout after %1 attempts").arg(a.maxRetries + 1);
+    // A call sent at most once whose body may have reached the server ends
+    // here: sending it again could, say, create a second account.
+    if (o.sentAtMostOnce && wire.bodyMayHaveLeft) {
+        logLine(QStringLiteral("[ApiClient] %1 %2 not sent again: it may have reached the server").arg(a.upper, a.path));
+        if (wire.outcome == WireOutcome::Transport) {
+            co_return co_await finalFailure(a, ApiResponse<std::any>(-1, QStringLiteral("Network error: ") + wire.message),
+                                            DiscoveryFailureReason::serverUnreachable, wire.message);
+        }
+        co_return co_await finalFailure(a, ApiResponse<std::any>(408, QStringLiteral("Request timeout")),
+                                        DiscoveryFailureReason::serverUnreachable, attemptsDetail);
+    }
     if (wire.outcome == WireOutcome::Transport) {
         const bool connectTimeout = wire.message.startsWith(QLatin1String(PooledHttpClient::kConnectTimeoutMessage));
         const auto remaining = a.attemptTimeout - (monoNow() - a.started);

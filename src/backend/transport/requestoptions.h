@@ -30,6 +30,11 @@ struct RequestOptions
     std::optional<std::chrono::milliseconds> timeout;
     std::optional<std::chrono::milliseconds> attemptTimeout;
     bool retry = true;
+    // The request goes to the server at most once (a call that creates an
+    // account or a device): once its body may have left, it is neither
+    // re-sent on a fresh connection nor retried; retries still apply when
+    // the connection failed before anything was sent.
+    bool sentAtMostOnce = false;
     std::optional<int> maxRetries;
     int attempt = 0;
     bool freshConnectionRetried = false;

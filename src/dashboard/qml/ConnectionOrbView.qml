@@ -136,6 +136,7 @@ Item {
             anchors.fill: parent
             enabled: orb.acceptsPress
             hoverEnabled: true
+            focusPolicy: Qt.StrongFocus
             Accessible.role: Accessible.Button
             Accessible.name: orb.label + ". " + orb.actionText
             onClicked: if (orb.acceptsPress) orb.pressHandler(orb)
@@ -144,6 +145,7 @@ Item {
                 color: press.pressed ? AppTheme.alpha(orb.stateColor, 0.16)
                      : press.hovered ? AppTheme.alpha(orb.stateColor, 0.06) : "transparent"
                 Behavior on color { ColorAnimation { duration: 150 } }
+                FocusRing { objectName: "connection-orb-focus"; visible: press.visualFocus }
             }
         }
     }

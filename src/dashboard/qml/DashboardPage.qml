@@ -73,10 +73,11 @@ Item {
     }
 
     function showRouteModeSheet() {
+        // As tall as its two options, not the usual share of the window.
         return Sheets.showActionSheet(routeModeBody, page, routeModeAction,
                                ({ text: String.fromCodePoint(0xF005), family: AppIcons.lock.family,
                                   weight: AppIcons.lock.weight }),
-                               AppLocalizations.routingMode)
+                               AppLocalizations.routingMode, { fitContent: true })
     }
 
     Component {
@@ -89,6 +90,9 @@ Item {
             RouteModeOption {
                 objectName: "route-mode-smart"
                 Layout.fillWidth: true
+                Layout.leftMargin: ResponsiveLayout.scaled(20)
+                Layout.rightMargin: ResponsiveLayout.scaled(20)
+                Layout.topMargin: ResponsiveLayout.scaled(12)
                 title: AppLocalizations.smartRouting
                 description: AppLocalizations.domesticSplitDescription
                 selected: !parent.global
@@ -100,6 +104,9 @@ Item {
             RouteModeOption {
                 objectName: "route-mode-global"
                 Layout.fillWidth: true
+                Layout.leftMargin: ResponsiveLayout.scaled(20)
+                Layout.rightMargin: ResponsiveLayout.scaled(20)
+                Layout.bottomMargin: ResponsiveLayout.scaled(12)
                 title: AppLocalizations.globalRouting
                 description: AppLocalizations.globalRoutingDescription
                 selected: parent.global
@@ -147,9 +154,12 @@ Item {
                 ToolTip.text: AppLocalizations.refresh
                 Accessible.name: AppLocalizations.refresh
                 onClicked: dash.refresh()
+                focusPolicy: Qt.StrongFocus
+                Accessible.role: Accessible.Button
                 background: Rectangle {
                     radius: width / 2
                     color: refreshButton.hovered ? AppTheme.alpha(AppTheme.primary, 0.08) : "transparent"
+                    FocusRing { visible: refreshButton.visualFocus }
                 }
                 contentItem: AppIcon { glyph: AppIcons.refresh; size: 20; color: AppTheme.onSurface }
             }
@@ -229,16 +239,21 @@ Item {
             onToggled: dash.toggleLogsSection()
             trailing: Component {
                 AbstractButton {
+                    id: copyLogs
                     objectName: "dashboard-copy-logs"
                     implicitWidth: 32
                     implicitHeight: 32
                     hoverEnabled: true
+                    focusPolicy: Qt.StrongFocus
+                    Accessible.role: Accessible.Button
                     ToolTip.visible: hovered
                     ToolTip.text: AppLocalizations.copyLogs
                     Accessible.name: AppLocalizations.copyLogs
                     onClicked: dash.copyServiceLogs()
                     contentItem: AppIcon { glyph: AppIcons.copy; size: 16; color: AppTheme.primary }
-                    background: Item {}
+                    background: Item {
+                        FocusRing { radius: 8; visible: copyLogs.visualFocus }
+                    }
                 }
             }
             content: logPanel
@@ -318,6 +333,18 @@ Item {
                 color: AppTheme.onSurfaceVariant
                 font.pixelSize: 12
             }
+            // The VPN service is lost or cannot be reached.
+            Text {
+                objectName: "dashboard-service-notice"
+                Layout.fillWidth: true
+                visible: text.length > 0
+                text: dash.serviceNotice
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                color: "#E53935"
+                font.pixelSize: 13
+                font.weight: Font.DemiBold
+            }
         }
     }
 
@@ -335,57 +362,72 @@ Item {
 
     Component {
         id: logPanel
-        ColumnLayout {
-            spacing: 6
+        Item {
+            id: logArea
             readonly property int lineCount: dash.logModel ? dash.logModel.count : 0
-            Rectangle {
-                objectName: "dashboard-log-panel"
-                Layout.fillWidth: true
-                Layout.preferredHeight: ResponsiveLayout.scaled(300)
-                radius: 8
-                color: AppTheme.alpha(AppTheme.onSurface, 0.04)
-                clip: true
-                ListView {
-                    id: logList
-                    objectName: "dashboard-log-list"
-                    anchors.fill: parent
-                    anchors.margins: 8
-                    visible: parent.parent.lineCount > 0
-                    model: dash.logModel
-                    boundsBehavior: Flickable.StopAtBounds
-                    // Lines from the core: plain text, never markup.
-                    delegate: PlainText {
-                        required property string line
-                        width: ListView.view.width
-                        text: line
-                        elide: Text.ElideRight
-                        maximumLineCount: 1
-                        font.family: "monospace"
-                        font.pixelSize: ResponsiveLayout.textScaledFont(11, 1.3)
-                        lineHeight: 1.4
-                        color: line.indexOf("[E]") >= 0 ? "#EF5350"
-                             : line.indexOf("[W]") >= 0 ? "#FFA726"
-                             : (line.indexOf("[D]") >= 0 || line.indexOf("[V]") >= 0) ? "#42A5F5"
-                             : AppTheme.onSurface
+            implicitHeight: logColumn.implicitHeight
+            // A press inside the open panel is the panel's (reading,
+            // selecting, scrolling), not the card's: it does not close it.
+            MouseArea {
+                objectName: "dashboard-log-press-catcher"
+                anchors.fill: parent
+                acceptedButtons: Qt.AllButtons
+            }
+            ColumnLayout {
+                id: logColumn
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.top: parent.top
+                spacing: 6
+                Rectangle {
+                    objectName: "dashboard-log-panel"
+                    Layout.fillWidth: true
+                    Layout.preferredHeight: ResponsiveLayout.scaled(300)
+                    radius: 8
+                    color: AppTheme.alpha(AppTheme.onSurface, 0.04)
+                    clip: true
+                    ListView {
+                        id: logList
+                        objectName: "dashboard-log-list"
+                        anchors.fill: parent
+                        anchors.margins: 8
+                        visible: logArea.lineCount > 0
+                        model: dash.logModel
+                        boundsBehavior: Flickable.StopAtBounds
+                        // Lines from the core: plain text, never markup.
+                        delegate: PlainText {
+                            required property string line
+                            width: ListView.view.width
+                            text: line
+                            elide: Text.ElideRight
+                            maximumLineCount: 1
+                            font.family: "monospace"
+                            font.pixelSize: ResponsiveLayout.textScaledFont(11, 1.3)
+                            lineHeight: 1.4
+                            color: line.indexOf("[E]") >= 0 ? "#EF5350"
+                                 : line.indexOf("[W]") >= 0 ? "#FFA726"
+                                 : (line.indexOf("[D]") >= 0 || line.indexOf("[V]") >= 0) ? "#42A5F5"
+                                 : AppTheme.onSurface
+                        }
+                    }
+                    Text {
+                        objectName: "dashboard-no-logs"
+                        anchors.centerIn: parent
+                        visible: logArea.lineCount === 0
+                        text: AppLocalizations.noLogsYet
+                        textFormat: Text.PlainText
+                        color: AppTheme.onSurfaceVariant
+                        opacity: 0.7
                     }
                 }
                 Text {
-                    objectName: "dashboard-no-logs"
-                    anchors.centerIn: parent
-                    visible: parent.parent.lineCount === 0
-                    text: AppLocalizations.noLogsYet
+                    objectName: "dashboard-log-count"
+                    text: AppLocalizations.logEntries(logArea.lineCount)
                     textFormat: Text.PlainText
                     color: AppTheme.onSurfaceVariant
                     opacity: 0.7
+                    font.pixelSize: ResponsiveLayout.textScaledFont(10, 1.2)
                 }
-            }
-            Text {
-                objectName: "dashboard-log-count"
-                text: AppLocalizations.logEntries(parent.lineCount)
-                textFormat: Text.PlainText
-                color: AppTheme.onSurfaceVariant
-                opacity: 0.7
-                font.pixelSize: ResponsiveLayout.textScaledFont(10, 1.2)
             }
         }
     }

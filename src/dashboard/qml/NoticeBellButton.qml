@@ -15,6 +15,7 @@ AbstractButton {
     implicitWidth: 40
     implicitHeight: 40
     hoverEnabled: true
+    focusPolicy: Qt.StrongFocus
     Accessible.role: Accessible.Button
     Accessible.name: AppLocalizations.notice
     ToolTip.visible: hovered
@@ -24,6 +25,7 @@ AbstractButton {
         radius: width / 2
         color: bell.pressed ? AppTheme.alpha(AppTheme.primary, 0.16)
              : bell.hovered ? AppTheme.alpha(AppTheme.primary, 0.08) : "transparent"
+        FocusRing { visible: bell.visualFocus }
     }
     contentItem: AppIcon {
         glyph: ({ text: String.fromCodePoint(0xF0F3), family: AppIcons.lock.family, weight: AppIcons.lock.weight })

@@ -29,6 +29,7 @@ Item {
         implicitHeight: 36
         enabled: !control.busy
         hoverEnabled: true
+        focusPolicy: Qt.StrongFocus
         Accessible.role: Accessible.Button
         Accessible.name: control.tipText
         ToolTip.visible: hovered
@@ -38,6 +39,7 @@ Item {
             radius: width / 2
             color: button.enabled && button.pressed ? AppTheme.alpha(AppTheme.primary, 0.16)
                  : button.enabled && button.hovered ? AppTheme.alpha(AppTheme.primary, 0.08) : "transparent"
+            FocusRing { visible: button.visualFocus }
         }
         contentItem: AppIcon {
             glyph: AppIcons.info

@@ -14,6 +14,7 @@ AbstractButton {
     implicitHeight: row.implicitHeight + 24
     implicitWidth: 320
     hoverEnabled: true
+    focusPolicy: Qt.StrongFocus
     Accessible.role: Accessible.RadioButton
     Accessible.name: title
     Accessible.checked: selected
@@ -24,6 +25,7 @@ AbstractButton {
              : tile.hovered ? AppTheme.alpha(AppTheme.onSurface, 0.04) : "transparent"
         border.width: 1
         border.color: tile.selected ? AppTheme.alpha(AppTheme.primary, 0.45) : AppTheme.alpha(AppTheme.outline, 0.25)
+        FocusRing { visible: tile.visualFocus }
     }
     contentItem: Item {
         RowLayout {

@@ -15,6 +15,8 @@ Popup {
 
     modal: true
     dim: true
+    // Takes the keyboard when it opens: Escape closes it, Tab stays inside.
+    focus: true
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
     width: Math.min(380, windowWidth - 32)
     height: Math.min(implicitHeight, Math.min(0.6 * windowHeight, 460))
@@ -50,10 +52,13 @@ Popup {
                 font.weight: Font.Bold
             }
             AbstractButton {
+                id: closeButton
                 objectName: "slow-connection-close"
                 implicitWidth: 32
                 implicitHeight: 32
                 hoverEnabled: true
+                focusPolicy: Qt.StrongFocus
+                Accessible.role: Accessible.Button
                 ToolTip.visible: hovered
                 ToolTip.text: AppLocalizations.close
                 Accessible.name: AppLocalizations.close
@@ -61,7 +66,8 @@ Popup {
                 contentItem: AppIcon { glyph: AppIcons.close; size: 16; color: AppTheme.onSurfaceVariant }
                 background: Rectangle {
                     radius: width / 2
-                    color: parent.hovered ? AppTheme.alpha(AppTheme.onSurface, 0.06) : "transparent"
+                    color: closeButton.hovered ? AppTheme.alpha(AppTheme.onSurface, 0.06) : "transparent"
+                    FocusRing { visible: closeButton.visualFocus }
                 }
             }
         }

@@ -519,6 +519,11 @@ QCoro::Task<ResultMap> ApiService::registerAccount(std::optional<QString> email,
 
 QCoro::Task<ResultMap> ApiService::registerGuest()
 {
+    return m_guestRegistration.run(std::function<QCoro::Task<ResultMap>()>([this] { return registerGuestOnce(); }));
+}
+
+QCoro::Task<ResultMap> ApiService::registerGuestOnce()
+{
     if (m_token || m_authFlowCount > 0)
         co_return guardedResult(kSessionExistsOrEstablishing);
 

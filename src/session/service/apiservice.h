@@ -82,6 +82,8 @@ public:
     QCoro::Task<ResultMap> login(QString identifier, QString password);
     QCoro::Task<ResultMap> registerAccount(std::optional<QString> email, QString password,
                                            RegistrationDetails more = {});
+    // Single flight: a caller that comes while a guest registration runs
+    // gets that registration's result (one guest account, never two).
     QCoro::Task<ResultMap> registerGuest();
     QCoro::Task<ResultMap> sendPasswordResetCode(DeviceMap device, QString email, QString newPassword);
     QCoro::Task<ResultMap> resetPassword(DeviceMap device, QString email, QString newPassword, QString code);
@@ -154,6 +156,7 @@ private:
         int &m_count;
     };
 
+    QCoro::Task<ResultMap> registerGuestOnce();
     void setCurrentUser(std::optional<Json> user);
     void announceUser();
     void announceDevices();
@@ -201,5 +204,6 @@ private:
     bool m_userIsRestored = false;
     bool m_restoredFromStorage = false;
     Async::SingleFlight<ResultMap> m_sessionRefresh;
+    Async::SingleFlight<ResultMap> m_guestRegistration;
     std::function<void()> m_sessionExpiredHandler;
 };

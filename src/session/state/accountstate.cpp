@@ -50,6 +50,14 @@ bool AccountState::isApiUnavailable() const
     return m_context.service.client().isEndpointUnavailable();
 }
 
+std::optional<DiscoveryFailureReason> AccountState::backendFailure() const
+{
+    const NetworkManager &network = m_context.service.client().network();
+    if (network.isDiscovering() || !network.lastFailure())
+        return std::nullopt;
+    return network.lastFailure()->reason;
+}
+
 bool AccountState::isGuest() const
 {
     return user() && JsonRead::text(*user(), "status") == QLatin1String("guest");

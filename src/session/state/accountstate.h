@@ -1,5 +1,6 @@
 #pragma once
 
+#include "discoverytypes.h"
 #include "json.h"
 
 #include <QObject>
@@ -47,6 +48,10 @@ public:
     bool isAuthenticated() const;
     bool hasRestoredSession() const;
     bool isApiUnavailable() const;
+    // Why the backend cannot be reached, while its last attempt failed
+    // (discovery, or a request that ended in network errors) and no
+    // discovery is under way; absent otherwise.
+    std::optional<DiscoveryFailureReason> backendFailure() const;
     bool isGuest() const;
     bool isAdmin() const;
     bool isUsernameAccount() const;

@@ -2,9 +2,9 @@ import QtQuick
 import QtQuick.Layouts
 import Lumvaren.Ui
 
-// The frame most sheets share: 70 % of the window high, a drag handle, a
-// header (icon and one-line title), the body filling the middle and a footer
-// with the action button.
+// The frame most sheets share: 70 % of the window high (or only as tall as
+// its parts, with fitContent), a drag handle, a header (icon and one-line
+// title), the body filling the middle and a footer with the action button.
 Item {
     id: frame
     objectName: "app-sheet-frame"
@@ -21,12 +21,14 @@ Item {
     property var actionProperties: ({})
     // The sheet that shows this frame (set by AppModalSheet).
     property var sheet: null
+    // As tall as the handle, header, body and footer need (a short body).
+    property bool fitContent: false
 
     readonly property color accent: accentColor.a > 0 ? accentColor : AppTheme.primary
     readonly property real gutter: ResponsiveLayout.scaled(20)
 
     implicitWidth: 390
-    implicitHeight: Window.height * 0.7
+    implicitHeight: fitContent ? parts.implicitHeight : Window.height * 0.7
 
     onSheetChanged: {
         for (const item of [bodyLoader.item, actionLoader.item]) {
@@ -45,6 +47,7 @@ Item {
     }
 
     ColumnLayout {
+        id: parts
         anchors.fill: parent
         spacing: 0
 

@@ -259,6 +259,17 @@ QCoro::Task<> ConnectFlow::runConnect(QObject *contextObject)
         co_return;
     }
     if (!account->isAuthenticated()) {
+        // Without a backend signing in cannot work either: say what is wrong.
+        switch (account->backendTrouble()) {
+        case DashboardAccount::BackendTrouble::noNetwork:
+            showError(context, texts->noNetworkConnection());
+            co_return;
+        case DashboardAccount::BackendTrouble::unreachable:
+            showError(context, texts->unableToConnectServer());
+            co_return;
+        case DashboardAccount::BackendTrouble::none:
+            break;
+        }
         showWarning(context, texts->loginToContinue());
         emit navigationRequested(QStringLiteral("/profile?showLoginGuide=true"));
         co_return;

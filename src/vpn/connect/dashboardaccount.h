@@ -23,6 +23,11 @@ public:
     virtual bool isMembership() const = 0;
     virtual bool isExpired() const = 0;
     virtual bool isGuest() const = 0;
+    // Why the backend cannot be reached now, if it cannot: no network at
+    // all, or the server does not answer (discovery failed, or requests
+    // fail with network errors).
+    enum class BackendTrouble { none, noNetwork, unreachable };
+    virtual BackendTrouble backendTrouble() const { return BackendTrouble::none; }
     // Absent when there is no cached membership to tell.
     virtual std::optional<bool> isCachedMembershipExpired() const = 0;
     virtual std::optional<QString> apiExpiredAt() const = 0;

@@ -26,6 +26,10 @@ public:
     virtual QString actionText() const = 0;
     virtual QString stateText() const = 0;
     virtual ServiceLog *logModel() const = 0;
+    // The core answers on its socket.
+    virtual bool serviceReachable() const { return true; }
+    // The connection to the core broke and has not come back yet.
+    virtual bool serviceLost() const { return false; }
     // Starts a stopped tunnel with the configuration document `config`,
     // stops a running one (the document is not used then).
     virtual QCoro::Task<> toggle(QObject *context, Json config) = 0;

@@ -16,6 +16,8 @@ bool KorrinTunnel::canToggle() const { return m_provider && m_provider->canToggl
 QString KorrinTunnel::actionText() const { return m_provider ? m_provider->actionText() : QString(); }
 QString KorrinTunnel::stateText() const { return m_provider ? m_provider->stateText() : QString(); }
 ServiceLog *KorrinTunnel::logModel() const { return m_provider ? m_provider->logModel() : nullptr; }
+bool KorrinTunnel::serviceReachable() const { return m_provider && m_provider->serviceReachable(); }
+bool KorrinTunnel::serviceLost() const { return m_provider && m_provider->serviceLost(); }
 
 QCoro::Task<> KorrinTunnel::toggle(QObject *context, Json config)
 {

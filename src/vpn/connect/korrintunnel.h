@@ -19,6 +19,8 @@ public:
     QString actionText() const override;
     QString stateText() const override;
     ServiceLog *logModel() const override;
+    bool serviceReachable() const override;
+    bool serviceLost() const override;
     QCoro::Task<> toggle(QObject *context, Json config) override;
     QCoro::Task<bool> applyRouteMode(bool global) override;
     void clearLogs() override;

@@ -50,7 +50,16 @@ CoreConnection::CoreConnection(const QString &socketPath, QObject *parent)
     : QObject(parent)
     , m_socketPath(socketPath)
     , m_attemptTimer(new Timer(this))
+    , m_frameTimer(new Timer(this))
 {
+    m_frameTimer->setSingleShot(true);
+    connect(m_frameTimer, &Timer::timeout, this, [this] {
+        if (!m_socket || !m_established || m_decoder.buffered() == 0)
+            return;
+        qCWarning(lcVpn).noquote() << "[KorrinChannel] Dropped the core connection: a frame did not complete within"
+                                   << m_frameTimeLimit.count() << "ms";
+        dropConnection();
+    });
     m_attemptTimer->setSingleShot(true);
     connect(m_attemptTimer, &Timer::timeout, this, [this] {
         if (!m_attempt)
@@ -210,6 +219,13 @@ void CoreConnection::onReadyRead()
     if (!socket)
         return;
     m_decoder.feed(socket->readAll());
+    const bool completedOne = m_decoder.hasNext();
+    // The limit runs from the start of each frame; more bytes of the same
+    // frame do not extend it.
+    if (m_decoder.buffered() == 0)
+        m_frameTimer->stop();
+    else if (completedOne || !m_frameTimer->isActive())
+        m_frameTimer->start(m_frameTimeLimit);
     while (socket == m_socket) {
         std::optional<Message> message = m_decoder.next();
         if (!message)
@@ -288,6 +304,7 @@ void CoreConnection::dropConnection()
     const bool wasEstablished = m_established;
     m_socket = nullptr;
     m_established = false;
+    m_frameTimer->stop();
     socket->disconnect(this);
     socket->abort();
     socket->deleteLater();

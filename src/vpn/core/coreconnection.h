@@ -28,6 +28,8 @@ class CoreConnection : public QObject
 public:
     // How long connecting may take before the core counts as absent.
     static constexpr std::chrono::milliseconds kConnectTimeLimit{5000};
+    // How long a frame the core has begun may take to complete, unless set.
+    static constexpr std::chrono::milliseconds kDefaultFrameTimeLimit{30000};
 
     explicit CoreConnection(const QString &socketPath, QObject *parent = nullptr);
     ~CoreConnection() override;
@@ -42,6 +44,9 @@ public:
     void sendCall(const QString &channel, const QString &method);
 
     bool isConnected() const;
+    // A frame that has begun and does not complete within this time drops
+    // the connection: a core that stops halfway holds everything behind it.
+    void setFrameTimeLimit(std::chrono::milliseconds limit) { m_frameTimeLimit = limit; }
     // Counts the connections made so far.
     quint64 connectionNumber() const { return m_connectionNumber; }
 
@@ -71,6 +76,8 @@ private:
     bool m_established = false;
     std::shared_ptr<Attempt> m_attempt;
     Timer *m_attemptTimer = nullptr;
+    Timer *m_frameTimer = nullptr; // runs while a frame is incomplete
+    std::chrono::milliseconds m_frameTimeLimit = kDefaultFrameTimeLimit;
     std::unordered_map<quint64, std::shared_ptr<Pending>> m_pending;
     quint64 m_nextId = 0;
     quint64 m_connectionNumber = 0;

@@ -10,6 +10,8 @@
 #include <QCoreApplication>
 #include <QPointer>
 
+#include <algorithm>
+
 namespace {
 
 bool boolAnswer(const CoreReply &reply, bool fallback)
@@ -32,20 +34,21 @@ KorrinChannel::KorrinChannel(const QString &socketPath, QObject *parent)
     : QObject(parent)
     , m_connection(new CoreConnection(socketPath, this))
 {
+    m_connection->setFrameTimeLimit(kCallTimeLimit);
     connect(m_connection, &CoreConnection::event, this, &KorrinChannel::onStatusEvent);
     connect(m_connection, &CoreConnection::streamError, this, [this](const QString &code) {
         // Only a missing handler matters; any other error leaves the stream open.
         if (m_subscription == Subscription::Listening && code == QLatin1String(CoreWire::NotImplemented))
-            onMissingImplementation(true);
+            onMissingImplementation();
     });
     connect(m_connection, &CoreConnection::streamEnded, this, [this] {
-        if (m_subscription == Subscription::Listening)
-            m_subscription = Subscription::Ended;
+        if (m_subscription != Subscription::Listening)
+            return;
+        m_subscription = Subscription::Ended;
+        m_lostSinceListening = true;
+        emit coreLost();
     });
-    connect(m_connection, &CoreConnection::connectionLost, this, [this] {
-        if (m_subscription == Subscription::Listening)
-            onMissingImplementation(false);
-    });
+    connect(m_connection, &CoreConnection::connectionLost, this, &KorrinChannel::onConnectionLost);
     subscribeStatus(0);
 }
 
@@ -181,29 +184,43 @@ QCoro::Task<> KorrinChannel::runSubscription(int retryCount, quint64 generation)
     switch (reply.kind) {
     case CoreReply::Kind::Value:
         m_subscription = Subscription::Listening;
+        m_retryCount = 0;
+        m_reconnectCount = 0;
+        setCoreReachable(true);
+        if (m_lostSinceListening) {
+            m_lostSinceListening = false;
+            emit coreReturned();
+        }
         break;
     case CoreReply::Kind::Missing:
-        // An error code means the core itself said it has no handler.
-        onMissingImplementation(!reply.code.isEmpty());
+        // An error code means the core itself said it has no handler; without
+        // one nothing listens on the socket.
+        if (reply.code.isEmpty()) {
+            setCoreReachable(false);
+            onCoreUnreachable();
+        } else {
+            setCoreReachable(true);
+            onMissingImplementation();
+        }
         break;
     case CoreReply::Kind::Lost:
-        onMissingImplementation(false);
+        onCoreUnreachable();
         break;
     case CoreReply::Kind::Error:
         // Ignored; the next call that reaches the core listens again.
+        setCoreReachable(true);
         m_subscription = Subscription::Ended;
         break;
     }
 }
 
-void KorrinChannel::onMissingImplementation(bool coreAnswered)
+void KorrinChannel::onMissingImplementation()
 {
-    if (coreAnswered)
-        m_connection->sendCall(QString::fromLatin1(CoreWire::StatusChannel), QString::fromLatin1(CoreWire::CancelMethod));
+    m_reconnectCount = 0;
+    m_connection->sendCall(QString::fromLatin1(CoreWire::StatusChannel), QString::fromLatin1(CoreWire::CancelMethod));
     if (m_retryCount >= kMaxResubscriptions) {
-        // A core that says it has no status handler is taken at its word; a
-        // core that could not be reached is tried again once a call reaches it.
-        m_subscription = coreAnswered ? Subscription::GaveUp : Subscription::Ended;
+        // A core that says it has no status handler is taken at its word.
+        m_subscription = Subscription::GaveUp;
         return;
     }
     m_subscription = Subscription::Waiting;
@@ -215,10 +232,67 @@ void KorrinChannel::onMissingImplementation(bool coreAnswered)
     });
 }
 
+std::chrono::milliseconds KorrinChannel::reconnectDelay(int attempt)
+{
+    const int doublings = std::clamp(attempt - 1, 0, 8);
+    return std::min(kResubscribeDelay * (1 << doublings), kMaxReconnectDelay);
+}
+
+void KorrinChannel::onCoreUnreachable()
+{
+    // Tried again for as long as it takes, more slowly each time; a call
+    // that reaches the core meanwhile listens at once.
+    m_subscription = Subscription::Reconnecting;
+    m_lostSinceListening = true;
+    ++m_reconnectCount;
+    const quint64 generation = m_subscriptionGeneration;
+    Timer::singleShot(reconnectDelay(m_reconnectCount), this, [this, generation] {
+        if (m_subscription == Subscription::Reconnecting && generation == m_subscriptionGeneration)
+            subscribeStatus(m_retryCount);
+    });
+}
+
+void KorrinChannel::onConnectionLost()
+{
+    m_lostSinceListening = true;
+    switch (m_subscription) {
+    case Subscription::Listening:
+    case Subscription::Ended:
+    case Subscription::GaveUp: // a core that comes back may have the handler
+        m_retryCount = 0;
+        onCoreUnreachable();
+        break;
+    case Subscription::Subscribing: // its listen call ends as lost and tries again
+    case Subscription::Waiting:
+    case Subscription::Reconnecting:
+        break;
+    }
+    emit coreLost();
+}
+
+void KorrinChannel::setCoreReachable(bool reachable)
+{
+    if (m_coreReachable == reachable)
+        return;
+    m_coreReachable = reachable;
+    emit coreReachableChanged(reachable);
+}
+
 void KorrinChannel::noteContact(const CoreReply &reply)
 {
-    if (reply.reachedCore() && m_subscription == Subscription::Ended)
+    if (reply.kind == CoreReply::Kind::Missing) {
+        // Without a code nothing listens on the socket; with one the core
+        // lacks that method.
+        setCoreReachable(!reply.code.isEmpty());
+        return;
+    }
+    if (!reply.reachedCore())
+        return;
+    setCoreReachable(true);
+    if (m_subscription == Subscription::Ended)
         subscribeStatus(0);
+    else if (m_subscription == Subscription::Reconnecting)
+        subscribeStatus(m_retryCount);
 }
 
 void KorrinChannel::onStatusEvent(const Json &event)

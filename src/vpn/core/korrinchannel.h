@@ -25,17 +25,22 @@ struct CoreReply;
 // no rule-set folder, elevation enabled.
 //
 // Status: the channel listens on the status channel as soon as it exists.
-// When the core has no handler for it, cannot be reached or drops the
-// connection, the channel listens again 300 ms later, at most ten times in a
-// row. Other errors on the stream are ignored. A stream the core ended, or
-// tries that ended without reaching the core, resume with the next call that
-// reaches it.
+// When the core says it has no handler for it, the channel listens again
+// 300 ms later, at most ten times in a row. Other errors on the stream are
+// ignored. The core is a process of its own that can end and come back: when
+// the connection to it breaks or it ends the stream, the channel says so
+// (coreLost) and listens again, at once when a call reaches the core, and
+// otherwise by itself at a falling pace (300 ms, doubling up to 5 s) for as
+// long as no core answers; once it listens again it says so (coreReturned).
+// The counts start again after every success.
 class KorrinChannel : public QObject
 {
     Q_OBJECT
 public:
     static constexpr std::chrono::milliseconds kResubscribeDelay{300};
     static constexpr int kMaxResubscriptions = 10;
+    // The slowest pace of the tries to reach a core that does not answer.
+    static constexpr std::chrono::milliseconds kMaxReconnectDelay{5000};
     // An answer that does not come within this time counts as a failure.
     static constexpr std::chrono::milliseconds kCallTimeLimit{30000};
     // The permission request may wait for the user to answer a prompt.
@@ -76,19 +81,32 @@ public:
     // it is listening now.
     int listenRequests() const { return m_listenRequests; }
     bool isListening() const { return m_subscription == Subscription::Listening; }
+    // False while the last try to reach the core found nothing listening on
+    // its socket (no core at all); true before the first try.
+    bool isCoreReachable() const { return m_coreReachable; }
+    // The delay before the `attempt`-th try (1, 2, ...) to reach a core that
+    // did not answer.
+    static std::chrono::milliseconds reconnectDelay(int attempt);
 
 signals:
     // The status stream: each status text the core sends, in order, on a
     // later turn of the event loop.
     void statusReceived(const QString &status);
     void statusStreamClosed();
+    // The connection to the core broke, or the core ended the status stream:
+    // the last status it sent may no longer be true.
+    void coreLost();
+    // After coreLost: the channel listens to the core's status again.
+    void coreReturned();
+    void coreReachableChanged(bool reachable);
 
 private:
     enum class Subscription {
         Subscribing, // a listen call is out
         Listening,
         Waiting,     // to listen again after a missing implementation
-        Ended,       // the stream or its connection ended; the next call that reaches the core listens again
+        Reconnecting, // to try again to reach a core that did not answer
+        Ended,       // the core ended the stream or refused it; the next call that reaches the core listens again
         GaveUp,      // the core has no status handler, ten times in a row
     };
 
@@ -97,14 +115,20 @@ private:
                                 std::chrono::milliseconds timeLimit = kCallTimeLimit);
     void subscribeStatus(int retryCount = 0);
     QCoro::Task<> runSubscription(int retryCount, quint64 generation);
-    void onMissingImplementation(bool coreAnswered);
+    void onMissingImplementation();
+    void onCoreUnreachable();
+    void onConnectionLost();
     void onStatusEvent(const Json &event);
     void noteContact(const CoreReply &reply);
+    void setCoreReachable(bool reachable);
 
     CoreConnection *m_connection = nullptr;
     bool m_disposed = false;
     Subscription m_subscription = Subscription::Subscribing;
-    int m_retryCount = 0;
+    int m_retryCount = 0;     // refusals for a missing handler in a row
+    int m_reconnectCount = 0; // tries in a row that did not reach the core
+    bool m_lostSinceListening = false;
+    bool m_coreReachable = true;
     quint64 m_subscriptionGeneration = 0;
     int m_listenRequests = 0;
 };

@@ -56,8 +56,12 @@ KorrinProvider::KorrinProvider(KorrinChannel *channel, QObject *parent)
         m_lifecycleConnection = connect(app, &QGuiApplication::applicationStateChanged, this,
                                         &KorrinProvider::onAppLifecycleChanged);
     }
-    if (m_channel)
+    if (m_channel) {
         m_statusConnection = connect(m_channel, &KorrinChannel::statusReceived, this, &KorrinProvider::onStatus);
+        m_coreConnections << connect(m_channel, &KorrinChannel::coreLost, this, &KorrinProvider::onCoreLost)
+                          << connect(m_channel, &KorrinChannel::coreReturned, this, &KorrinProvider::onCoreReturned)
+                          << connect(m_channel, &KorrinChannel::coreReachableChanged, this, &KorrinProvider::notify);
+    }
     syncStatus();
     initLogFile();
 }
@@ -86,6 +90,16 @@ KorrinProvider *KorrinProvider::create(QQmlEngine *, QJSEngine *)
     KorrinProvider *provider = appInstance();
     QQmlEngine::setObjectOwnership(provider, QQmlEngine::CppOwnership);
     return provider;
+}
+
+bool KorrinProvider::serviceReachable() const
+{
+    return m_channel && m_channel->isCoreReachable();
+}
+
+QString KorrinProvider::unreachableOr(const QString &text) const
+{
+    return serviceReachable() ? text : AppLocalizations::instance()->serviceUnreachable();
 }
 
 bool KorrinProvider::canToggle() const
@@ -173,7 +187,8 @@ QCoro::Task<> KorrinProvider::toggleWith(QObject *context, StartConfig config)
                 if (!self || m_disposed)
                     co_return;
                 if (!granted) {
-                    showError(caller, AppLocalizations::instance()->servicePermissionRequired());
+                    // No core at all refuses everything: say that, not a missing permission.
+                    showError(caller, unreachableOr(AppLocalizations::instance()->servicePermissionRequired()));
                     m_busy = false;
                     notify();
                     co_return;
@@ -198,7 +213,7 @@ QCoro::Task<> KorrinProvider::toggleWith(QObject *context, StartConfig config)
             if (!self || m_disposed)
                 co_return;
             if (!accepted) {
-                showError(caller, AppLocalizations::instance()->startServiceFailed());
+                showError(caller, unreachableOr(AppLocalizations::instance()->startServiceFailed()));
                 m_busy = false;
                 notify();
                 co_return;
@@ -212,7 +227,7 @@ QCoro::Task<> KorrinProvider::toggleWith(QObject *context, StartConfig config)
             if (!accepted) {
                 m_busy = false;
                 notify();
-                showError(caller, AppLocalizations::instance()->stopServiceFailed());
+                showError(caller, unreachableOr(AppLocalizations::instance()->stopServiceFailed()));
                 co_return;
             }
             armWatchdog();
@@ -293,6 +308,30 @@ void KorrinProvider::onStatus(const QString &status)
         endPeriod();
     }
     notify();
+}
+
+void KorrinProvider::onCoreLost()
+{
+    if (m_disposed)
+        return;
+    // What the core said last may no longer be true: not busy any more, and
+    // the status read again at once ("STOPPED" when no core answers).
+    qCInfo(lcVpn).noquote() << "[KorrinProvider] Lost the connection to the core; reading the status again";
+    m_serviceLost = true;
+    m_busy = false;
+    m_watchdog->stop();
+    notify();
+    syncStatus();
+}
+
+void KorrinProvider::onCoreReturned()
+{
+    if (m_disposed)
+        return;
+    qCInfo(lcVpn).noquote() << "[KorrinProvider] The core is back; reading the status again";
+    m_serviceLost = false;
+    notify();
+    syncStatus();
 }
 
 void KorrinProvider::endPeriod()
@@ -432,6 +471,8 @@ void KorrinProvider::dispose()
     m_ruleSetRefreshTimer->stop();
     m_watchdog->stop();
     disconnect(m_statusConnection);
+    for (const QMetaObject::Connection &c : std::as_const(m_coreConnections))
+        disconnect(c);
     if (m_channel)
         m_channel->dispose();
 }

@@ -50,6 +50,10 @@ class KorrinProvider : public QObject
     Q_PROPERTY(QString actionText READ actionText NOTIFY textsChanged)
     /// The tunnel's state in words.
     Q_PROPERTY(QString stateText READ stateText NOTIFY textsChanged)
+    /// The core answers on its socket (false while nothing listens there).
+    Q_PROPERTY(bool serviceReachable READ serviceReachable NOTIFY changed)
+    /// The connection to the core broke and it has not come back yet.
+    Q_PROPERTY(bool serviceLost READ serviceLost NOTIFY changed)
     /// The service log's lines, as a list model.
     Q_PROPERTY(ServiceLog *logModel READ logModel CONSTANT)
 
@@ -84,6 +88,8 @@ public:
     QString actionText() const;
     QString stateText() const;
     ServiceLog *logModel() const { return m_log; }
+    bool serviceReachable() const;
+    bool serviceLost() const { return m_serviceLost; }
     // When the current connection came up (monotonic clock), while started.
     std::optional<std::chrono::milliseconds> connectedAt() const { return m_connectedAt; }
     bool ruleSetRefreshed() const { return m_ruleSetRefreshed; }
@@ -133,6 +139,9 @@ private:
 
     QCoro::Task<> toggleWith(QObject *context, StartConfig config);
     void onStatus(const QString &status);
+    void onCoreLost();
+    void onCoreReturned();
+    QString unreachableOr(const QString &text) const;
     void notify();
     void endPeriod();
     void armRuleSetRefreshTimer();
@@ -157,7 +166,9 @@ private:
     std::optional<std::chrono::milliseconds> m_connectedAt;
     bool m_ruleSetRefreshed = false;
     bool m_disposed = false;
+    bool m_serviceLost = false;
     std::function<void()> m_ruleSetRefresh;
     QMetaObject::Connection m_statusConnection;
+    QList<QMetaObject::Connection> m_coreConnections;
     QMetaObject::Connection m_lifecycleConnection;
 };

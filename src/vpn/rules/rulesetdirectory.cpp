@@ -6,10 +6,9 @@
 // type local to this file.
 namespace RuleSetDirectoryState {
 
-// The core's first answer for its rule-set folder, kept for the run.
+// The core's first folder for its rule sets, kept for the run.
 struct RuleSetDirCache
 {
-    bool asked = false;
     std::optional<QString> answer;
 };
 
@@ -27,16 +26,16 @@ using RuleSetDirectoryState::ruleSetDirCache;
 QCoro::Task<std::optional<QString>> RuleSetDirectory::ask(KorrinChannel *channel)
 {
     RuleSetDirCache &cache = ruleSetDirCache();
-    if (cache.asked) {
+    if (cache.answer) {
         std::optional<QString> known = cache.answer;
         co_return known;
     }
+    // "None" is not kept: a core that starts after the client names its
+    // folder on a later preparation.
     KorrinChannel *core = channel ? channel : KorrinChannel::instance();
     std::optional<QString> answer = co_await core->getRuleSetDir();
-    if (!cache.asked) {
+    if (!cache.answer && answer)
         cache.answer = answer;
-        cache.asked = true;
-    }
     co_return answer;
 }
 

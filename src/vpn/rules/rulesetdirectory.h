@@ -9,8 +9,8 @@
 class KorrinChannel;
 
 // The core's rule-set folder, as the core names it once per run: the first
-// answer, also none, holds from then on; calls made before it arrives each
-// ask.
+// folder it names holds from then on; until then (no answer, or "none") every
+// call asks again.
 class RuleSetDirectory
 {
 public:

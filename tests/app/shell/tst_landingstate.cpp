@@ -5,6 +5,8 @@
 #include "fakeclock.h"
 #include "landingstate.h"
 
+#include <QQuickItem>
+#include <QQuickWindow>
 #include <QTest>
 
 using namespace std::chrono_literals;
@@ -25,6 +27,7 @@ class ScriptedChecks final : public LandingChecks
 {
 public:
     bool korrin = true;
+    bool korrinReachable = true;
     bool api = true;
     bool settings = true;
     bool restored = false;
@@ -37,6 +40,7 @@ public:
 
     bool hasKorrinProvider() const override { return korrin; }
     QCoro::Task<bool> readKorrinState() override { co_return true; }
+    bool isKorrinReachable() const override { return korrinReachable; }
     bool hasApiProvider() const override { return api; }
     bool hasRestoredSession() const override { return restored; }
     bool isApiUnavailable() const override { return unavailable; }
@@ -113,6 +117,9 @@ private slots:
         QTest::newRow("first run")
             << "first" << 650 << QStringList{"app", "simulation", "account", "privacy"}
             << QStringList{"startup@0", "auth@100", "guest@150", "shop@450"};
+        QTest::newRow("no core answers: the engine is not ready")
+            << "nocore" << 650 << QStringList{"app", "account", "privacy"}
+            << QStringList{"startup@0", "auth@100", "guest@150", "shop@450"};
         QTest::newRow("hung backend") << "hung" << 8000 << QStringList{"app", "simulation"}
                                       << QStringList{"startup@0"};
         QTest::newRow("start-up fine, account calls hang")
@@ -146,6 +153,8 @@ private slots:
         checks.settingsLoad = {200, true};
         if (setup == u"noapi") {
             checks.api = false;
+        } else if (setup == u"nocore") {
+            checks.korrinReachable = false;
         } else if (setup.startsWith(u"returning")) {
             checks.restored = true;
             checks.cachedMembership = true;
@@ -187,10 +196,36 @@ private slots:
         QCOMPARE(leftAt, leavesAt);
         QCOMPARE(readyThen, readyAtLeave);
         QCOMPARE(callsThen, callsAtLeave);
+        QCOMPARE(state.engineUnreachable(), setup == u"nocore");
 
         // The fade's end takes the user on.
         state.fadeFinished();
         QCOMPARE(router.location(), QStringLiteral("/dashboard"));
+    }
+
+    // Frames swapped on the render thread arrive queued: several can wait
+    // in the queue when the first one is handled. The stages start once.
+    void queuedFramesStartTheStagesOnce()
+    {
+        FakeClock clock;
+        ScriptedChecks checks;
+        checks.startup = {100, true};
+        checks.auth = {50, true};
+        checks.guest = {300, true};
+        checks.shop = {200, true};
+        QQuickWindow window;
+        QQuickItem item(window.contentItem());
+        LandingState state;
+        state.setChecks(&checks);
+        bool leaving = false;
+        connect(&state, &LandingState::leavingChanged, &state, [&] { leaving = true; });
+        state.startAfterFirstFrame(&item);
+        state.startAfterFirstFrame(&item);
+        for (int frame = 0; frame < 3; ++frame)
+            emit window.frameSwapped();
+        runUntil(clock, [&] { return leaving; }, 60s);
+        runUntil(clock, [] { return false; }, 20s);
+        QCOMPARE(checks.calls, (QStringList{"startup@0", "auth@100", "guest@150", "shop@450"}));
     }
 
     // A start-up run over its limit: the screen leaves at 8 s; when the run ends
@@ -242,5 +277,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestLandingState)
+QTEST_MAIN(TestLandingState)
 #include "tst_landingstate.moc"

@@ -84,6 +84,23 @@ Window { width: 420; height: 700; visible: true
         QVERIFY(settle([&] { return !gate.showing(); }));
     }
 
+    // Frames queued before the gate's one-shot connection went away still
+    // arrive: only the first opens the dialog.
+    void queuedFramesOpenOneDialog()
+    {
+        SessionExpiryGate gate;
+        gate.setNavigator(m_navigator);
+        QSignalSpy opened(&gate, &SessionExpiryGate::dialogOpened);
+        gate.onSessionExpired();
+        for (int frame = 0; frame < 3; ++frame)
+            emit m_window->frameSwapped();
+        QVERIFY(settle([&] { return opened.size() > 0; }));
+        settleQuiet(std::chrono::milliseconds(50));
+        QCOMPARE(opened.size(), 1);
+        QMetaObject::invokeMethod(opened.constFirst().constFirst().value<QObject *>(), "close");
+        QVERIFY(settle([&] { return !gate.showing(); }));
+    }
+
     void actions_data()
     {
         QTest::addColumn<bool>("storedConfig");

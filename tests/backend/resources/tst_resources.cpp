@@ -438,9 +438,9 @@ private slots:
 
     // ---- retries and paths ----------------------------------------------------
 
-    // A registration that timed out may have gone through: it is not sent
-    // again, while a sign-in is.
-    void registrationIsNeverRetried()
+    // A registration or a sign-in that timed out may have gone through (an
+    // account, a device registered at sign-in): neither is sent again.
+    void accountCreatingCallsAreNeverRetried()
     {
         FakeClock clock;
         PeerFault hang;
@@ -450,18 +450,22 @@ private slots:
         AuthApi auth(*client);
         auto reg = launchTask(auth.registerAccount(kDevice, std::nullopt, QStringLiteral("dave"), QStringLiteral("SECRET-pw-4"),
                                                std::nullopt, std::nullopt));
+        auto guest = launchTask(auth.registerGuest(kDevice));
         auto login = launchTask(auth.login(kDevice, password(), email(), std::nullopt));
-        QTRY_COMPARE(peer->count(QStringLiteral("POST /auth/register")), 1);
+        QTRY_COMPARE(peer->count(QStringLiteral("POST /auth/register")), 2);
         QTRY_COMPARE(peer->count(QStringLiteral("POST /auth/login")), 1);
+        settle();
         clock.advance(30s);
-        QTRY_VERIFY(reg->has_value());
-        QCOMPARE((*reg)->code, 408);
-        QCOMPARE((*reg)->message, QStringLiteral("Request timeout"));
-        clock.advance(2s);
-        QTRY_COMPARE(peer->count(QStringLiteral("POST /auth/login")), 2);
+        QTRY_VERIFY(reg->has_value() && guest->has_value() && login->has_value());
+        for (const auto *r : {&*reg, &*guest}) {
+            QCOMPARE((*r)->code, 408);
+            QCOMPARE((*r)->message, QStringLiteral("Request timeout"));
+        }
+        QCOMPARE((*login)->code, 408);
         clock.advance(120s);
         settle();
-        QCOMPARE(peer->count(QStringLiteral("POST /auth/register")), 1);
+        QCOMPARE(peer->count(QStringLiteral("POST /auth/register")), 2);
+        QCOMPARE(peer->count(QStringLiteral("POST /auth/login")), 1);
     }
 
     void idsStayOnePathSegment_data()

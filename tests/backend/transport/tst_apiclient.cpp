@@ -426,6 +426,43 @@ private slots:
         QCOMPARE(QStringLiteral("Network error: ") + failure->detail.value_or(QString()), (*r)->message);
     }
 
+    // A call sent at most once (it creates an account or a device) is
+    // neither re-sent on a fresh connection nor retried once its body may
+    // have reached the server: the server may have acted on it.
+    void sentAtMostOnceAfterItsBodyLeft_data()
+    {
+        QTest::addColumn<bool>("hang");
+        QTest::addColumn<int>("code");
+        QTest::newRow("connection reset after the request") << false << -1;
+        QTest::newRow("no answer to the request") << true << 408;
+    }
+
+    void sentAtMostOnceAfterItsBodyLeft()
+    {
+        QFETCH(bool, hang);
+        QFETCH(int, code);
+        FakeClock clock;
+        peer->setFault(QStringLiteral("POST /echo"), hang ? PeerFault::hanging() : PeerFault::reset());
+        RequestOptions o;
+        o.sentAtMostOnce = true;
+        o.body = Json{{"name", "x"}};
+        auto r = launchTask(client->request<Json>(QStringLiteral("/echo"), {}, QStringLiteral("POST"), o));
+        QTRY_COMPARE(peer->count(QStringLiteral("POST /echo")), 1);
+        if (hang) {
+            settle();
+            clock.advance(30000ms);
+        }
+        QTRY_VERIFY(r->has_value());
+        QVERIFY2((*r)->code == code, qPrintable((*r)->message));
+        for (int delay = 2000; delay <= 6000; delay += 2000) {
+            QTRY_COMPARE(PooledHttpClient::inFlightEverywhere(), 0);
+            settle();
+            clock.advance(std::chrono::milliseconds(delay) + 30000ms);
+        }
+        settle();
+        QCOMPARE(peer->count(QStringLiteral("POST /echo")), 1);
+    }
+
     // A quick call has 8 s attempts and one retry; once its entry was
     // abandoned on this endpoint, the next quick call has none.
     void quickCallBudget()
@@ -463,21 +500,30 @@ private slots:
     // Every attempt has its own 10 s to get its connection set up, also a
     // retry that would wait behind a connection that never gets there: four
     // attempts of 10 s and 12 s of delays.
+    // A call sent at most once is retried the same way: nothing left.
     void everyAttemptHasItsConnectionLimit_data()
     {
         QTest::addColumn<bool>("blackHole");
-        QTest::newRow("stalled handshake") << false;
-        QTest::newRow("black hole") << true;
+        QTest::addColumn<bool>("sentAtMostOnce");
+        QTest::newRow("stalled handshake") << false << false;
+        QTest::newRow("black hole") << true << false;
+        QTest::newRow("stalled handshake, a call sent at most once") << false << true;
     }
 
     void everyAttemptHasItsConnectionLimit()
     {
         QFETCH(bool, blackHole);
+        QFETCH(bool, sentAtMostOnce);
         FakeClock clock;
         peer->setHostRule(QStringLiteral("api.lumvaren.test"),
                           blackHole ? PeerHostRule::BlackHole : PeerHostRule::StallHandshake);
         const auto start = clock.monotonicNow();
-        auto r = launchTask(client->request<Json>(QStringLiteral("/ping")));
+        RequestOptions o;
+        o.sentAtMostOnce = sentAtMostOnce;
+        if (sentAtMostOnce)
+            o.body = Json{{"name", "x"}};
+        auto r = launchTask(client->request<Json>(sentAtMostOnce ? QStringLiteral("/echo") : QStringLiteral("/ping"), {},
+                                                  sentAtMostOnce ? QStringLiteral("POST") : QStringLiteral("GET"), o));
         for (int i = 0; i < 4; ++i) {
             QTRY_COMPARE(PooledHttpClient::inFlightEverywhere(), 1);
             settle();

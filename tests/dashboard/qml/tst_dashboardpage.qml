@@ -190,6 +190,15 @@ TestCase {
         compare(list.itemAtIndex(0).textFormat, Text.PlainText)
         compare(findChild(win.page, "dashboard-log-count").text, AppLocalizations.logEntries(5))
         grabImage(win.contentItem).save(TestDashboard.screenshotDir + "/dashboard-390-guest-logs.png")
+
+        // A press inside the open panel is the panel's: the card stays open;
+        // its header still closes it.
+        mouseClick(findChild(win.page, "dashboard-log-panel"))
+        mouseClick(findChild(win.page, "dashboard-log-count"))
+        wait(50)
+        verify(card.expanded)
+        mouseClick(card, card.width / 2, 20)
+        tryCompare(card, "expanded", false)
     }
 
     // The sheet switches the mode and closes; the control names the mode.
@@ -203,6 +212,10 @@ TestCase {
         tryVerify(function() { return sheet.opened })
         const smart = findChild(sheet.contentItem, "route-mode-smart")
         const global = findChild(sheet.contentItem, "route-mode-global")
+        // Only as tall as its content: the two options sit one above the other.
+        tryVerify(function() { return sheet.height > 0 && sheet.height < win.height * 0.5 }, 1000, "sheet height " + sheet.height)
+        const gap = global.mapToItem(null, 0, 0).y - (smart.mapToItem(null, 0, 0).y + smart.height)
+        verify(gap >= 0 && gap < 24, "gap " + gap)
         verify(smart.selected)
         verify(!global.selected)
         mouseClick(global)

@@ -274,11 +274,25 @@ void BackendPeer::onEncrypted(QSslSocket *socket)
     auto *c = new Connection;
     c->id = ++m_connections;
     c->socket = socket;
+    m_open.insert(c);
     connect(socket, &QSslSocket::readyRead, this, [this, c] { onReadable(c); });
     connect(socket, &QSslSocket::disconnected, socket, &QObject::deleteLater);
-    connect(socket, &QObject::destroyed, this, [c] { delete c; });
+    connect(socket, &QObject::destroyed, this, [this, c] {
+        m_open.remove(c);
+        delete c;
+    });
     if (socket->bytesAvailable())
         onReadable(c);
+}
+
+int BackendPeer::answersHeld() const
+{
+    int held = 0;
+    for (const Connection *c : m_open) {
+        if (c->waiting && c->socket && c->socket->state() == QAbstractSocket::ConnectedState)
+            ++held;
+    }
+    return held;
 }
 
 void BackendPeer::onReadable(Connection *c)

@@ -9,6 +9,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -93,6 +94,10 @@ public:
     int count(const QString &key) const;
     // TLS connections accepted so far.
     quint64 connectionCount() const { return m_connections; }
+    // Open connections whose answer the peer holds back on purpose (a
+    // delay, drip, hang or stall of a fault): a test's fake clock must move
+    // for those, and may wait for every other request on its way.
+    int answersHeld() const;
     // "host:port" of every CONNECT, blocked ones included.
     QStringList proxiedTargets() const;
     // "METHOD url" of plain HTTP requests the proxy refused.
@@ -131,6 +136,7 @@ private:
     QHash<QString, PeerFaultScript> m_scripts;
     QList<PeerRequest> m_requests;
     quint64 m_connections = 0;
+    QSet<Connection *> m_open;
     QFile *m_recordFile = nullptr;
     QString m_error;
 };

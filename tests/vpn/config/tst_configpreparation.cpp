@@ -73,7 +73,7 @@ class TestConfigPreparation : public QObject
     template<typename T>
     std::optional<T> run(QCoro::Task<T> task)
     {
-        return runToCompletion(*clock, std::move(task), {.realQuiet = 100ms});
+        return runToCompletion(*clock, std::move(task), m_peers.driveOptions());
     }
 
     void useScenario(const char *text)
@@ -172,7 +172,7 @@ private slots:
         const std::optional<bool> accepted = run(KorrinChannel::instance()->startKorrin(prepared));
         QVERIFY(accepted.value_or(false));
         QVERIFY(driveFakeClock(*clock, [&] { return core->status() == QLatin1String("STARTED"); },
-                               {.realQuiet = 100ms}));
+                               m_peers.driveOptions()));
         QCOMPARE(core->lastConfig().value_or(QString()), QString::fromUtf8(*ConfigText::toJsonText(prepared)));
     }
 
@@ -255,7 +255,7 @@ private slots:
         TaskWatch<int> first(ConfigHelper::refreshRuleSets());
         QVERIFY(!first.done());
         QCOMPARE(run(ConfigHelper::refreshRuleSets()), 0);
-        QVERIFY(runToCompletion(*clock, first, {.realQuiet = 100ms}));
+        QVERIFY(runToCompletion(*clock, first, m_peers.driveOptions()));
         QCOMPARE(first.value().value_or(-1), 1);
         QCOMPARE(readAll(rulesDir() + "/slow.srs"), QByteArray("SRS\x01slow", 8));
         QCOMPARE(peer->requests().size(), 2);

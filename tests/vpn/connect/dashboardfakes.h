@@ -19,6 +19,7 @@ public:
 
     bool api = true;
     bool authenticated = true;
+    BackendTrouble backend = BackendTrouble::none;
     bool membership = true;
     bool expired = false;
     bool guest = false;
@@ -47,6 +48,7 @@ public:
 
     bool hasApi() const override { return api; }
     bool isAuthenticated() const override { return authenticated; }
+    BackendTrouble backendTrouble() const override { return backend; }
     bool isMembership() const override { return membership; }
     bool isExpired() const override { return expired; }
     bool isGuest() const override { return guest; }

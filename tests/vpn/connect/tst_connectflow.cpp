@@ -134,6 +134,13 @@ private slots:
         QTest::newRow("no account state") << "noapi" << t->serviceUnavailable() << error << "" << 0 << 0 << 0;
         QTest::newRow("not signed in") << "guestless" << t->loginToContinue() << warning
                                        << "/profile?showLoginGuide=true" << 0 << 0 << 0;
+        // Without a backend signing in cannot help: what is wrong is said, and the page stays.
+        QTest::newRow("not signed in, no network for the backend")
+            << "guestless nobackendnetwork" << t->noNetworkConnection() << error << "" << 0 << 0 << 0;
+        QTest::newRow("not signed in, the backend does not answer")
+            << "guestless backendunreachable" << t->unableToConnectServer() << error << "" << 0 << 0 << 0;
+        QTest::newRow("signed in: a past backend failure does not matter")
+            << "backendunreachable" << "" << "" << "" << 1 << 1 << 0;
         QTest::newRow("no membership, expired: no refresh")
             << "lapsed" << t->activateMembershipRequired() << warning << "/shop" << 0 << 0 << 0;
         QTest::newRow("still expired after the refresh")
@@ -174,6 +181,10 @@ private slots:
             m_tunnel->setStatus(QStringLiteral("STARTED"));
         m_account->api = !s.contains(QLatin1String("noapi"));
         m_account->authenticated = !s.contains(QLatin1String("guestless"));
+        if (s.contains(QLatin1String("nobackendnetwork")))
+            m_account->backend = DashboardAccount::BackendTrouble::noNetwork;
+        if (s.contains(QLatin1String("backendunreachable")))
+            m_account->backend = DashboardAccount::BackendTrouble::unreachable;
         if (s.contains(QLatin1String("lapsed"))) {
             m_account->membership = false;
             m_account->expired = true;

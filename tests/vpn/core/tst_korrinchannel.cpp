@@ -1,10 +1,13 @@
 #include "configtext.h"
 #include "corechannelcase.h"
+#include "coresocket.h"
 #include "logcapture.h"
 #include "taskrunner.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QLocalServer>
+#include <QLocalSocket>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -243,20 +246,25 @@ private slots:
         QVERIFY(listen("{}"));
         makeChannel();
         QSignalSpy statuses(m_channel.get(), &KorrinChannel::statusReceived);
+        QSignalSpy lost(m_channel.get(), &KorrinChannel::coreLost);
+        QSignalSpy returned(m_channel.get(), &KorrinChannel::coreReturned);
         QVERIFY(waitListening());
         m_core->endStream();
         QVERIFY(settle([&] { return !m_channel->isListening(); }));
+        QCOMPARE(lost.size(), 1); // what it said last may no longer hold
         advance(2s);
         QCOMPARE(m_channel->listenRequests(), 1);
         QCOMPARE(run(m_channel->checkKorrinPermission()), true);
         QVERIFY(waitListening());
         QCOMPARE(m_channel->listenRequests(), 2);
+        QCOMPARE(returned.size(), 1);
         m_core->setStatus(QStringLiteral("STARTED"));
         QVERIFY(settle([&] { return statuses.size() == 1; }));
     }
 
     // The core drops the connection: the calls waiting on it get their
-    // fallbacks, and the channel listens again 300 ms later.
+    // fallbacks, the loss is told, and the channel listens again 300 ms
+    // later, every time: the count of tries starts again after each success.
     void droppedConnectionIsResumed()
     {
         QVERIFY(listen(R"({"methods":{"stopKorrin":{"hang":true}}})"));
@@ -275,21 +283,118 @@ private slots:
         QCOMPARE(times.at(1) - times.at(0), 300ms);
         m_core->setStatus(QStringLiteral("STOPPED"));
         QVERIFY(settle([&] { return statuses.size() == 1; }));
+
+        QSignalSpy lost(m_channel.get(), &KorrinChannel::coreLost);
+        QSignalSpy returned(m_channel.get(), &KorrinChannel::coreReturned);
+        for (int drop = 1; drop <= KorrinChannel::kMaxResubscriptions + 2; ++drop) {
+            m_core->disconnectClients();
+            QVERIFY(settle([&] { return lost.size() == drop; }));
+            advance(300ms);
+            QVERIFY2(waitListening(), qPrintable(QStringLiteral("drop %1").arg(drop)));
+            QCOMPARE(returned.size(), drop);
+        }
     }
 
-    // The core comes up after the client: the tries end after three seconds,
-    // and the first call that reaches the core brings the status back.
+    // The pace of the tries to reach a core that does not answer.
+    void reconnectPace()
+    {
+        const int expected[] = {300, 600, 1200, 2400, 4800, 5000, 5000};
+        for (int attempt = 1; attempt <= 7; ++attempt)
+            QCOMPARE(KorrinChannel::reconnectDelay(attempt), std::chrono::milliseconds(expected[attempt - 1]));
+        QCOMPARE(KorrinChannel::reconnectDelay(1000), KorrinChannel::kMaxReconnectDelay);
+    }
+
+    // The core goes away (it is a process of its own) and comes back on
+    // the same socket later: the channel keeps trying at its pace without
+    // any call, listens again as soon as it answers, and says so.
+    void coreThatEndsAndComesBack()
+    {
+        QVERIFY(listen("{}"));
+        makeChannel();
+        QSignalSpy lost(m_channel.get(), &KorrinChannel::coreLost);
+        QSignalSpy returned(m_channel.get(), &KorrinChannel::coreReturned);
+        QSignalSpy statuses(m_channel.get(), &KorrinChannel::statusReceived);
+        QVERIFY(waitListening());
+        QVERIFY(m_channel->isCoreReachable());
+
+        m_core->close();
+        m_core->disconnectClients();
+        QVERIFY(settle([&] { return lost.size() == 1; }));
+        advance(31s); // 0.3 + 0.6 + 1.2 + 2.4 + 4.8 + 5 + 5 + 5 + 5 s: nine tries
+        QCOMPARE(m_channel->listenRequests(), 1 + 9);
+        QVERIFY(!m_channel->isCoreReachable());
+        QCOMPARE(returned.size(), 0);
+
+        m_core = std::make_unique<CoreStandIn>();
+        QVERIFY(listen("{}"));
+        advance(KorrinChannel::kMaxReconnectDelay);
+        QVERIFY(waitListening());
+        QCOMPARE(returned.size(), 1);
+        QVERIFY(m_channel->isCoreReachable());
+        m_core->setStatus(QStringLiteral("STARTED"));
+        QVERIFY(settle([&] { return statuses.size() == 1; }));
+    }
+
+    // A frame the core begins and never ends would hold every answer behind
+    // it: the connection is dropped when it does not complete within the
+    // call limit, and the channel reaches the core afresh.
+    void halfAFrameDropsTheConnection()
+    {
+        QVERIFY(CoreSocket::prepareDirectory(socketPath()));
+        QLocalServer server;
+        server.setSocketOptions(QLocalServer::UserAccessOption);
+        QVERIFY(server.listen(socketPath()));
+        QList<QLocalSocket *> clients;
+        connect(&server, &QLocalServer::newConnection, this, [&] {
+            QLocalSocket *client = server.nextPendingConnection();
+            clients << client;
+            auto decoder = std::make_shared<CoreWire::FrameDecoder>();
+            connect(client, &QLocalSocket::readyRead, client, [client, decoder] {
+                decoder->feed(client->readAll());
+                while (auto call = decoder->next()) {
+                    // The listen call is taken; every later answer stops halfway.
+                    if (call->method == QLatin1String("listen")) {
+                        client->write(CoreWire::encode(CoreWire::Message::result(call->id, Json(true))));
+                        continue;
+                    }
+                    const QByteArray frame = CoreWire::encode(CoreWire::Message::result(call->id, Json("STARTED")));
+                    client->write(frame.left(frame.size() - 3));
+                }
+            });
+        });
+        makeChannel();
+        QSignalSpy lost(m_channel.get(), &KorrinChannel::coreLost);
+        QVERIFY(settle([&] { return m_channel->isListening(); }));
+        TaskWatch<QString> status(m_channel->getKorrinStatus());
+        QVERIFY(settle([&] { return !clients.isEmpty() && clients.first()->bytesToWrite() == 0; }));
+        settleQuiet(20ms);
+        m_clock->advance(KorrinChannel::kCallTimeLimit - 1ms);
+        settleQuiet(20ms);
+        QCOMPARE(lost.size(), 0);
+        m_clock->advance(1ms);
+        QVERIFY(settle([&] { return lost.size() == 1 && status.done(); }));
+        QCOMPARE(status.value(), QStringLiteral("STOPPED"));
+        advance(300ms);
+        QVERIFY(settle([&] { return clients.size() == 2 && m_channel->isListening(); }));
+    }
+
+    // The core comes up after the client: the tries go on at their pace,
+    // and a call that reaches the core meanwhile listens at once.
     void coreThatComesLater()
     {
         makeChannel();
+        QSignalSpy returned(m_channel.get(), &KorrinChannel::coreReturned);
         advance(5s);
-        QCOMPARE(m_channel->listenRequests(), 11);
+        QCOMPARE(m_channel->listenRequests(), 5); // at 0, 0.3, 0.9, 2.1 and 4.5 s
         QVERIFY(!m_channel->isListening());
         QCOMPARE(run(m_channel->isUACEnabled()), true); // still no core
+        QVERIFY(!m_channel->isCoreReachable());
 
         QVERIFY(listen("{}"));
         QCOMPARE(run(m_channel->isUACEnabled()), false);
+        QVERIFY(m_channel->isCoreReachable());
         QVERIFY(waitListening());
+        QCOMPARE(returned.size(), 1);
         QSignalSpy statuses(m_channel.get(), &KorrinChannel::statusReceived);
         m_core->setStatus(QStringLiteral("STARTED"));
         QVERIFY(settle([&] { return statuses.size() == 1; }));

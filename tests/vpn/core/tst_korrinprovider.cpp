@@ -370,6 +370,71 @@ private slots:
         QCOMPARE(m_provider->status(), QStringLiteral("STARTED"));
     }
 
+    // The core is a process of its own that can end: when it goes, during
+    // a start or while connected, the provider leaves busy and reads the
+    // status again at once (no core: "STOPPED"), without waiting for any
+    // watchdog; when it comes back (stopped) the loss is over and one
+    // toggle connects.
+    void coreEndsAndComesBack_data()
+    {
+        QTest::addColumn<QByteArray>("scenario");
+        QTest::addColumn<QString>("before");
+        QTest::newRow("while connected") << QByteArray("{}") << QStringLiteral("STARTED");
+        QTest::newRow("during a start") << QByteArray(R"({"start":{"delayMs":60000}})") << QStringLiteral("STARTING");
+    }
+
+    void coreEndsAndComesBack()
+    {
+        QFETCH(QByteArray, scenario);
+        QFETCH(QString, before);
+        QVERIFY(start(scenario));
+        m_provider->toggle(m_page.get(), carriedConfig());
+        QVERIFY(settle([&] { return m_provider->status() == QLatin1String("STARTING"); }));
+        if (before == QLatin1String("STARTED")) {
+            advance(300ms);
+            QVERIFY(settle([&] { return m_provider->status() == before; }));
+        }
+        QVERIFY(m_provider->serviceReachable());
+        QVERIFY(!m_provider->serviceLost());
+
+        m_core->close(); // the clock stands still from here
+        QVERIFY(settle([&] { return m_provider->status() == QLatin1String("STOPPED"); }));
+        QVERIFY(!m_provider->isBusy());
+        QVERIFY(m_provider->canToggle());
+        QVERIFY(m_provider->serviceLost());
+        QVERIFY(!m_provider->serviceReachable());
+        QVERIFY(!m_provider->connectedAt());
+        QCOMPARE(m_provider->stateText(), AppLocalizations::instance()->disconnected());
+
+        m_core = std::make_unique<CoreStandIn>();
+        QVERIFY(listen("{}")); // stopped
+        const int reads = calls("getKorrinStatus");
+        advance(KorrinChannel::kMaxReconnectDelay);
+        QVERIFY(settle([&] { return !m_provider->serviceLost() && calls("getKorrinStatus") > reads; }));
+        idle();
+        QVERIFY(m_provider->serviceReachable());
+        QCOMPARE(m_provider->status(), QStringLiteral("STOPPED"));
+        QVERIFY(connectTunnel());
+        QCOMPARE(calls("startKorrin"), 1);
+        QVERIFY(shownMessage().isEmpty());
+    }
+
+    // With no core at all a start says the service cannot be reached, not
+    // that a permission is missing.
+    void noCoreSaysTheServiceCannotBeReached()
+    {
+        m_channel = std::make_unique<KorrinChannel>(socketPath());
+        m_provider = std::make_unique<KorrinProvider>(m_channel.get());
+        connect(m_provider.get(), &KorrinProvider::errorRaised, this,
+                [](const QString &message, QObject *context) { KorrinMessenger::instance()->showError(message, context); });
+        idle();
+        QVERIFY(!m_provider->serviceReachable());
+        m_provider->toggle(m_page.get(), carriedConfig());
+        QVERIFY(settle([&] { return !m_provider->isBusy(); }));
+        QCOMPARE(shownMessage(), AppLocalizations::instance()->serviceUnreachable());
+        QCOMPARE(m_provider->status(), QStringLiteral("STOPPED"));
+    }
+
     void stopPath()
     {
         QVERIFY(start("{}"));

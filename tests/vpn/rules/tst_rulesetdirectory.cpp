@@ -24,11 +24,14 @@ private slots:
 
     void cleanup() { tearDownChannelCase(); }
 
-    // The rule-set folder is asked until the first answer, then never again,
-    // even when that answer was none.
-    void ruleSetDirIsAskedOnce()
+    // The rule-set folder is asked until the core names one, then never
+    // again; an answer of none is asked again next time (a core that starts
+    // after the client).
+    void ruleSetDirIsAskedUntilNamed()
     {
-        QVERIFY(listen(R"({"methods":{"getRuleSetDir":{"value":null,"delayMs":100}}})"));
+        QVERIFY(listen(R"({"methods":{"getRuleSetDir":[{"value":null,"delayMs":100},{"value":null,"delayMs":100},
+                                                       {"value":null},{"value":"/var/lib/korrin/rules"},
+                                                       {"value":"/elsewhere"}]}})"));
         m_channel = std::make_unique<KorrinChannel>(socketPath());
         QVERIFY(waitListening());
         TaskWatch<std::optional<QString>> first(RuleSetDirectory::ask(m_channel.get()));
@@ -39,7 +42,13 @@ private slots:
         QVERIFY(!first.value()->has_value());
         const auto third = run(RuleSetDirectory::ask(m_channel.get()));
         QVERIFY(third && !third->has_value());
-        QCOMPARE(m_core->calledMethods().count(QStringLiteral("getRuleSetDir")), 2);
+        QCOMPARE(m_core->calledMethods().count(QStringLiteral("getRuleSetDir")), 3);
+        for (int i = 0; i < 2; ++i) {
+            const auto named = run(RuleSetDirectory::ask(m_channel.get()));
+            QVERIFY(named && named->has_value());
+            QCOMPARE(**named, QStringLiteral("/var/lib/korrin/rules"));
+        }
+        QCOMPARE(m_core->calledMethods().count(QStringLiteral("getRuleSetDir")), 4);
     }
 };
 

@@ -64,7 +64,7 @@ class TestRuleSets : public QObject
 
     std::optional<int> download(const RuleSetUrlMap &urls)
     {
-        return runToCompletion(*clock, RuleSetDownload::run(urls), {.realQuiet = 100ms});
+        return runToCompletion(*clock, RuleSetDownload::run(urls), m_peers.driveOptions());
     }
 
     std::optional<Json> rewrite(const Json &document)

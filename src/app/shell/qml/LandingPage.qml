@@ -185,17 +185,19 @@ Item {
                                     id: check
                                     required property string modelData
                                     readonly property bool isReady: landing.ready.indexOf(modelData) >= 0
+                                    readonly property bool failed: modelData === "simulation" && landing.engineUnreachable
                                     objectName: "landing-check-" + modelData
                                     width: 44
                                     height: 44
                                     radius: 22
                                     color: isReady ? "#2EBD6B" : "transparent"
-                                    border.width: isReady ? 0 : 1.5
-                                    border.color: "#66FFFFFF"
+                                    border.width: isReady ? 0 : failed ? 2 : 1.5
+                                    border.color: failed ? "#FF8A80" : "#66FFFFFF"
                                     Behavior on color { ColorAnimation { duration: 220; easing.type: Easing.OutCubic } }
                                     Accessible.role: Accessible.Indicator
                                     Accessible.name: page.checkLabel(modelData)
-                                    Accessible.description: isReady ? "ready" : "waiting"
+                                    Accessible.description: isReady ? "ready" : failed ? AppLocalizations.serviceUnreachable
+                                                                                       : "waiting"
                                     AppIcon {
                                         anchors.centerIn: parent
                                         glyph: page.checkIcons[check.modelData]
@@ -206,6 +208,18 @@ Item {
                                 }
                             }
                         }
+                    }
+                    Text {
+                        objectName: "landing-engine-problem"
+                        Layout.fillWidth: true
+                        visible: landing.engineUnreachable
+                        text: AppLocalizations.serviceUnreachable
+                        textFormat: Text.PlainText
+                        wrapMode: Text.Wrap
+                        horizontalAlignment: Text.AlignHCenter
+                        color: "#FFCDD2"
+                        font.pixelSize: 14
+                        font.weight: Font.DemiBold
                     }
                     Text {
                         objectName: "landing-version"

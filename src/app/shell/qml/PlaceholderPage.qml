@@ -5,8 +5,9 @@ import Lumvaren.Ui
 import Lumvaren.L10n
 import Lumvaren.Shell
 
-// A page whose screen is not built yet: its title from the catalogue, the
-// flags its route gave it, and a way back when there is a page below.
+// A page whose screen is not built yet: its title from the catalogue and a
+// way back when there is a page below. (The flags its route gave it are the
+// screen's to use, never shown as they are.)
 Rectangle {
     id: page
     property var entry: ({})
@@ -35,18 +36,6 @@ Rectangle {
             color: AppTheme.onSurface
             font.pixelSize: 26
             font.weight: Font.Bold
-        }
-        Repeater {
-            model: Object.keys(page.params)
-            Text {
-                required property string modelData
-                Layout.fillWidth: true
-                text: modelData + ": " + page.params[modelData]
-                textFormat: Text.PlainText
-                horizontalAlignment: Text.AlignHCenter
-                color: AppTheme.onSurfaceVariant
-                font.pixelSize: 13
-            }
         }
     }
     BackCircleButton {

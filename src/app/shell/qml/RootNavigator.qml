@@ -55,6 +55,21 @@ StackView {
         view.replace(null, componentFor(stack[0]), { entry: stack[0] })
     }
 
+    // Escape and Alt+Left go back from a pushed page (never from a tab's
+    // root page). Keys that a focused control or an open popup takes never
+    // get here.
+    readonly property bool canGoBack: AppRouter.stack.length > 1
+    focus: true
+    Keys.onPressed: function(event) {
+        const back = (event.key === Qt.Key_Escape && event.modifiers === Qt.NoModifier)
+                  || (event.key === Qt.Key_Left && event.modifiers === Qt.AltModifier)
+                  || event.key === Qt.Key_Back
+        if (back && view.canGoBack) {
+            event.accepted = true
+            AppRouter.pop()
+        }
+    }
+
     Component.onCompleted: {
         const stack = AppRouter.stack
         enterKind = "none"

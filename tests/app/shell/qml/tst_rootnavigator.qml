@@ -59,6 +59,28 @@ TestCase {
         compare(AppRouter.location, "/shop")
     }
 
+    function textsUnder(item, out) {
+        if (item.text !== undefined && item.visible)
+            out.push(String(item.text))
+        for (let i = 0; i < item.children.length; ++i)
+            textsUnder(item.children[i], out)
+        return out
+    }
+
+    // A route's flags are the screen's to use: the placeholder never shows
+    // them as they are.
+    function test_placeholderKeepsItsFlags() {
+        AppRouter.go("/profile?showLoginGuide=true")
+        const w = createTemporaryObject(navigatorWindow, testCase)
+        verify(waitForRendering(w.navigator))
+        tryCompare(w.navigator, "busy", false, 1000)
+        const page = findChild(w.navigator.currentItem, "page-profile")
+        verify(page)
+        const texts = textsUnder(page, [])
+        verify(texts.length > 0)
+        verify(!texts.some(t => t.indexOf("showLoginGuide") >= 0), texts.join(" | "))
+    }
+
     // A guarded page without a signed-in user is never built.
     function test_guardedPageEndsOnLogin() {
         AppRouter.go("/dashboard")

@@ -1,0 +1,179 @@
+#pragma once
+
+#include "appstart.h"
+#include "approuter.h"
+#include "json.h"
+#include "korrinmessenger.h"
+#include "peerprocesses.h"
+
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <algorithm>
+#include <memory>
+
+// The whole app in the test's process against the two local peers, as
+// ./scripts/run starts it, and what a test needs to look at its window and
+// use it by keyboard and mouse. One app start per process: its services
+// live once per process.
+class WholeAppCase
+{
+protected:
+    QTemporaryDir m_dir;
+    std::unique_ptr<PeerProcesses> m_peers;
+    std::unique_ptr<QQmlApplicationEngine> m_engine;
+    QStringList m_messages; // every in-app message shown, in order
+
+    bool startPeers(const PeerProcesses::Options &options = {})
+    {
+        if (!m_dir.isValid())
+            return false;
+        m_peers = std::make_unique<PeerProcesses>(m_dir.path());
+        QString why;
+        if (!m_peers->start(options, &why)) {
+            qWarning().noquote() << why;
+            return false;
+        }
+        // The app reads these when it starts, as from ./scripts/run.
+        qputenv("LUMVAREN_SETTINGS", m_peers->settingsFile().toUtf8());
+        qputenv("XDG_RUNTIME_DIR", m_dir.path().toUtf8());
+        qputenv("XDG_CONFIG_HOME", m_dir.filePath(QStringLiteral("config")).toUtf8());
+        return true;
+    }
+
+    // Starts the app; true once its window is there.
+    bool startApp()
+    {
+        AppStart::setUpApplication();
+        if (!AppStart::prepare())
+            return false;
+        m_engine = std::make_unique<QQmlApplicationEngine>();
+        if (!AppStart::loadWindow(*m_engine) || !window())
+            return false;
+        QObject::connect(KorrinMessenger::instance(), &KorrinMessenger::currentChanged, window(), [this] {
+            KorrinMessenger *messenger = KorrinMessenger::instance();
+            if (messenger->isVisible() && (m_messages.isEmpty() || m_messages.constLast() != messenger->message()))
+                m_messages << messenger->message();
+        });
+        return true;
+    }
+
+    void stopApp()
+    {
+        AppStart::finish();
+        m_engine.reset();
+        m_peers.reset();
+    }
+
+    QQuickWindow *window() const
+    {
+        return m_engine && !m_engine->rootObjects().isEmpty()
+                   ? qobject_cast<QQuickWindow *>(m_engine->rootObjects().constFirst())
+                   : nullptr;
+    }
+
+    // Pages live in the navigator's item tree, not always among its QObject
+    // children: the search walks the visible items.
+    static QQuickItem *findIn(QQuickItem *item, const QString &name)
+    {
+        if (!item || !item->isVisible())
+            return nullptr;
+        if (item->objectName() == name)
+            return item;
+        const QList<QQuickItem *> children = item->childItems();
+        for (QQuickItem *child : children) {
+            if (QQuickItem *found = findIn(child, name))
+                return found;
+        }
+        return nullptr;
+    }
+
+    // In the window, or in an open popup (sheets and dialogs live in the
+    // window's overlay, which is part of the same tree).
+    QQuickItem *find(const char *name) const
+    {
+        QQuickWindow *w = window();
+        return w ? findIn(w->contentItem(), QString::fromLatin1(name)) : nullptr;
+    }
+
+    QString textOf(const char *name) const
+    {
+        QQuickItem *item = find(name);
+        return item ? item->property("text").toString() : QString();
+    }
+
+    QString orbLabel() const
+    {
+        QQuickItem *orb = find("connection-orb");
+        return orb ? orb->property("label").toString() : QString();
+    }
+
+    bool orbEnabled() const
+    {
+        QQuickItem *button = find("connection-orb-button");
+        return button && button->isEnabled();
+    }
+
+    // The item that has the keyboard, and whether `ancestor` holds it.
+    QQuickItem *focused() const { return window() ? window()->activeFocusItem() : nullptr; }
+    static bool holds(QQuickItem *ancestor, QQuickItem *item)
+    {
+        for (; item; item = item->parentItem()) {
+            if (item == ancestor)
+                return true;
+        }
+        return false;
+    }
+
+    // The kit's focus ring of a control, shown: a FocusRing among the items
+    // of its background.
+    static bool showsFocusRing(QQuickItem *control)
+    {
+        auto *background = control ? control->property("background").value<QQuickItem *>() : nullptr;
+        if (!background)
+            return false;
+        const QList<QQuickItem *> items = background->findChildren<QQuickItem *>();
+        return std::any_of(items.cbegin(), items.cend(), [](QQuickItem *item) {
+            return QString::fromLatin1(item->metaObject()->className()).startsWith(QLatin1String("FocusRing"))
+                   && item->isVisible();
+        });
+    }
+
+    // Tab until `name` has the keyboard (at most `presses` times).
+    bool tabTo(const char *name, int presses = 30)
+    {
+        QQuickItem *target = find(name);
+        for (int i = 0; target && !target->hasActiveFocus() && i < presses; ++i)
+            QTest::keyClick(window(), Qt::Key_Tab);
+        return target && target->hasActiveFocus();
+    }
+
+    // The orb pressed from the keyboard, as a keyboard-only user does.
+    bool pressOrbByKeyboard()
+    {
+        if (!QTest::qWaitFor([&] { return orbEnabled(); }, 20000) || !tabTo("connection-orb-button"))
+            return false;
+        QTest::keyClick(window(), Qt::Key_Space);
+        return true;
+    }
+
+    int registrations() const
+    {
+        const QList<Json> requests = m_peers->recordedRequests();
+        return int(std::count_if(requests.cbegin(), requests.cend(), [](const Json &r) {
+            return r.value("path", std::string()) == "/v1/auth/register";
+        }));
+    }
+
+    // The window as it is now, for the eye: <build>/tests/app/<name>.png.
+    void shoot(const QString &name) const
+    {
+        QTest::qWait(300); // let the page's own animations end
+        const QImage shot = window()->grabWindow();
+        if (!shot.isNull())
+            shot.save(name + QStringLiteral(".png"));
+    }
+};
