@@ -23,7 +23,6 @@ AbstractButton {
     contentItem: Text {
         text: link.text
         textFormat: Text.PlainText
-        wrapMode: Text.Wrap
         color: AppTheme.primary
         font.pixelSize: ResponsiveLayout.scaledFont(link.fontSize)
         font.weight: Font.DemiBold

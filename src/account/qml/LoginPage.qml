@@ -15,7 +15,7 @@ Rectangle {
 
     property var entry: ({})
     readonly property alias screen: login
-    readonly property real formPadding: ResponsiveLayout.centeredFormPadding()
+    readonly property real formPadding: ResponsiveLayout.centeredFormPadding().left
 
     color: AppTheme.surface
 
@@ -121,7 +121,7 @@ Rectangle {
                         objectName: "login-submit"
                         visible: login.hasApi
                         label: AppLocalizations.signIn
-                        icon: AppIcons.signIn
+                        glyph: AppIcons.signIn
                         isLoading: login.isLoading
                         onActivated: login.pressLogin()
                     }

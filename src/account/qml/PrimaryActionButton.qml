@@ -12,7 +12,7 @@ Button {
 
     property string label
     property bool isLoading: false
-    property var icon: null
+    property var glyph: null
     property real buttonHeight: 56
     signal activated()
 
@@ -22,7 +22,6 @@ Button {
     focusPolicy: Qt.StrongFocus
     Accessible.name: label
     Accessible.role: Accessible.Button
-    Accessible.busy: isLoading
 
     function press() {
         if (isLoading)
@@ -62,8 +61,8 @@ Button {
             visible: !button.isLoading
             spacing: ResponsiveLayout.scaled(8)
             AppIcon {
-                visible: button.icon !== null
-                glyph: button.icon || AppIcons.info
+                visible: button.glyph !== null
+                glyph: button.glyph || AppIcons.info
                 color: AppTheme.onPrimary
                 size: ResponsiveLayout.scaledIcon(18)
             }

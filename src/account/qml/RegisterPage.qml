@@ -14,7 +14,7 @@ Rectangle {
 
     property var entry: ({})
     readonly property alias screen: reg
-    readonly property real formPadding: ResponsiveLayout.centeredFormPadding()
+    readonly property real formPadding: ResponsiveLayout.centeredFormPadding().left
     readonly property bool emailMode: reg.signupMode === "email"
 
     color: AppTheme.surface
@@ -30,6 +30,7 @@ Rectangle {
 
     Flickable {
         id: scroller
+        objectName: "register-scroll"
         anchors.fill: parent
         contentWidth: width
         contentHeight: content.implicitHeight + ResponsiveLayout.scaled(96)
@@ -204,7 +205,8 @@ Rectangle {
                         checked: reg.firstConsentChecked
                         onToggled: function(on) { reg.firstConsentChecked = on }
                         Text {
-                            Layout.fillWidth: true
+                            width: parent ? parent.width : 0
+                            topPadding: ResponsiveLayout.scaled(10)
                             text: AppLocalizations.ageConfirmation
                             textFormat: Text.PlainText
                             wrapMode: Text.Wrap
@@ -217,7 +219,8 @@ Rectangle {
                         checked: reg.legalConsentChecked
                         onToggled: function(on) { reg.legalConsentChecked = on }
                         Flow {
-                            Layout.fillWidth: true
+                            width: parent ? parent.width : 0
+                            topPadding: ResponsiveLayout.scaled(6)
                             spacing: ResponsiveLayout.scaled(4)
                             Text {
                                 text: AppLocalizations.consentLead
@@ -388,6 +391,7 @@ Rectangle {
         property bool selected: false
         signal activated()
         Layout.fillWidth: true
+        Layout.preferredWidth: 1
         implicitHeight: ResponsiveLayout.scaled(48)
         focusPolicy: Qt.StrongFocus
         checkable: false
@@ -447,9 +451,11 @@ Rectangle {
                 consent.toggled(checked)
             }
         }
-        RowLayout {
+        Item {
             id: holder
             Layout.fillWidth: true
+            Layout.alignment: Qt.AlignTop
+            implicitHeight: childrenRect.height
         }
     }
 }

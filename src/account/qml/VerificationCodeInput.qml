@@ -12,7 +12,7 @@ Item {
 
     property color activeColor: AppTheme.primary
     property bool hasError: false
-    readonly property alias boxes: state
+    readonly property alias boxes: boxState
     signal submitted()
 
     readonly property real boxWidth: ResponsiveLayout.scaled(42)
@@ -34,7 +34,7 @@ Item {
     }
 
     CodeInputBoxes {
-        id: state
+        id: boxState
         onFocusRequested: function(box) { root.focusBox(box) }
     }
 
@@ -59,27 +59,27 @@ Item {
                 activeFocusOnTab: true
                 Accessible.role: Accessible.EditableText
                 Accessible.name: (index + 1) + " / 6"
-                Accessible.description: state.digits[index]
-                onActiveFocusChanged: if (activeFocus) state.setFocusIndex(index)
+                Accessible.description: (boxState.digits || [])[index] || ""
+                onActiveFocusChanged: if (activeFocus) boxState.setFocusIndex(index)
 
                 Keys.onPressed: function(event) {
                     if (event.matches(StandardKey.Paste)) {
-                        state.pasteFromClipboard(index)
+                        boxState.pasteFromClipboard(index)
                         event.accepted = true
                     } else if (event.key === Qt.Key_Backspace || event.key === Qt.Key_Delete) {
-                        state.erase(index)
+                        boxState.erase(index)
                         event.accepted = true
                     } else if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter) {
-                        if (state.code.length === 6)
+                        if (boxState.code.length === 6)
                             root.submitted()
                         else
-                            state.submit(index)
+                            boxState.submit(index)
                         event.accepted = true
                     } else if (event.key === Qt.Key_Left || event.key === Qt.Key_Right) {
                         root.focusBox(index + (event.key === Qt.Key_Left ? -1 : 1))
                         event.accepted = true
                     } else if (event.text.length > 0 && !(event.modifiers & (Qt.ControlModifier | Qt.AltModifier))) {
-                        state.input(index, event.text)
+                        boxState.input(index, event.text)
                         event.accepted = true
                     }
                 }
@@ -96,7 +96,7 @@ Item {
                     TapHandler { onTapped: box.forceActiveFocus(Qt.MouseFocusReason) }
                     Text {
                         anchors.centerIn: parent
-                        text: state.digits[box.index]
+                        text: (boxState.digits || [])[box.index] || ""
                         textFormat: Text.PlainText
                         color: AppTheme.onSurface
                         font.pixelSize: ResponsiveLayout.scaledFont(22) * Math.min(ResponsiveLayout.textScale, 1.3)
