@@ -5,7 +5,47 @@
 #include "clienterror.h"
 #include "logcategories.h"
 
-ProfileScreen::ProfileScreen(QObject *parent) : QObject(parent) {}
+ProfileScreen::ProfileScreen(QObject *parent) : QObject(parent), m_env(AccountEnvironment::app())
+{
+    if (m_env.api)
+        connect(m_env.api->account(), &AccountState::changed, this, &ProfileScreen::accountChanged);
+}
+
+bool ProfileScreen::isRegistered() const
+{
+    return m_env.api && m_env.api->account()->isAuthenticated() && !m_env.api->account()->isGuest();
+}
+
+QString ProfileScreen::displayName() const
+{
+    return m_env.api && m_env.api->account()->isAuthenticated() ? m_env.api->account()->displayName() : QString();
+}
+
+bool ProfileScreen::isLoading() const
+{
+    return m_loggingOut;
+}
+
+void ProfileScreen::logout()
+{
+    if (!m_env.api || m_loggingOut)
+        return;
+    m_loggingOut = true;
+    emit accountChanged();
+    [](QPointer<ProfileScreen> self, QPointer<ApiProvider> api) -> QCoro::Task<> {
+        auto out = api->logout(false);
+        co_await std::move(out);
+        if (!self)
+            co_return;
+        self->m_loggingOut = false;
+        emit self->accountChanged();
+    }(this, m_env.api);
+}
+
+void ProfileScreen::openLogin()
+{
+    m_env.pushPage(QStringLiteral("/login"));
+}
 
 QCoro::Task<std::optional<QString>> ProfileScreen::loadLegalDocument(ApiProvider *api, LegalDocumentDialog::Kind kind)
 {

@@ -25,7 +25,17 @@ Rectangle {
         codeInput: codeInput.boxes
     }
     Component.onDestruction: login.dispose()
-    Component.onCompleted: identifierField.focusInput()
+    function focusFirstField() {
+        if (login.isResetMode)
+            (login.resetStep === 1 ? codeInput.focusBox(0) : resetEmailField.focusInput())
+        else
+            identifierField.focusInput()
+    }
+    // The first field takes the keyboard when the page comes up, and
+    // whenever the navigator hands the focus to the page itself.
+    Component.onCompleted: focusFirstField()
+    StackView.onActivated: focusFirstField()
+    onActiveFocusChanged: if (activeFocus) focusFirstField()
 
     Connections {
         target: login

@@ -26,7 +26,17 @@ Rectangle {
         fromPurchase: page.entry && page.entry.params ? page.entry.params.fromPurchase === true : false
     }
     Component.onDestruction: reg.dispose()
-    Component.onCompleted: (page.emailMode ? emailField : usernameField).focusInput()
+    function focusFirstField() {
+        if (reg.showCodeStep)
+            codeInput.focusBox(0)
+        else
+            (page.emailMode ? emailField : usernameField).focusInput()
+    }
+    // The first field takes the keyboard when the page comes up, and
+    // whenever the navigator hands the focus to the page itself.
+    Component.onCompleted: focusFirstField()
+    StackView.onActivated: focusFirstField()
+    onActiveFocusChanged: if (activeFocus) focusFirstField()
 
     Flickable {
         id: scroller
