@@ -452,10 +452,29 @@ Rectangle {
         Layout.fillWidth: true
         spacing: ResponsiveLayout.scaled(8)
         CheckBox {
+            id: box
             objectName: consent.objectName + "-box"
             Layout.alignment: Qt.AlignTop
             checked: consent.checked
             focusPolicy: Qt.StrongFocus
+            indicator: Rectangle {
+                x: box.leftPadding
+                y: (box.height - height) / 2
+                implicitWidth: ResponsiveLayout.scaled(22)
+                implicitHeight: implicitWidth
+                radius: ResponsiveLayout.scaledRadius(6)
+                color: box.checked ? AppTheme.primary : "transparent"
+                border.width: box.checked ? 0 : 2
+                border.color: AppTheme.alpha(AppTheme.onSurface, 0.45)
+                AppIcon {
+                    anchors.centerIn: parent
+                    visible: box.checked
+                    glyph: AppIcons.check
+                    color: AppTheme.onPrimary
+                    size: ResponsiveLayout.scaledIcon(13)
+                }
+                FocusRing { visible: box.visualFocus }
+            }
             onClicked: {
                 Haptics.tap()
                 consent.toggled(checked)
