@@ -1,5 +1,6 @@
 #include "appstart.h"
 
+#include "accountenvironment.h"
 #include "apiservice.h"
 #include "appicons.h"
 #include "approot.h"
@@ -114,6 +115,15 @@ bool prepare()
     DashboardScreen::setAppAccount(new ProviderDashboardAccount(root->apiProvider(), root->settingsProvider(), root));
     DashboardScreen::setAppNavigator([](const QString &path) { AppRouter::instance()->go(path); });
     DashboardScreen::setAppPageOpener([](const QString &path) { AppRouter::instance()->push(path); });
+    // The account screens reach the holders and the router the same way.
+    AccountEnvironment account;
+    account.api = root->apiProvider();
+    account.settings = root->settingsProvider();
+    account.go = [](const QString &path) { AppRouter::instance()->go(path); };
+    account.push = [](const QString &path) { AppRouter::instance()->push(path); };
+    account.pop = [](const QVariant &) { return AppRouter::instance()->pop(); };
+    account.canPop = [] { return AppRouter::instance()->canPop(); };
+    AccountEnvironment::setApp(std::move(account));
     service.setSessionExpiredHandler([] { SessionExpiryGate::reportExpired(); });
 
     return true;

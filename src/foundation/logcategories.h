@@ -17,3 +17,4 @@ Q_DECLARE_LOGGING_CATEGORY(lcL10n)            // "lumvaren.l10n": catalogues and
 Q_DECLARE_LOGGING_CATEGORY(lcSession)         // "lumvaren.session": the session and its stores
 Q_DECLARE_LOGGING_CATEGORY(lcVpn)             // "lumvaren.vpn": the core, configuration, rules, nodes
 Q_DECLARE_LOGGING_CATEGORY(lcUi)              // "lumvaren.ui": the UI kit
+Q_DECLARE_LOGGING_CATEGORY(lcAccount)         // "lumvaren.account": the account screens

@@ -97,6 +97,8 @@ public:
     // The server list: data is the servers in JSON form.
     QCoro::Task<ResultMap> getServers();
     QCoro::Task<ResultMap> getProducts();
+    // The user agreement and privacy policy: data {"legals": [the document]}.
+    QCoro::Task<ResultMap> getLegalDocuments();
     // Signed in: the user's bonuses; otherwise the public ones.
     QCoro::Task<ResultMap> getBonuses();
     QCoro::Task<ResultMap> claimBonus(QString name);

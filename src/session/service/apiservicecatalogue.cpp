@@ -76,6 +76,26 @@ QCoro::Task<ResultMap> ApiService::getServers()
     co_return withStatus(ResultMap::of(500, QStringLiteral("Failed to get servers: ") + error), "error");
 }
 
+// The legal documents: GET "/public/legal" yields one document, answered as
+// {"legals": [it]}.
+QCoro::Task<ResultMap> ApiService::getLegalDocuments()
+{
+    ensureInitialized();
+    QString error;
+    try {
+        PublicApi api(m_client);
+        const ApiResponse<LegalDocument> r = co_await api.getLegal();
+        if (r.code == 0 && r.data)
+            co_return ResultMap::of(0, QStringLiteral("Legal documents retrieved"),
+                                    Json{{"legals", Json::array({r.data->toJson()})}});
+        co_return ResultMap::of(r.code != 0 ? r.code : 500,
+                                r.message.isEmpty() ? QStringLiteral("Failed to get legal documents") : r.message);
+    } catch (const std::exception &e) {
+        error = ClientError::describe(e);
+    }
+    co_return ResultMap::of(500, QStringLiteral("Failed to get legal documents: ") + error);
+}
+
 QCoro::Task<ResultMap> ApiService::getProducts()
 {
     ensureInitialized();

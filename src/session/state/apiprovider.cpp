@@ -18,6 +18,7 @@ ApiProvider::ApiProvider(ApiService &service, QObject *parent)
     m_membership = new MembershipState(m_context, this);
     m_shop = new ShopState(m_context, *m_membership, this);
     m_servers = new ServersState(m_context, *m_account, *m_membership, this);
+    m_legal = new LegalState(m_context, this);
 
     connect(&m_service, &ApiService::userEvent, this, [this](const Json &user) {
         // The balance follows the user map only when the map carries one.
@@ -50,6 +51,7 @@ void ApiProvider::notifyAll()
     m_membership->notify();
     m_shop->notify();
     m_servers->notify();
+    m_legal->notify();
 }
 
 void ApiProvider::attachSettings(SettingsProvider *settings)
@@ -338,6 +340,7 @@ QCoro::Task<QVariantMap> ApiProvider::deviceForCall()
 
 QCoro::Task<bool> ApiProvider::requestRegistrationCode(QString email, QString password)
 {
+    m_registeredWithoutCode = false;
     auto run = registration(std::move(email), std::move(password), std::nullopt, std::nullopt, std::nullopt, false);
     const bool sent = co_await std::move(run);
     co_return sent;
@@ -397,8 +400,14 @@ QCoro::Task<bool> ApiProvider::registerBody(std::optional<QString> email, QStrin
                                       : QStringLiteral("Failed to send verification code"));
         co_return false;
     }
-    if (!withCode)
-        co_return true;
+    // A server that registers at once answers the code request with a
+    // session: that is a finished registration.
+    const bool signedIn = r.data.has_value() && m_service.isAuthenticated();
+    if (!withCode) {
+        m_registeredWithoutCode = signedIn;
+        if (!signedIn)
+            co_return true;
+    }
     co_await loadAuthenticatedData();
     if (!self)
         co_return true;

@@ -3,6 +3,7 @@
 #include "accountstate.h"
 #include "discoveryfailuremessages.h"
 #include "json.h"
+#include "legalstate.h"
 #include "membershipstate.h"
 #include "resultmap.h"
 #include "serversstate.h"
@@ -47,6 +48,8 @@ class ApiProvider : public QObject
     Q_PROPERTY(ShopState *shop READ shop CONSTANT)
     /// The server list and the chosen zone.
     Q_PROPERTY(ServersState *servers READ servers CONSTANT)
+    /// The user agreement and the privacy policy.
+    Q_PROPERTY(LegalState *legal READ legal CONSTANT)
 public:
     static constexpr std::chrono::milliseconds kTunnelStopPoll{200};
     static constexpr int kTunnelStopChecks = 10;
@@ -58,6 +61,7 @@ public:
     MembershipState *membership() const { return m_membership; }
     ShopState *shop() const { return m_shop; }
     ServersState *servers() const { return m_servers; }
+    LegalState *legal() const { return m_legal; }
     SettingsProvider *settings() const;
 
     // Takes the settings: the device identity, the cached membership and the
@@ -84,8 +88,12 @@ public:
     QCoro::Task<> stopVpnBeforeAuth();
     QCoro::Task<> runStartup();
 
-    // E-mail registration, first step: the server e-mails a code.
+    // E-mail registration, first step: the server e-mails a code, or
+    // registers the account at once (see registeredWithoutCode()).
     QCoro::Task<bool> requestRegistrationCode(QString email, QString password);
+    // The last code request was answered with a session: the account exists
+    // and is signed in, no code step is needed.
+    bool registeredWithoutCode() const { return m_registeredWithoutCode; }
     // E-mail registration with the code, or registration by user name.
     QCoro::Task<bool> registerAccount(std::optional<QString> email, QString password,
                                       std::optional<QString> referrerCode = std::nullopt,
@@ -103,6 +111,9 @@ public:
     QCoro::Task<CodeRequest> requestAccountDeletionCode(QString password);
     QCoro::Task<bool> deleteAccount(QString code, QString password);
     QCoro::Task<bool> deleteUsernameAccount(QString password);
+
+    // The complete legal documents (see LegalState).
+    QCoro::Task<Json> loadLegalDocuments() { return m_legal->loadLegalDocuments(); }
 
 private:
     // Every slice tells its listeners.
@@ -137,6 +148,8 @@ private:
     MembershipState *m_membership = nullptr;
     ShopState *m_shop = nullptr;
     ServersState *m_servers = nullptr;
+    LegalState *m_legal = nullptr;
     bool m_disposed = false;
     bool m_forgettingUser = false;
+    bool m_registeredWithoutCode = false;
 };

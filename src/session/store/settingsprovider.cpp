@@ -382,13 +382,15 @@ std::optional<Json> SettingsProvider::loadCachedLegalDocuments() const
     }
     if (!doc->is_array())
         return std::nullopt;
+    // A damaged element costs only itself: the other documents still serve.
+    Json documents = Json::array();
     for (const Json &e : *doc) {
-        if (!e.is_object()) {
-            qCWarning(lcSession).noquote() << "Failed to load legal documents: an element is not an object";
-            return std::nullopt;
-        }
+        if (e.is_object())
+            documents.push_back(e);
+        else
+            qCWarning(lcSession).noquote() << "Skipping a stored legal document: not an object";
     }
-    return doc;
+    return documents;
 }
 
 QVariant SettingsProvider::serverListVariant() const

@@ -480,7 +480,8 @@ QString BackendData::newSession(const Account &account, const Json &body, const 
 
 QString BackendData::sendCode(QHash<QString, Verification> &pending, const QString &email, const QString &password)
 {
-    const QString code = QStringLiteral("SECRET-code-%1").arg(++m_nextCode);
+    // Six digits, as the e-mailed codes are; a different one every time.
+    const QString code = QString::number(100000 + (++m_nextCode * 271829 + 314159) % 900000);
     pending.insert(email.toLower(), Verification{code, password});
     m_outbox.insert(email.toLower(), code);
     return code;

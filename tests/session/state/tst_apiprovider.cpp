@@ -469,6 +469,89 @@ private slots:
         QCOMPARE(tunnel.toggles, 0);
     }
 
+    // ---- legal documents ---------------------------------------------------
+
+    void legalDocumentsAreFetchedOnceForCallersThatMeet()
+    {
+        endpointFound();
+        clock->advance(ApiClient::kCacheLifetime + 1s); // the prefetch's copy is gone
+        const int before = peer->count(QStringLiteral("GET /public/legal"));
+        QSignalSpy started(provider->legal(), &LegalState::changed);
+        TaskWatch<Json> first(provider->loadLegalDocuments());
+        TaskWatch<Json> second(provider->loadLegalDocuments());
+        QCOMPARE(started.count(), 1); // one synchronisation began
+        QVERIFY(provider->legal()->isLoading());
+        QVERIFY(runToCompletion(*clock, first, kPeerDrive));
+        QVERIFY(runToCompletion(*clock, second, kPeerDrive));
+        QCOMPARE(peer->count(QStringLiteral("GET /public/legal")), before + 1);
+        QCOMPARE(first.value()->size(), 1u);
+        QCOMPARE(JsonText::toQString(*first.value()), JsonText::toQString(*second.value()));
+        QCOMPARE(QString::fromStdString((*first.value())[0]["hash"].get<std::string>()), QStringLiteral("legal-2025-06"));
+        // Cached, and the state shows the list.
+        QCOMPARE(JsonText::toQString(settings->loadCachedLegalDocuments().value_or(Json())), JsonText::toQString(*first.value()));
+        QCOMPARE(int(provider->legal()->documents().size()), 1);
+        QCOMPARE(provider->legal()->documentsVariant().size(), 1);
+        // A later call asks again.
+        run(provider->loadLegalDocuments());
+        QCOMPARE(peer->count(QStringLiteral("GET /public/legal")), before + 2);
+    }
+
+    void legalDocumentsFallBackToTheCache_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<bool>("cached");
+        for (bool cached : {true, false}) {
+            const char *with = cached ? " (cached)" : " (nothing cached)";
+            QTest::newRow(qPrintable(QStringLiteral("blank policy") + with)) << "blank" << cached;
+            QTest::newRow(qPrintable(QStringLiteral("server down") + with)) << "503" << cached;
+            QTest::newRow(qPrintable(QStringLiteral("refused") + with)) << "code" << cached;
+        }
+    }
+
+    void legalDocumentsFallBackToTheCache()
+    {
+        QFETCH(QString, answer);
+        QFETCH(bool, cached);
+        const Json old = Json::array({Json{{"hash", "old"}, {"user_agreement", "Old terms"}, {"privacy_policy", "Old policy"}}});
+        if (cached)
+            QVERIFY(settings->saveLegalDocuments(old));
+        if (answer == u"blank") {
+            Json doc = Json{{"hash", "new"}, {"user_agreement", "New terms"}, {"privacy_policy", " \n\t "}};
+            data->setLegalData(Json{{"legals", Json::array({doc})}});
+        } else if (answer == u"503") {
+            peer->setFault(QStringLiteral("GET /public/legal"), PeerFault::reset());
+        } else {
+            PeerFault refused;
+            refused.code = 403;
+            refused.message = QStringLiteral("Not here");
+            peer->setFault(QStringLiteral("GET /public/legal"), refused);
+        }
+        // Past the life of what the start-up's prefetch brought.
+        endpointFound();
+        clock->advance(ApiClient::kCacheLifetime + 1s);
+        LogCapture log;
+        const Json got = run(provider->loadLegalDocuments());
+        QCOMPARE(JsonText::toQString(got), JsonText::toQString(cached ? old : Json::array()));
+        QVERIFY(log.contains(QStringLiteral("Failed to sync legal documents: ")));
+        // Nothing incomplete was stored; the old cache stays as it was.
+        QCOMPARE(settings->loadCachedLegalDocuments().has_value(), cached);
+        if (cached)
+            QCOMPARE(JsonText::toQString(*settings->loadCachedLegalDocuments()), JsonText::toQString(old));
+    }
+
+    void aDamagedCachedElementCostsOnlyItself()
+    {
+        // The server cannot answer (and the prefetch's copy is past its
+        // life): the cache does.
+        endpointFound();
+        clock->advance(ApiClient::kCacheLifetime + 1s);
+        peer->setFault(QStringLiteral("GET /public/legal"), PeerFault::reset());
+        const Json good{{"hash", "kept"}, {"user_agreement", "Terms"}, {"privacy_policy", "Policy"}};
+        const Json stored = Json::array({"not a document", good, Json{{"user_agreement", 7}, {"privacy_policy", "P"}}});
+        prefs->setString(SettingsProvider::key("legal_documents"), JsonText::toQString(stored));
+        QCOMPARE(JsonText::toQString(run(provider->loadLegalDocuments())), JsonText::toQString(Json::array({good})));
+    }
+
     // ---- account operations ------------------------------------------------
 
     void registrationClaimsTheBonuses_data()
@@ -617,6 +700,28 @@ private slots:
         QCOMPARE(provider->account()->lastErrorText(), QStringLiteral("Invalid credentials"));
         QVERIFY(!provider->account()->isLoading());
         QVERIFY(!provider->account()->isAuthenticated());
+    }
+
+    void aCodeRequestAnsweredWithASessionIsARegistration()
+    {
+        endpointFound();
+        const QString address = QStringLiteral("dora@mail.lumvaren.test");
+        const QString id = data->addAccount(address, std::nullopt, QStringLiteral("SECRET-pw-9"));
+        PeerFault atOnce;
+        atOnce.code = 0;
+        atOnce.message = QStringLiteral("Registered");
+        atOnce.data = Json{{"id", id.toInt()}, {"token", data->issueToken(id).toStdString()}};
+        peer->setFault(QStringLiteral("POST /auth/register"), atOnce);
+        QVERIFY(run(provider->requestRegistrationCode(address, QStringLiteral("SECRET-pw-9"))));
+        QVERIFY(provider->registeredWithoutCode());
+        QVERIFY(provider->account()->isAuthenticated());
+        QCOMPARE(provider->account()->email(), std::optional<QString>(address));
+
+        // The ordinary answer (a code was e-mailed) is no registration.
+        peer->clearFaults();
+        QVERIFY(run(provider->requestRegistrationCode(QStringLiteral("eve@mail.lumvaren.test"), QStringLiteral("SECRET-pw-9"))));
+        QVERIFY(!provider->registeredWithoutCode());
+        QVERIFY(data->codeSentTo(QStringLiteral("eve@mail.lumvaren.test")));
     }
 
     void logoutResetsStateAndClearsUserData()

@@ -336,7 +336,10 @@ private slots:
         QVERIFY(s->loadCachedLegalDocuments()->at(0)["user_agreement"] == "Terms");
         prefs.setString(k("legal_documents"), QStringLiteral("{not json"));
         QVERIFY(!s->loadCachedLegalDocuments());
-        prefs.setString(k("legal_documents"), QStringLiteral("[1]"));
+        // A damaged element costs only itself.
+        prefs.setString(k("legal_documents"), QStringLiteral("[1,{\"hash\":\"h\"}]"));
+        QCOMPARE(JsonText::toQString(s->loadCachedLegalDocuments().value_or(Json())), QStringLiteral("[{\"hash\":\"h\"}]"));
+        prefs.setString(k("legal_documents"), QStringLiteral("{\"hash\":\"h\"}"));
         QVERIFY(!s->loadCachedLegalDocuments());
     }
 

@@ -62,7 +62,8 @@ Item {
     // imports none of them; a page whose module is not in the program shows
     // as a placeholder.
     readonly property var pageSources: ({
-        DashboardPage: "qrc:/Lumvaren/Dashboard/qml/DashboardPage.qml"
+        DashboardPage: "qrc:/Lumvaren/Dashboard/qml/DashboardPage.qml",
+        ProfilePage: "qrc:/Lumvaren/Account/qml/ProfilePage.qml"
     })
 
     Component {

@@ -21,7 +21,9 @@ StackView {
         LandingPage: "LandingPage.qml",
         AppShell: "AppShell.qml",
         RouteErrorPage: "RouteErrorPage.qml",
-        PlaceholderPage: "PlaceholderPage.qml"
+        PlaceholderPage: "PlaceholderPage.qml",
+        LoginPage: "qrc:/Lumvaren/Account/qml/LoginPage.qml",
+        RegisterPage: "qrc:/Lumvaren/Account/qml/RegisterPage.qml"
     })
     property var components: ({})
     function componentFor(entry) {
@@ -31,6 +33,9 @@ StackView {
             component = Qt.createComponent(file)
             components[file] = component
         }
+        // A page whose module is not in the program shows as a placeholder.
+        if (component.status === Component.Error && file !== pageFiles.PlaceholderPage)
+            return componentFor({ page: "PlaceholderPage" })
         return component
     }
 
