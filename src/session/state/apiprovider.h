@@ -4,11 +4,13 @@
 #include "discoveryfailuremessages.h"
 #include "json.h"
 #include "membershipstate.h"
+#include "referralstate.h"
 #include "resultmap.h"
 #include "serversstate.h"
 #include "shopstate.h"
 #include "statecontext.h"
 #include "tunnellink.h"
+#include "walletstate.h"
 
 #include <QObject>
 #include <QString>
@@ -47,6 +49,10 @@ class ApiProvider : public QObject
     Q_PROPERTY(ShopState *shop READ shop CONSTANT)
     /// The server list and the chosen zone.
     Q_PROPERTY(ServersState *servers READ servers CONSTANT)
+    /// The referral programme: rules from the public rule, code, downline, commissions.
+    Q_PROPERTY(ReferralState *referral READ referral CONSTANT)
+    /// The wallet's balances and transactions.
+    Q_PROPERTY(WalletState *wallet READ wallet CONSTANT)
 public:
     static constexpr std::chrono::milliseconds kTunnelStopPoll{200};
     static constexpr int kTunnelStopChecks = 10;
@@ -58,6 +64,8 @@ public:
     MembershipState *membership() const { return m_membership; }
     ShopState *shop() const { return m_shop; }
     ServersState *servers() const { return m_servers; }
+    ReferralState *referral() const { return m_referral; }
+    WalletState *wallet() const { return m_wallet; }
     SettingsProvider *settings() const;
 
     // Takes the settings: the device identity, the cached membership and the
@@ -137,6 +145,8 @@ private:
     MembershipState *m_membership = nullptr;
     ShopState *m_shop = nullptr;
     ServersState *m_servers = nullptr;
+    ReferralState *m_referral = nullptr;
+    WalletState *m_wallet = nullptr;
     bool m_disposed = false;
     bool m_forgettingUser = false;
 };
