@@ -309,6 +309,28 @@ private slots:
         QCOMPARE(c.count("GET /commission"), stats + 1);
     }
 
+    void answerAfterSignOutIsNotKept()
+    {
+        c.signIn();
+        PeerFault late;
+        late.delayMs = 20000;
+        c.peer->setFault(QStringLiteral("GET /affiliate"), late);
+        TaskWatch<ResultMap> read(c.service->getReferralCode());
+        QVERIFY(settle([&] { return c.count("GET /affiliate") == 1; }));
+        c.run(c.provider->logout(true));
+        QVERIFY(!read.done());
+        // The answer waits on the fake clock alone: no hold needed.
+        QVERIFY(driveFakeClock(*c.clock, [&] { return read.done(); }, DriveOptions{.realQuiet = 400ms}));
+        QCOMPARE(read.value()->code, 0);
+        c.peer->clearFaults();
+
+        // Signed in again, with a fresh window: the old session's code is not
+        // answered.
+        c.signIn();
+        c.run(c.service->getReferralCode());
+        QCOMPARE(c.count("GET /affiliate"), 2);
+    }
+
     void rateLimitedReadsKeepWhatIsShown()
     {
         c.signIn();
