@@ -111,6 +111,33 @@ public:
     // map is shared: ApiProvider reads and writes this one.
     void setUserMember(const char *key, Json value);
 
+    // ---- public rule, referral, commission and wallet (apiservicereferral.cpp)
+    // The public rule: the first success of the run is kept and answered from
+    // then on (a running read is joined); its price maps go to ProductHelper.
+    // Data: the rule object.
+    QCoro::Task<ResultMap> getPublicRule();
+    const std::optional<ResultMap> &publicRuleResult() const { return m_publicRuleResult; }
+    // The four referral reads share the five-minute window of the
+    // authenticated data: while it is fresh a read with a kept result answers
+    // from it (the downline only without a depth, the commission reads only
+    // unforced). A rate-limited answer falls back to the kept result.
+    QCoro::Task<ResultMap> getReferralCode();
+    QCoro::Task<ResultMap> getAffiliateData(std::optional<qint64> depth = std::nullopt);
+    QCoro::Task<ResultMap> getCommissionStats(bool force = false);
+    QCoro::Task<ResultMap> getCommissionHistory(bool force = false);
+    // What the state reads them through: a success with data of its own
+    // wording, anything else without data (so a fallback to kept data never
+    // reaches the screens as news).
+    QCoro::Task<ResultMap> fetchReferralCode();
+    QCoro::Task<ResultMap> fetchDownline(qint64 depth);
+    QCoro::Task<ResultMap> getReferralStats();
+    QCoro::Task<ResultMap> fetchCommissionStats(bool force = false);
+    QCoro::Task<ResultMap> fetchCommissionHistory(bool force = false);
+    // The wallet's balances (data: the balance in the form the wallet state
+    // reads) and its transactions.
+    QCoro::Task<ResultMap> getWalletInfo();
+    QCoro::Task<ResultMap> getWalletTransactions();
+
     // ---- state -------------------------------------------------------------
     bool isAuthenticated() const { return m_token.has_value() && m_currentUser.has_value(); }
     const std::optional<QString> &token() const { return m_token; }
@@ -201,6 +228,7 @@ private:
     AuthenticatedData m_authData;
     StartupSequence m_startup;
     std::optional<ResultMap> m_publicRuleResult;
+    Async::SingleFlight<ResultMap> m_publicRuleFlight;
     std::optional<Json> m_restoredUser;
     // The user map held now is the one restored from storage (not replaced).
     bool m_userIsRestored = false;

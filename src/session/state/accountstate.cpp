@@ -20,6 +20,12 @@ void AccountState::setLoading(bool loading)
     notify();
 }
 
+void AccountState::setLoadingKeepingError(bool loading)
+{
+    m_isLoading = loading;
+    notify();
+}
+
 void AccountState::reset()
 {
     m_devices = Json::array();

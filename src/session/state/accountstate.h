@@ -38,6 +38,8 @@ public:
     bool isLoading() const { return m_isLoading; }
     // Sets the general loading flag; a start clears the last error.
     void setLoading(bool loading);
+    // Sets the general loading flag alone; the last error stays.
+    void setLoadingKeepingError(bool loading);
     const std::optional<QString> &lastError() const { return m_lastError; }
     QString lastErrorText() const { return m_lastError.value_or(QString()); }
     // Sets the error text without telling the listeners.

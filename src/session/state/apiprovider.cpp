@@ -19,6 +19,8 @@ ApiProvider::ApiProvider(ApiService &service, QObject *parent)
     m_shop = new ShopState(m_context, *m_membership, this);
     m_servers = new ServersState(m_context, *m_account, *m_membership, this);
     m_legal = new LegalState(m_context, this);
+    m_referral = new ReferralState(m_context, *m_account, this);
+    m_wallet = new WalletState(m_context, *m_account, this);
 
     connect(&m_service, &ApiService::userEvent, this, [this](const Json &user) {
         // The balance follows the user map only when the map carries one.
@@ -52,6 +54,8 @@ void ApiProvider::notifyAll()
     m_shop->notify();
     m_servers->notify();
     m_legal->notify();
+    m_referral->notify();
+    m_wallet->notify();
 }
 
 void ApiProvider::attachSettings(SettingsProvider *settings)
@@ -88,6 +92,8 @@ void ApiProvider::resetState()
     m_shop->reset();
     m_servers->reset();
     m_membership->reset();
+    m_referral->reset();
+    m_wallet->reset();
 }
 
 void ApiProvider::dispose()

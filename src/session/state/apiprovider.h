@@ -5,11 +5,13 @@
 #include "json.h"
 #include "legalstate.h"
 #include "membershipstate.h"
+#include "referralstate.h"
 #include "resultmap.h"
 #include "serversstate.h"
 #include "shopstate.h"
 #include "statecontext.h"
 #include "tunnellink.h"
+#include "walletstate.h"
 
 #include <QObject>
 #include <QString>
@@ -50,6 +52,10 @@ class ApiProvider : public QObject
     Q_PROPERTY(ServersState *servers READ servers CONSTANT)
     /// The user agreement and the privacy policy.
     Q_PROPERTY(LegalState *legal READ legal CONSTANT)
+    /// The referral programme: rules from the public rule, code, downline, commissions.
+    Q_PROPERTY(ReferralState *referral READ referral CONSTANT)
+    /// The wallet's balances and transactions.
+    Q_PROPERTY(WalletState *wallet READ wallet CONSTANT)
 public:
     static constexpr std::chrono::milliseconds kTunnelStopPoll{200};
     static constexpr int kTunnelStopChecks = 10;
@@ -62,6 +68,8 @@ public:
     ShopState *shop() const { return m_shop; }
     ServersState *servers() const { return m_servers; }
     LegalState *legal() const { return m_legal; }
+    ReferralState *referral() const { return m_referral; }
+    WalletState *wallet() const { return m_wallet; }
     SettingsProvider *settings() const;
 
     // Takes the settings: the device identity, the cached membership and the
@@ -149,6 +157,8 @@ private:
     ShopState *m_shop = nullptr;
     ServersState *m_servers = nullptr;
     LegalState *m_legal = nullptr;
+    ReferralState *m_referral = nullptr;
+    WalletState *m_wallet = nullptr;
     bool m_disposed = false;
     bool m_forgettingUser = false;
     bool m_registeredWithoutCode = false;
