@@ -1,5 +1,7 @@
 #include "taskrunner.h"
 
+#include "tls.h"
+
 bool driveFakeClock(FakeClock &clock, const std::function<bool()> &done, const DriveOptions &options)
 {
     const auto end = clock.monotonicNow() + options.fakeLimit;
@@ -14,6 +16,14 @@ bool driveFakeClock(FakeClock &clock, const std::function<bool()> &done, const D
         }
         if (options.holdClock && options.holdClock()) {
             settle([&] { return done() || !options.holdClock(); }, options.realBound);
+            drainEvents();
+            if (done())
+                return true;
+        }
+        // The TLS trust set read on its worker thread is real work on its
+        // way: no time limit may pass before it is there.
+        if (lumvarenTrustReading()) {
+            settle([&] { return done() || !lumvarenTrustReading(); }, options.realBound);
             drainEvents();
             if (done())
                 return true;
