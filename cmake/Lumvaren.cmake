@@ -7,6 +7,9 @@ function(lumvaren_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter)
 endfunction()
 
+# Nothing here has .ui forms.
+set(CMAKE_AUTOUIC OFF)
+
 # Test programs are built with -Og: their own code needs no -O2, and at -O2
 # their coroutines cost most of a cold build's time. The libraries under test
 # keep the build type's flags.
@@ -21,7 +24,8 @@ set(LUMVAREN_TEST_OPTIMIZE $<$<NOT:$<CONFIG:Debug>>:-Og>)
 # precompiled header built under other definitions of a macro it reads, or
 # under other optimisation flags (-Winvalid-pch says so). A test's
 # mocs_compilation.cpp is mostly empty (tests include their own .moc) and
-# skips it: loading the header costs more than such a file.
+# skips it when no header of the test declares a QObject: loading the
+# precompiled header costs more than such a file.
 # With ccache the sources are preprocessed with -fpch-preprocess, and
 # sloppiness=pch_defines,time_macros is set by the launcher (top level).
 option(LUMVAREN_PCH "Reuse one precompiled header of the heavy shared headers" ON)
@@ -57,8 +61,23 @@ function(lumvaren_precompiled target)
   endif()
   if(ARG_TEST)
     target_precompile_headers(${target} REUSE_FROM lumvaren_pch_test)
-    set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/mocs_compilation.cpp
-      PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+    # moc only sees headers listed with the sources or beside them.
+    get_target_property(_sources ${target} SOURCES)
+    set(_mocs_something FALSE)
+    foreach(_source IN LISTS _sources)
+      get_filename_component(_path ${_source} ABSOLUTE)
+      string(REGEX REPLACE "\\.(cpp|cxx|cc)$" ".h" _header ${_path})
+      if(_header MATCHES "\\.h$" AND EXISTS ${_header})
+        file(STRINGS ${_header} _qobject REGEX "Q_OBJECT|Q_GADGET|Q_NAMESPACE" LIMIT_COUNT 1)
+        if(_qobject)
+          set(_mocs_something TRUE)
+        endif()
+      endif()
+    endforeach()
+    if(NOT _mocs_something)
+      set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/mocs_compilation.cpp
+        PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+    endif()
   else()
     target_precompile_headers(${target} REUSE_FROM lumvaren_pch)
   endif()
