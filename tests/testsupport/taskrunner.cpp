@@ -21,12 +21,12 @@ bool driveFakeClock(FakeClock &clock, const std::function<bool()> &done, const D
                 return true;
         }
         // The TLS trust set read on its worker thread is real work on its
-        // way: no time limit may pass before it is there.
+        // way: no time limit may pass before it is there, nor before what
+        // waited for it (a request sent, say) has been looked at again.
         if (lumvarenTrustReading()) {
-            settle([&] { return done() || !lumvarenTrustReading(); }, options.realBound);
-            drainEvents();
-            if (done())
-                return true;
+            if (!settle([&] { return done() || !lumvarenTrustReading(); }, options.realBound))
+                return false;
+            continue;
         }
         const std::optional<std::chrono::milliseconds> next = clock.nextDue();
         if (!next)
