@@ -15,6 +15,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+
 namespace {
 
 const Json &document()
@@ -75,6 +77,26 @@ void BM_PlanAndReorder(benchmark::State &state)
     }
 }
 BENCHMARK(BM_PlanAndReorder)->Unit(benchmark::kMillisecond);
+
+// How the figure grows with the document: 10, 100, 1,000 and 4,800 nodes
+// (countries of up to 80 nodes, one in 24 nodes also directly in "auto").
+void BM_PlanAndReorderGrowth(benchmark::State &state)
+{
+    const int nodes = int(state.range(0));
+    const int countries = std::max(1, (nodes + 79) / 80);
+    const Json doc = NodeFixture::largeConfig(countries, nodes / countries, std::max(1, nodes / 24));
+    const auto verdicts = NodeFixture::verdicts(*buildProbeGraph(doc));
+    for (auto _ : state) {
+        const auto graph = buildProbeGraph(doc);
+        const auto plan = planReorder(QStringLiteral("auto"), locked, 0, *graph, verdicts);
+        auto result = reorderUrlTestMembers(doc, plan, &*graph);
+        benchmark::DoNotOptimize(result);
+    }
+    state.counters["nodes"] = double(buildProbeGraph(doc)->nodes().size());
+    state.counters["us_per_node"] = benchmark::Counter(double(nodes), benchmark::Counter::kIsIterationInvariantRate
+                                                                          | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_PlanAndReorderGrowth)->Arg(10)->Arg(100)->Arg(1000)->Arg(4800)->Unit(benchmark::kMicrosecond);
 
 // The same from the carried text to the carried text.
 void BM_PrepareCarried(benchmark::State &state)

@@ -1,12 +1,21 @@
-// Time from process start to the landing screen's first frame, and peak
-// memory, of the app started against the local peers, beside an empty Qt
-// Quick window built the same way. Each is started several times; the
-// medians are reported with their ratio.
-//   build/bench/bench_startup [runs]
+// Start-up of the app beside two floors built the same way, in one run,
+// paired: each round starts an empty Qt Quick window, a small Qt Quick
+// Controls page (bench_floorpage: the least any real page costs) and the app
+// against the local peers, in a rotating order so all see the same machine.
+// Reported, as medians with their spread (min-max over the rounds):
+// - the landing screen's first frame and peak memory, over the floor page's;
+// - the dashboard's first frame on a first start (a guest account, the
+//   landing's checks), and over the floor page;
+// - the dashboard's first frame on a restored session (the same user's next
+//   start), over the floor page.
+//   build/bench/bench_startup [rounds]
+// LUMVAREN_BENCH_BASELINE_APP=<another build's lumvaren> adds that program's
+// first-start dashboard to every round, for a before/after in one run.
 // LUMVAREN_BENCH_VERBOSE=1 prints each program's output (the app's start-up
-// trace marks); LUMVAREN_BENCH_WRAP runs both under a tool, for example
+// trace marks); LUMVAREN_BENCH_WRAP runs the programs under a tool, for example
 //   LUMVAREN_BENCH_WRAP="perf record -g -o /tmp/app.data" build/bench/bench_startup 1
-// (the figures are then the tool's, not the program's).
+// (the figures are then the tool's, not the program's). A restored session
+// needs a credential store: run under scripts/with-credential-store.
 #include "peerprocesses.h"
 
 #include <QCoreApplication>
@@ -17,6 +26,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
+#include <iterator>
 
 namespace {
 
@@ -92,10 +103,41 @@ Sample runOnce(const QString &program, const QProcessEnvironment &env, const QBy
     return s;
 }
 
-double median(QList<double> v)
+struct Spread
 {
+    double median = -1, min = -1, max = -1;
+};
+
+Spread spreadOf(QList<double> v)
+{
+    Spread s;
+    if (v.isEmpty())
+        return s;
     std::sort(v.begin(), v.end());
-    return v.isEmpty() ? -1 : v.at(v.size() / 2);
+    const qsizetype n = v.size();
+    s.median = n % 2 ? v.at(n / 2) : (v.at(n / 2 - 1) + v.at(n / 2)) / 2;
+    s.min = v.constFirst();
+    s.max = v.constLast();
+    return s;
+}
+
+void report(const char *what, const QList<double> &values, const char *unit, double scale = 1)
+{
+    const Spread s = spreadOf(values);
+    std::printf("  %-44s %8.*f %s  (%.*f-%.*f)\n", what, scale == 1 ? 0 : 1, s.median / scale, unit,
+                scale == 1 ? 0 : 1, s.min / scale, scale == 1 ? 0 : 1, s.max / scale);
+}
+
+void reportRatio(const char *what, const QList<double> &ratios)
+{
+    const Spread s = spreadOf(ratios);
+    std::printf("  %-44s %8.2fx    (%.2f-%.2f)\n", what, s.median, s.min, s.max);
+}
+
+double loadAverage()
+{
+    QFile f(QStringLiteral("/proc/loadavg"));
+    return f.open(QIODevice::ReadOnly) ? f.readAll().split(' ').constFirst().toDouble() : -1;
 }
 
 } // namespace
@@ -103,7 +145,7 @@ double median(QList<double> v)
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
-    const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 7;
+    const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 11;
     QTemporaryDir dir;
     PeerProcesses peers(dir.path());
     QString why;
@@ -116,26 +158,85 @@ int main(int argc, char *argv[])
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     env.insert(QStringLiteral("LUMVAREN_SETTINGS"), peers.settingsFile());
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.path());
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.path() + QStringLiteral("/config"));
+    const QString baseline = qEnvironmentVariable("LUMVAREN_BENCH_BASELINE_APP");
 
-    QList<double> appMs, appKiB, bareMs, bareKiB;
-    for (int i = 0; i < runs; ++i) {
-        // Alternate, so both see the same machine load.
-        const Sample bare = runOnce(QStringLiteral(LUMVAREN_BARE_BINARY), env, "first frame");
-        const Sample shell = runOnce(QStringLiteral(LUMVAREN_APP_BINARY), env, "landing first frame");
-        if (bare.ms < 0 || shell.ms < 0) {
-            std::fprintf(stderr, "a run did not reach its first frame\n");
-            return 1;
+    // Each app start gets preferences of its own; a restored session reuses
+    // those of the first start just before it.
+    int configs = 0;
+    const auto freshConfig = [&] {
+        QProcessEnvironment e = env;
+        e.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config-%1").arg(++configs)));
+        return e;
+    };
+
+    QList<double> bareMs, bareKiB, floorMs, floorKiB, landingMs, landingKiB, dashMs, restoredMs, baselineMs;
+    QList<double> landingOverFloor, landingMemOverFloor, dashOverFloor, restoredOverFloor, baselineMinusDash;
+    const double loadBefore = loadAverage();
+    for (int round = 0; round < rounds; ++round) {
+        Sample bare, floorPage, landing, dash, restored, before;
+        QProcessEnvironment dashEnv;
+        const std::function<bool()> steps[] = {
+            [&] { return (bare = runOnce(QStringLiteral(LUMVAREN_BARE_BINARY), env, "first frame")).ms >= 0; },
+            [&] { return (floorPage = runOnce(QStringLiteral(LUMVAREN_FLOOR_BINARY), env, "first frame")).ms >= 0; },
+            [&] {
+                return (landing = runOnce(QStringLiteral(LUMVAREN_APP_BINARY), freshConfig(), "landing first frame")).ms >= 0;
+            },
+            [&] {
+                // The first start, then the same user's next start.
+                dashEnv = freshConfig();
+                if ((dash = runOnce(QStringLiteral(LUMVAREN_APP_BINARY), dashEnv, "dashboard first frame")).ms < 0)
+                    return false;
+                return (restored = runOnce(QStringLiteral(LUMVAREN_APP_BINARY), dashEnv, "dashboard first frame")).ms >= 0;
+            },
+            [&] {
+                return baseline.isEmpty() || (before = runOnce(baseline, freshConfig(), "dashboard first frame")).ms >= 0;
+            },
+        };
+        constexpr int kSteps = int(std::size(steps));
+        for (int i = 0; i < kSteps; ++i) {
+            if (!steps[(i + round) % kSteps]()) {
+                std::fprintf(stderr, "round %d: a program did not reach its mark (step %d)\n", round + 1,
+                             (i + round) % kSteps);
+                return 1;
+            }
         }
         bareMs << bare.ms;
         bareKiB << bare.peakKiB;
-        appMs << shell.ms;
-        appKiB << shell.peakKiB;
+        floorMs << floorPage.ms;
+        floorKiB << floorPage.peakKiB;
+        landingMs << landing.ms;
+        landingKiB << landing.peakKiB;
+        dashMs << dash.ms;
+        restoredMs << restored.ms;
+        landingOverFloor << landing.ms / floorPage.ms;
+        landingMemOverFloor << landing.peakKiB / floorPage.peakKiB;
+        dashOverFloor << dash.ms / floorPage.ms;
+        restoredOverFloor << restored.ms / floorPage.ms;
+        if (!baseline.isEmpty()) {
+            baselineMs << before.ms;
+            baselineMinusDash << before.ms - dash.ms;
+        }
     }
-    const double tApp = median(appMs), tBare = median(bareMs), mApp = median(appKiB), mBare = median(bareKiB);
-    std::printf("runs: %d (medians)\n", runs);
-    std::printf("landing first frame: %.0f ms   bare window: %.0f ms   ratio %.2f\n", tApp, tBare, tApp / tBare);
-    std::printf("peak memory:         %.1f MiB  bare window: %.1f MiB  ratio %.2f\n", mApp / 1024, mBare / 1024,
-                mApp / mBare);
+    std::printf("rounds: %d, paired; medians (min-max); load average %.2f before, %.2f after\n", rounds, loadBefore,
+                loadAverage());
+    std::printf("first frame\n");
+    report("empty window", bareMs, "ms");
+    report("floor page", floorMs, "ms");
+    report("landing", landingMs, "ms");
+    report("dashboard, first start", dashMs, "ms");
+    report("dashboard, restored session", restoredMs, "ms");
+    if (!baseline.isEmpty()) {
+        report("dashboard, first start, baseline build", baselineMs, "ms");
+        report("  baseline minus this build (per round)", baselineMinusDash, "ms");
+    }
+    std::printf("peak memory at first frame\n");
+    report("empty window", bareKiB, "MiB", 1024);
+    report("floor page", floorKiB, "MiB", 1024);
+    report("landing", landingKiB, "MiB", 1024);
+    std::printf("ratios to the floor page (per round)\n");
+    reportRatio("landing first frame", landingOverFloor);
+    reportRatio("landing peak memory", landingMemOverFloor);
+    reportRatio("dashboard first frame, first start", dashOverFloor);
+    reportRatio("dashboard first frame, restored session", restoredOverFloor);
     return 0;
 }

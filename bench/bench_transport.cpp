@@ -1,7 +1,13 @@
 // The request pipeline against a bare QNetworkAccessManager GET to the same
 // local backend over verified TLS, and an answer served from the response
-// cache. Goals: the pipeline within 10 % of the bare request; a cache hit
-// under 50 microseconds. Also the process's peak memory while a 50 MB answer
+// cache. Goals: the pipeline within 10 % of the bare request, in wall and CPU
+// time, both warm; a cache hit under 50 microseconds.
+// BM_PipelineOverBare is the goal's figure: after an untimed warm-up request
+// of each (the trust set, the proxy's CONNECT and the TLS handshake are paid
+// there), the two loops take turns, round after round, and the ratio of each
+// round is reported as a median with its spread. BM_BareGet and
+// BM_PipelineGet, warmed the same way, report each loop on its own, with
+// repetitions (median, min and max). Also the process's peak memory while a 50 MB answer
 // is turned down, above what the local backend (in this process) needs to
 // send it, beside a client that reads the body whole.
 #include "apiclient.h"
@@ -19,6 +25,10 @@
 #include <QNetworkReply>
 
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
 
 #include <sys/resource.h>
 
@@ -45,39 +55,172 @@ T runToEnd(QCoro::Task<T> task)
     return std::move(*out);
 }
 
+// One bare GET of /ping with the pipeline's TLS configuration and headers.
+void bareGet(QNetworkAccessManager &nam)
+{
+    QNetworkRequest r{QUrl(base() + QStringLiteral("/ping"))};
+    r.setSslConfiguration(lumvarenSslConfiguration());
+    r.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+    r.setRawHeader("Content-Type", "application/json");
+    r.setRawHeader("Accept", "application/json");
+    QNetworkReply *reply = nam.get(r);
+    QEventLoop loop;
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    loop.exec();
+    const QByteArray body = reply->readAll();
+    const auto json = JsonText::parse(body);
+    benchmark::DoNotOptimize(json);
+    reply->deleteLater();
+}
+
+bool pipelineGet(ApiClient &client)
+{
+    auto r = runToEnd(client.request<Json>(QStringLiteral("/ping")));
+    return r.code == 0;
+}
+
+QNetworkAccessManager *bareClient()
+{
+    auto *nam = new QNetworkAccessManager;
+    nam->setProxy(lumvarenProxy());
+    return nam;
+}
+
+ApiClient *pipelineClient()
+{
+    auto *client = new ApiClient(NetworkManager::instance());
+    client->setToken(QStringLiteral("token"));
+    return client;
+}
+
 void BM_BareGet(benchmark::State &state)
 {
-    QNetworkAccessManager nam;
-    nam.setProxy(lumvarenProxy());
-    for (auto _ : state) {
-        QNetworkRequest r{QUrl(base() + QStringLiteral("/ping"))};
-        r.setSslConfiguration(lumvarenSslConfiguration());
-        r.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
-        r.setRawHeader("Content-Type", "application/json");
-        r.setRawHeader("Accept", "application/json");
-        QNetworkReply *reply = nam.get(r);
-        QEventLoop loop;
-        QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-        loop.exec();
-        const QByteArray body = reply->readAll();
-        const auto json = JsonText::parse(body);
-        benchmark::DoNotOptimize(json);
-        reply->deleteLater();
-    }
+    std::unique_ptr<QNetworkAccessManager> nam(bareClient());
+    bareGet(*nam); // warm-up, untimed
+    for (auto _ : state)
+        bareGet(*nam);
 }
-BENCHMARK(BM_BareGet)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 void BM_PipelineGet(benchmark::State &state)
 {
-    ApiClient client(NetworkManager::instance());
-    client.setToken(QStringLiteral("token"));
+    std::unique_ptr<ApiClient> client(pipelineClient());
+    if (!pipelineGet(*client)) { // warm-up, untimed
+        state.SkipWithError("request failed");
+        return;
+    }
     for (auto _ : state) {
-        auto r = runToEnd(client.request<Json>(QStringLiteral("/ping")));
-        if (r.code != 0)
+        if (!pipelineGet(*client))
             state.SkipWithError("request failed");
     }
 }
-BENCHMARK(BM_PipelineGet)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+double minOf(const std::vector<double> &v)
+{
+    return v.empty() ? 0 : *std::min_element(v.begin(), v.end());
+}
+
+double maxOf(const std::vector<double> &v)
+{
+    return v.empty() ? 0 : *std::max_element(v.begin(), v.end());
+}
+
+double medianOf(std::vector<double> v)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+BENCHMARK(BM_BareGet)->Unit(benchmark::kMicrosecond)->UseRealTime()->Repetitions(9)
+    ->ComputeStatistics("min", minOf)->ComputeStatistics("max", maxOf);
+BENCHMARK(BM_PipelineGet)->Unit(benchmark::kMicrosecond)->UseRealTime()->Repetitions(9)
+    ->ComputeStatistics("min", minOf)->ComputeStatistics("max", maxOf);
+
+double processCpuSeconds()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+}
+
+double wallSeconds()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+}
+
+struct Cost
+{
+    double wall = 0; // per request, seconds
+    double cpu = 0;  // per request, seconds of the whole process (the backend included)
+};
+
+template<typename F>
+Cost timed(int requests, F &&one)
+{
+    const double w0 = wallSeconds(), c0 = processCpuSeconds();
+    for (int i = 0; i < requests; ++i)
+        one();
+    return {(wallSeconds() - w0) / requests, (processCpuSeconds() - c0) / requests};
+}
+
+// The goal's figure: the pipeline over the bare request, both warm, the two
+// loops in turns (which one goes first alternates), one ratio per round.
+// LUMVAREN_BENCH_ROUNDS (11) rounds of LUMVAREN_BENCH_REQUESTS (200) each.
+void BM_PipelineOverBare(benchmark::State &state)
+{
+    const auto setting = [](const char *name, int fallback) {
+        bool ok = false;
+        const int value = qEnvironmentVariableIntValue(name, &ok);
+        return ok && value > 0 ? value : fallback;
+    };
+    const int rounds = setting("LUMVAREN_BENCH_ROUNDS", 11);
+    const int requests = setting("LUMVAREN_BENCH_REQUESTS", 200);
+    std::unique_ptr<QNetworkAccessManager> nam(bareClient());
+    std::unique_ptr<ApiClient> client(pipelineClient());
+    bareGet(*nam); // warm-up of each, untimed
+    bool failed = !pipelineGet(*client);
+    std::vector<double> bareWall, pipeWall, wallRatio, cpuRatio;
+    for (auto _ : state) {
+        for (int round = 0; round < rounds && !failed; ++round) {
+            Cost bare, pipe;
+            const auto runBare = [&] { bare = timed(requests, [&] { bareGet(*nam); }); };
+            const auto runPipe = [&] { pipe = timed(requests, [&] { failed = !pipelineGet(*client) || failed; }); };
+            if (round % 2) {
+                runPipe();
+                runBare();
+            } else {
+                runBare();
+                runPipe();
+            }
+            bareWall.push_back(bare.wall * 1e6);
+            pipeWall.push_back(pipe.wall * 1e6);
+            wallRatio.push_back(pipe.wall / bare.wall);
+            cpuRatio.push_back(pipe.cpu / bare.cpu);
+        }
+    }
+    if (failed) {
+        state.SkipWithError("request failed");
+        return;
+    }
+    state.counters["bare_us"] = medianOf(bareWall);
+    state.counters["pipeline_us"] = medianOf(pipeWall);
+    state.counters["wall_ratio"] = medianOf(wallRatio);
+    state.counters["wall_ratio_min"] = minOf(wallRatio);
+    state.counters["wall_ratio_max"] = maxOf(wallRatio);
+    state.counters["cpu_ratio"] = medianOf(cpuRatio);
+    state.counters["cpu_ratio_min"] = minOf(cpuRatio);
+    state.counters["cpu_ratio_max"] = maxOf(cpuRatio);
+    std::fprintf(stderr,
+                 "pipeline over bare, %d rounds of %d requests: wall %.3f (%.3f-%.3f), CPU %.3f (%.3f-%.3f); "
+                 "bare %.0f us, pipeline %.0f us (medians)\n",
+                 rounds, requests, medianOf(wallRatio), minOf(wallRatio), maxOf(wallRatio), medianOf(cpuRatio),
+                 minOf(cpuRatio), maxOf(cpuRatio), medianOf(bareWall), medianOf(pipeWall));
+}
+BENCHMARK(BM_PipelineOverBare)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 void BM_CacheHit(benchmark::State &state)
 {

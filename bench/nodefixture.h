@@ -26,7 +26,8 @@ inline std::string nodeTag(int country, int i)
     return countryTag(country) + "-" + std::to_string(i);
 }
 
-inline Json largeConfig(int countries = 60, int perCountry = 80)
+// `autoNodes` of the nodes are also direct members of "auto".
+inline Json largeConfig(int countries = 60, int perCountry = 80, int autoNodes = 200)
 {
     QRandomGenerator rng(4800);
     Json outbounds = Json::array();
@@ -36,7 +37,7 @@ inline Json largeConfig(int countries = 60, int perCountry = 80)
         proxy.push_back(countryTag(c));
         autoMembers.push_back(countryTag(c));
     }
-    for (int k = 0; k < 200; ++k)
+    for (int k = 0; k < autoNodes; ++k)
         autoMembers.push_back(nodeTag(k % countries, (k * 7) % perCountry));
     outbounds.push_back({{"type", "selector"}, {"tag", "Proxy"}, {"outbounds", proxy}, {"default", "auto"}});
     outbounds.push_back({{"type", "selector"}, {"tag", "DomesticSplit"}, {"outbounds", {"Proxy", "direct-out"}}, {"default", "direct-out"}});

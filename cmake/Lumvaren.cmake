@@ -7,6 +7,86 @@ function(lumvaren_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter)
 endfunction()
 
+# Nothing here has .ui forms.
+set(CMAKE_AUTOUIC OFF)
+
+# Test programs are built with -Og: their own code needs no -O2, and at -O2
+# their coroutines cost most of a cold build's time. The libraries under test
+# keep the build type's flags.
+set(LUMVAREN_TEST_OPTIMIZE $<$<NOT:$<CONFIG:Debug>>:-Og>)
+
+# Precompiled headers. The heavy headers most sources include (Qt Core and
+# Network, QCoro, nlohmann::json and the standard library around them) are
+# compiled once per kind of target: lumvaren_pch for libraries,
+# lumvaren_pch_test (with the tests' flags) for test programs; every target
+# built by the functions below reuses one of them. Only headers that read no
+# per-target macro (QT_GUI_LIB and the like) belong here: GCC drops a
+# precompiled header built under other definitions of a macro it reads, or
+# under other optimisation flags (-Winvalid-pch says so). A test's
+# mocs_compilation.cpp is mostly empty (tests include their own .moc) and
+# skips it when no header of the test declares a QObject: loading the
+# precompiled header costs more than such a file.
+# With ccache the sources are preprocessed with -fpch-preprocess, and
+# sloppiness=pch_defines,time_macros is set by the launcher (top level).
+option(LUMVAREN_PCH "Reuse one precompiled header of the heavy shared headers" ON)
+if(LUMVAREN_FUZZ)
+  set(LUMVAREN_PCH OFF)
+endif()
+if(LUMVAREN_PCH)
+  file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/lumvaren_pch.cpp CONTENT "// the precompiled header's own source\n")
+  foreach(_pch lumvaren_pch lumvaren_pch_test)
+    add_library(${_pch} STATIC ${CMAKE_BINARY_DIR}/lumvaren_pch.cpp)
+    set_target_properties(${_pch} PROPERTIES UNITY_BUILD OFF POSITION_INDEPENDENT_CODE ON)
+    target_link_libraries(${_pch} PRIVATE Qt6::Core Qt6::Network QCoro6::Core nlohmann_json::nlohmann_json)
+    target_precompile_headers(${_pch} PRIVATE
+      <algorithm> <chrono> <functional> <memory> <optional> <utility> <vector>
+      <QtCore/QByteArray> <QtCore/QDateTime> <QtCore/QDebug> <QtCore/QDir> <QtCore/QFile> <QtCore/QHash>
+      <QtCore/QList> <QtCore/QLoggingCategory> <QtCore/QObject> <QtCore/QPointer> <QtCore/QRegularExpression>
+      <QtCore/QSet> <QtCore/QString> <QtCore/QStringList> <QtCore/QTimer> <QtCore/QUrl> <QtCore/QVariant>
+      <QtNetwork/QNetworkReply> <QtNetwork/QSslConfiguration>
+      <QCoro/QCoroTask>
+      <nlohmann/json.hpp>)
+    lumvaren_warnings(${_pch})
+  endforeach()
+  target_compile_options(lumvaren_pch_test PRIVATE ${LUMVAREN_TEST_OPTIMIZE})
+endif()
+
+# lumvaren_precompiled(<target> [TEST])
+# Builds the target's sources on the shared precompiled header (the tests'
+# one for a TEST program).
+function(lumvaren_precompiled target)
+  cmake_parse_arguments(ARG "TEST" "" "" ${ARGN})
+  if(NOT LUMVAREN_PCH)
+    return()
+  endif()
+  if(ARG_TEST)
+    target_precompile_headers(${target} REUSE_FROM lumvaren_pch_test)
+    # moc only sees headers listed with the sources or beside them.
+    get_target_property(_sources ${target} SOURCES)
+    set(_mocs_something FALSE)
+    foreach(_source IN LISTS _sources)
+      get_filename_component(_path ${_source} ABSOLUTE)
+      string(REGEX REPLACE "\\.(cpp|cxx|cc)$" ".h" _header ${_path})
+      if(_header MATCHES "\\.h$" AND EXISTS ${_header})
+        file(STRINGS ${_header} _qobject REGEX "Q_OBJECT|Q_GADGET|Q_NAMESPACE" LIMIT_COUNT 1)
+        if(_qobject)
+          set(_mocs_something TRUE)
+        endif()
+      endif()
+    endforeach()
+    if(NOT _mocs_something)
+      set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/mocs_compilation.cpp
+        PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+    endif()
+  else()
+    target_precompile_headers(${target} REUSE_FROM lumvaren_pch)
+  endif()
+  target_compile_options(${target} PRIVATE -Winvalid-pch)
+  if(CMAKE_CXX_COMPILER_LAUNCHER MATCHES "ccache")
+    target_compile_options(${target} PRIVATE -fpch-preprocess)
+  endif()
+endfunction()
+
 # lumvaren_add_library(<target> SOURCES ... [LIBS ...])
 # A plain static library (no QML types).
 function(lumvaren_add_library target)
@@ -15,6 +95,7 @@ function(lumvaren_add_library target)
   target_include_directories(${target} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
   target_link_libraries(${target} PUBLIC ${ARG_LIBS})
   lumvaren_warnings(${target})
+  lumvaren_precompiled(${target})
 endfunction()
 
 # lumvaren_add_module(<target> URI <Lumvaren.X> [SOURCES ...] [QML_FILES ...]
@@ -43,6 +124,7 @@ function(lumvaren_add_module target)
   target_include_directories(${target} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
   target_link_libraries(${target} PUBLIC Qt6::Core Qt6::Qml ${ARG_LIBS})
   lumvaren_warnings(${target})
+  lumvaren_precompiled(${target})
   if(NOT target STREQUAL "lumvaren_app")
     set_property(GLOBAL APPEND PROPERTY LUMVAREN_APP_QML_MODULES ${target})
   endif()
@@ -72,6 +154,8 @@ function(lumvaren_add_test name)
     lumvaren_link_qml_modules(${name} ${ARG_QML_MODULES})
   endif()
   lumvaren_warnings(${name})
+  target_compile_options(${name} PRIVATE ${LUMVAREN_TEST_OPTIMIZE})
+  lumvaren_precompiled(${name} TEST)
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES
     LABELS "${ARG_LABEL}"
@@ -97,6 +181,8 @@ function(lumvaren_add_qml_test name)
   qt_add_executable(${name} ${_main} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE Qt6::QuickTest Qt6::Quick Qt6::Test lumvaren_testsupport ${ARG_LIBS})
   lumvaren_link_qml_modules(${name} ${ARG_QML_MODULES})
+  target_compile_options(${name} PRIVATE ${LUMVAREN_TEST_OPTIMIZE})
+  lumvaren_precompiled(${name} TEST)
   get_filename_component(_dir ${ARG_QML_DIR} ABSOLUTE)
   add_test(NAME ${name} COMMAND ${name} -input ${_dir})
   set_tests_properties(${name} PROPERTIES

@@ -88,10 +88,9 @@ bool prepare()
     ApiService &service = ApiService::instance();
     QCoro::waitFor(service.initStorage());
     StartupTrace::mark(QStringLiteral("storage ready"));
-    // Reading the system's trusted roots waits for the first frame (or two
-    // seconds, should none be drawn): the landing screen shows first.
-    holdLumvarenTrust();
-    QTimer::singleShot(std::chrono::seconds(2), qApp, [] { releaseLumvarenTrust(); });
+    // The TLS trust set is read on a worker thread while the window comes
+    // up; the first request waits only for what is still being read.
+    startLumvarenTrust();
     runStartup();
     Guarded::setErrorPresenter(
         [](QObject *page, const QString &message) { KorrinMessenger::instance()->showError(message, page); });
@@ -150,7 +149,6 @@ bool loadWindow(QQmlApplicationEngine &engine)
             if (std::exchange(*seen, true))
                 return;
             qInfo().noquote() << "[App] first frame";
-            releaseLumvarenTrust();
         }, Qt::QueuedConnection);
     }
     return true;

@@ -4,9 +4,11 @@
 
 #include "async.h"
 
-#include <QFile>
-#include <QLoggingCategory>
-#include <QSslCertificate>
+#include "trustset.h"
+
+#include <QCoreApplication>
+#include <QMutex>
+#include <QThread>
 
 #include <memory>
 #include <optional>
@@ -14,35 +16,43 @@
 
 #include "logcategories.h"
 
-QSslConfiguration lumvarenSslConfiguration(const AppSettings &settings)
+QSslConfiguration lumvarenSslConfiguration(const TrustSet &trust)
 {
+    // An explicit list also keeps the TLS backend from loading the system's
+    // roots by itself on the first handshake, on the UI thread.
     QSslConfiguration config = QSslConfiguration::defaultConfiguration();
     config.setPeerVerifyMode(QSslSocket::VerifyPeer);
-    const QString caFile = settings.string(AppSettings::ExtraCaFile);
-    if (!caFile.isEmpty()) {
-        const auto certs = QSslCertificate::fromPath(caFile, QSsl::Pem);
-        if (certs.isEmpty()) {
-            qCWarning(lcFoundation) << "no certificate in" << caFile;
-        } else {
-            // The default configuration lists no roots: the system's are
-            // loaded on demand, and only while the list is left alone. A list
-            // with the extra CA alone would trust nothing else, so the
-            // system's roots go in first.
-            QList<QSslCertificate> roots = config.caCertificates();
-            if (roots.isEmpty())
-                roots = QSslConfiguration::systemCaCertificates();
-            config.setCaCertificates(roots + certs);
-        }
-    }
+    config.setCaCertificates(trust.all());
     return config;
+}
+
+QSslConfiguration lumvarenSslConfiguration(const AppSettings &settings)
+{
+    return lumvarenSslConfiguration(TrustSet::read(settings.string(AppSettings::ExtraCaFile)));
 }
 
 namespace {
 
+// A reading on the worker thread: the set it read, taken by the UI thread.
+struct TrustReading
+{
+    QMutex mutex;
+    std::optional<TrustSet> result;
+};
+
 struct Trust
 {
     std::optional<QSslConfiguration> built;
-    std::shared_ptr<Latch> hold; // open: the trust may be built
+    std::function<TrustSet()> reader;     // empty: the installation's
+    std::shared_ptr<TrustReading> reading; // set while a worker reads
+    std::unique_ptr<QThread> worker;
+    std::shared_ptr<Latch> ready;          // opens when `built` is set
+
+    ~Trust()
+    {
+        if (worker)
+            worker->wait();
+    }
 };
 
 Trust &trust()
@@ -51,39 +61,111 @@ Trust &trust()
     return t;
 }
 
-const QSslConfiguration &builtTrust()
+std::function<TrustSet()> currentReader()
+{
+    if (trust().reader)
+        return trust().reader;
+    // The settings are read here, on the UI thread; the worker gets the path.
+    return [path = AppSettings::instance().string(AppSettings::ExtraCaFile)] { return TrustSet::read(path); };
+}
+
+void settle(QSslConfiguration config)
 {
     Trust &t = trust();
-    if (!t.built)
-        t.built = lumvarenSslConfiguration(AppSettings::instance());
-    return *t.built;
+    t.built = std::move(config);
+    t.reading.reset();
+    if (const std::shared_ptr<Latch> ready = std::exchange(t.ready, nullptr))
+        ready->open();
+}
+
+// On the UI thread: takes the worker's set when it is the current reading
+// and has ended.
+void adopt(const std::shared_ptr<TrustReading> &reading)
+{
+    Trust &t = trust();
+    if (!reading || t.reading != reading || t.built)
+        return;
+    std::optional<TrustSet> set;
+    {
+        QMutexLocker lock(&reading->mutex);
+        set = std::move(reading->result);
+    }
+    if (!set)
+        return;
+    if (t.worker) {
+        t.worker->wait(); // it has only the hand-over left
+        t.worker.reset();
+    }
+    settle(lumvarenSslConfiguration(*set));
 }
 
 } // namespace
 
-void holdLumvarenTrust()
+void startLumvarenTrust()
 {
     Trust &t = trust();
-    if (!t.built && !t.hold)
-        t.hold = std::make_shared<Latch>();
-}
-
-void releaseLumvarenTrust()
-{
-    if (const std::shared_ptr<Latch> hold = std::exchange(trust().hold, nullptr))
-        hold->open();
+    if (t.built || t.worker)
+        return;
+    auto reading = std::make_shared<TrustReading>();
+    t.reading = reading;
+    if (!t.ready)
+        t.ready = std::make_shared<Latch>();
+    t.worker.reset(QThread::create([reading, read = currentReader()] {
+        TrustSet set = read();
+        {
+            QMutexLocker lock(&reading->mutex);
+            reading->result = std::move(set);
+        }
+        if (QCoreApplication *app = QCoreApplication::instance())
+            QMetaObject::invokeMethod(app, [reading] { adopt(reading); }, Qt::QueuedConnection);
+    }));
+    t.worker->setObjectName(QStringLiteral("trust set"));
+    t.worker->start();
 }
 
 QCoro::Task<> lumvarenTrustReady()
 {
-    if (const std::shared_ptr<Latch> hold = trust().hold)
-        co_await hold->wait();
-    (void)builtTrust();
+    if (trust().built)
+        co_return;
+    startLumvarenTrust();
+    if (const std::shared_ptr<Latch> ready = trust().ready)
+        co_await ready->wait();
 }
 
 QSslConfiguration lumvarenSslConfiguration()
 {
-    return builtTrust();
+    Trust &t = trust();
+    if (t.built)
+        return *t.built;
+    if (t.worker) {
+        // Asked before the hand-over: wait for the worker, not for the event loop.
+        t.worker->wait();
+        adopt(t.reading);
+        if (t.built)
+            return *t.built;
+    }
+    settle(lumvarenSslConfiguration(currentReader()()));
+    return *t.built;
+}
+
+bool lumvarenTrustReading()
+{
+    return !trust().built && trust().reading != nullptr;
+}
+
+void setLumvarenTrustReader(std::function<TrustSet()> reader)
+{
+    Trust &t = trust();
+    if (t.worker) {
+        t.worker->wait();
+        t.worker.reset();
+    }
+    t.reading.reset();
+    t.built.reset();
+    t.reader = std::move(reader);
+    // Anyone still waiting reads with the new reader when resumed.
+    if (const std::shared_ptr<Latch> ready = std::exchange(t.ready, nullptr))
+        ready->open();
 }
 
 QNetworkProxy lumvarenProxy(const AppSettings &settings)

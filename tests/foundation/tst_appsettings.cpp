@@ -61,10 +61,13 @@ private slots:
             QVERIFY(trusted.contains(root));
         for (const QSslCertificate &extra : QSslCertificate::fromPath(TestPaths::caFile()))
             QVERIFY(trusted.contains(extra));
-        QCOMPARE(trusted.size(), system.size() + 1);
+        const qsizetype roots = QSet<QSslCertificate>(system.begin(), system.end()).size();
+        QCOMPARE(trusted.size(), roots + 1);
 
+        // Without the extra CA the roots are still listed: nothing is left
+        // to a first handshake to load.
         AppSettings none;
-        QCOMPARE(lumvarenSslConfiguration(none).caCertificates(), QSslConfiguration::defaultConfiguration().caCertificates());
+        QCOMPARE(lumvarenSslConfiguration(none).caCertificates(), trusted.mid(0, roots));
     }
 
     // Text keys keep their whole text; list keys split at commas.

@@ -1,5 +1,7 @@
 #include "taskrunner.h"
 
+#include "tls.h"
+
 bool driveFakeClock(FakeClock &clock, const std::function<bool()> &done, const DriveOptions &options)
 {
     const auto end = clock.monotonicNow() + options.fakeLimit;
@@ -17,6 +19,14 @@ bool driveFakeClock(FakeClock &clock, const std::function<bool()> &done, const D
             drainEvents();
             if (done())
                 return true;
+        }
+        // The TLS trust set read on its worker thread is real work on its
+        // way: no time limit may pass before it is there, nor before what
+        // waited for it (a request sent, say) has been looked at again.
+        if (lumvarenTrustReading()) {
+            if (!settle([&] { return done() || !lumvarenTrustReading(); }, options.realBound))
+                return false;
+            continue;
         }
         const std::optional<std::chrono::milliseconds> next = clock.nextDue();
         if (!next)

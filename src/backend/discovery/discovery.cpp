@@ -76,7 +76,7 @@ QCoro::Task<> Discovery::discover(EndpointProbe probe)
     m_host.setLastFailure(std::nullopt);
     m_host.publishStatus(NetworkStatus::discovering);
     // Every step's time limit is for the network: the TLS trust, read once
-    // per process after the app's first frame, is ready before the first
+    // per process on a worker thread, is ready before the first
     // one starts.
     co_await lumvarenTrustReady();
 

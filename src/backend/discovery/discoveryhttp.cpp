@@ -33,7 +33,7 @@ QCoro::Task<Answer> get(QUrl url, std::chrono::milliseconds limit, bool headOnly
         answer.error = QStringLiteral("Invalid URL: %1").arg(url.toString());
         co_return answer;
     }
-    co_await lumvarenTrustReady(); // built once, after the first frame in the app
+    co_await lumvarenTrustReady(); // read once, on a worker thread
     QNetworkRequest request(url);
     QNetworkReply *reply = PooledHttpClient::shared()->send(request, "GET");
 

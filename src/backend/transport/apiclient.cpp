@@ -359,7 +359,7 @@ void ApiClient::setLimits(Attempt &a)
 QCoro::Task<> ApiClient::send(Attempt &a)
 {
     // Limited over the whole answer by the attempt's time-out. The TLS trust
-    // is read once (after the app's first frame); the wait for it is not part
+    // is read once, on a worker thread; the wait for it is not part
     // of the attempt.
     const RequestOptions &o = a.options;
     co_await lumvarenTrustReady();

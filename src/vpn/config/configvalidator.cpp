@@ -323,6 +323,44 @@ bool sameCompactText(const Json &a, const Json &b)
     return true;
 }
 
+bool outboundEquivalent(const Json &a, const Json &b)
+{
+    const Json &x = JsonRead::requireObject(a, QStringLiteral("outbound"));
+    const Json &y = JsonRead::requireObject(b, QStringLiteral("outbound"));
+    const Json *xTag = JsonRead::find(x, "tag");
+    const Json *yTag = JsonRead::find(y, "tag");
+    if (!xTag || !yTag ? (xTag != yTag) : !sameCompactText(*xTag, *yTag))
+        return false;
+    if (x.size() != y.size())
+        return false;
+    const bool urltest = isUrlTest(x);
+    const auto &xm = x.get_ref<const Json::object_t &>();
+    const auto &ym = y.get_ref<const Json::object_t &>();
+    auto yi = ym.begin();
+    for (auto xi = xm.begin(); xi != xm.end(); ++xi, ++yi) {
+        const auto &item = *xi;
+        // Members usually sit at the same place; look further only when not.
+        const Json *other = yi->first == item.first ? &yi->second : JsonRead::find(y, item.first);
+        if (!other)
+            return false;
+        if (urltest && item.first == "outbounds") {
+            if (!item.second.is_array() || !other->is_array())
+                validatorTypeError(QStringLiteral("urltest members are not a list"));
+            std::vector<TagView> l = memberTags(x);
+            std::vector<TagView> r = memberTags(y);
+            if (l.size() != r.size())
+                return false;
+            std::sort(l.begin(), l.end());
+            std::sort(r.begin(), r.end());
+            if (l != r)
+                return false;
+        } else if (!sameCompactText(item.second, *other)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 bool outboundsEquivalent(const Json &a, const Json &b)
 {
     const Json *xs = JsonRead::find(a, "outbounds");
@@ -332,39 +370,8 @@ bool outboundsEquivalent(const Json &a, const Json &b)
     if (xs->size() != ys->size())
         return false;
     for (size_t i = 0; i < xs->size(); ++i) {
-        const Json &x = JsonRead::requireObject((*xs)[i], QStringLiteral("outbound"));
-        const Json &y = JsonRead::requireObject((*ys)[i], QStringLiteral("outbound"));
-        const Json *xTag = JsonRead::find(x, "tag");
-        const Json *yTag = JsonRead::find(y, "tag");
-        if (!xTag || !yTag ? (xTag != yTag) : !sameCompactText(*xTag, *yTag))
+        if (!outboundEquivalent((*xs)[i], (*ys)[i]))
             return false;
-        if (x.size() != y.size())
-            return false;
-        const bool urltest = isUrlTest(x);
-        const auto &xm = x.get_ref<const Json::object_t &>();
-        const auto &ym = y.get_ref<const Json::object_t &>();
-        auto yi = ym.begin();
-        for (auto xi = xm.begin(); xi != xm.end(); ++xi, ++yi) {
-            const auto &item = *xi;
-            // Members usually sit at the same place; look further only when not.
-            const Json *other = yi->first == item.first ? &yi->second : JsonRead::find(y, item.first);
-            if (!other)
-                return false;
-            if (urltest && item.first == "outbounds") {
-                if (!item.second.is_array() || !other->is_array())
-                    validatorTypeError(QStringLiteral("urltest members are not a list"));
-                std::vector<TagView> l = memberTags(x);
-                std::vector<TagView> r = memberTags(y);
-                if (l.size() != r.size())
-                    return false;
-                std::sort(l.begin(), l.end());
-                std::sort(r.begin(), r.end());
-                if (l != r)
-                    return false;
-            } else if (!sameCompactText(item.second, *other)) {
-                return false;
-            }
-        }
     }
     return true;
 }
@@ -397,16 +404,25 @@ Json deepCopy(const Json &source)
             const auto &members = from->get_ref<const Json::object_t &>();
             auto &copy = to->get_ref<Json::object_t &>();
             copy.reserve(members.size()); // no reallocation below: the pointers stay good
+            // Scalars are copied in place; only containers wait on the stack.
             for (const auto &item : members) {
-                copy.Json::object_t::Container::emplace_back(item.first, Json());
-                stack.emplace_back(&item.second, &copy.back().second);
+                if (item.second.is_structured()) {
+                    copy.Json::object_t::Container::emplace_back(item.first, Json());
+                    stack.emplace_back(&item.second, &copy.back().second);
+                } else {
+                    copy.Json::object_t::Container::emplace_back(item.first, item.second);
+                }
             }
         } else if (from->is_array()) {
             *to = Json::array();
             auto &copy = to->get_ref<Json::array_t &>();
-            copy.resize(from->size());
-            for (size_t i = 0; i < copy.size(); ++i)
-                stack.emplace_back(&(*from)[i], &copy[i]);
+            copy.reserve(from->size());
+            for (const Json &item : *from)
+                copy.push_back(item.is_structured() ? Json() : item);
+            for (size_t i = 0; i < copy.size(); ++i) {
+                if ((*from)[i].is_structured())
+                    stack.emplace_back(&(*from)[i], &copy[i]);
+            }
         } else {
             *to = *from;
         }

@@ -26,6 +26,8 @@ bool sameCompactText(const Json &a, const Json &b);
 // which may be in another order (as a multiset). Type errors (ClientError)
 // for elements that are not objects or urltest members that are not texts.
 bool outboundsEquivalent(const Json &a, const Json &b);
+// The same for one element of each array.
+bool outboundEquivalent(const Json &a, const Json &b);
 
 // Whether the documents agree on every top-level member other than
 // `outbounds`, member order included.

@@ -6,6 +6,10 @@
 #include <QSet>
 
 #include <algorithm>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -89,6 +93,60 @@ private:
     QSet<QString> m_path;
 };
 
+// A deep copy of the configuration in which every element of `outbounds`
+// whose tag has a new member list gets that list as its `outbounds` (added
+// last when it had none). `rewritten` receives those elements' positions.
+// None when the configuration is no object with an `outbounds` list.
+std::optional<Json> copyWithMembers(const Json &config, const std::unordered_map<std::string, Json> &newMembers,
+                                    std::vector<size_t> *rewritten)
+{
+    if (!config.is_object())
+        return std::nullopt;
+    const Json *outbounds = JsonRead::find(config, "outbounds");
+    if (!outbounds || !outbounds->is_array())
+        return std::nullopt;
+    Json copy = Json::object();
+    auto &members = copy.get_ref<Json::object_t &>();
+    members.reserve(config.size());
+    for (const auto &[key, value] : config.get_ref<const Json::object_t &>()) {
+        if (&value != outbounds) {
+            members.Json::object_t::Container::emplace_back(key, ConfigValidator::deepCopy(value));
+            continue;
+        }
+        Json list = Json::array();
+        auto &items = list.get_ref<Json::array_t &>();
+        items.reserve(value.size());
+        for (size_t i = 0; i < value.size(); ++i) {
+            const Json &outbound = value[i];
+            const Json *tag = outbound.is_object() ? JsonRead::find(outbound, "tag") : nullptr;
+            const auto order = tag && tag->is_string() ? newMembers.find(tag->get_ref<const std::string &>())
+                                                       : newMembers.end();
+            if (order == newMembers.end()) {
+                items.push_back(ConfigValidator::deepCopy(outbound));
+                continue;
+            }
+            Json changed = Json::object();
+            auto &fields = changed.get_ref<Json::object_t &>();
+            fields.reserve(outbound.size() + 1);
+            bool placed = false;
+            for (const auto &[name, field] : outbound.get_ref<const Json::object_t &>()) {
+                if (name == "outbounds") {
+                    fields.Json::object_t::Container::emplace_back(name, order->second);
+                    placed = true;
+                } else {
+                    fields.Json::object_t::Container::emplace_back(name, ConfigValidator::deepCopy(field));
+                }
+            }
+            if (!placed)
+                fields.Json::object_t::Container::emplace_back("outbounds", order->second);
+            items.push_back(std::move(changed));
+            rewritten->push_back(i);
+        }
+        members.Json::object_t::Container::emplace_back(key, std::move(list));
+    }
+    return copy;
+}
+
 } // namespace
 
 UrlTestReorder reorderUrlTestMembers(const Json &config, const ReorderPlan &plan, const ProbeGraph *givenGraph)
@@ -114,7 +172,8 @@ UrlTestReorder reorderUrlTestMembers(const Json &config, const ReorderPlan &plan
     const QSet<QString> locked(plan.lockedGroups.begin(), plan.lockedGroups.end());
     RankWalk walk(*graph, ranks, locked);
 
-    QHash<QString, QStringList> newMembers;
+    // New member lists by tag, ready to be put in the copy.
+    std::unordered_map<std::string, Json> newMembers;
     for (const ProbeGroup &group : graph->groups()) {
         if (group.type != QStringLiteral("urltest"))
             continue;
@@ -153,39 +212,41 @@ UrlTestReorder reorderUrlTestMembers(const Json &config, const ReorderPlan &plan
             moved = moved || places[j].position != static_cast<qsizetype>(j);
         if (!moved)
             continue;
-        QStringList order;
-        order.reserve(group.members.size());
+        Json order = Json::array();
+        order.get_ref<Json::array_t &>().reserve(places.size());
         for (const Slot &s : places)
-            order << group.members[s.position];
-        newMembers.insert(group.tag, order);
+            order.push_back(group.members[s.position].toStdString());
+        newMembers.insert_or_assign(group.tag.toStdString(), std::move(order));
     }
 
-    if (newMembers.isEmpty()) {
+    if (newMembers.empty()) {
         result.outcome = UrlTestReorder::Outcome::Unchanged;
         return result;
     }
 
-    Json copy = ConfigValidator::deepCopy(config);
-    for (Json &outbound : copy["outbounds"]) {
-        const Json *tag = JsonRead::find(outbound, "tag");
-        if (!tag || !tag->is_string())
-            continue;
-        const auto it = newMembers.constFind(QString::fromStdString(tag->get_ref<const std::string &>()));
-        if (it == newMembers.constEnd())
-            continue;
-        Json members = Json::array();
-        for (const QString &m : *it)
-            members.push_back(m.toStdString());
-        outbound["outbounds"] = std::move(members);
-    }
-
-    if (!ConfigValidator::configMapsEquivalent(config, copy) || !ConfigValidator::outboundsEquivalent(config, copy))
+    // The copy, with the new member lists put in as it is made. What the
+    // copy does not take from the input unchanged (the elements of
+    // `outbounds` that got a new list) is proven to differ in urltest member
+    // order alone; everything else is a deep copy of the input.
+    std::vector<size_t> rewritten;
+    std::optional<Json> made = copyWithMembers(config, newMembers, &rewritten);
+    if (!made)
         return result;
-    const QStringList before = ConfigValidator::validateConfig(config);
-    const QSet<QString> allowed(before.begin(), before.end());
-    for (const QString &code : ConfigValidator::validateConfig(copy)) {
-        if (!allowed.contains(code))
+    Json &copy = *made;
+    const Json &before = *JsonRead::find(config, "outbounds");
+    const Json &after = *JsonRead::find(copy, "outbounds");
+    for (const size_t i : rewritten) {
+        if (!ConfigValidator::outboundEquivalent(before[i], after[i]))
             return result;
+    }
+    // The input's own faults are looked up only when the copy has any.
+    if (const QStringList faults = ConfigValidator::validateConfig(copy); !faults.isEmpty()) {
+        const QStringList known = ConfigValidator::validateConfig(config);
+        const QSet<QString> allowed(known.begin(), known.end());
+        for (const QString &code : faults) {
+            if (!allowed.contains(code))
+                return result;
+        }
     }
     result.outcome = UrlTestReorder::Outcome::Reordered;
     result.document = std::move(copy);

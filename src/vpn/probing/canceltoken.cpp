@@ -1,11 +1,13 @@
 #include "canceltoken.h"
 
+#include <vector>
+
 void CancelToken::cancel()
 {
     if (m_cancelled)
         return;
     m_cancelled = true;
-    const std::vector<Listener> listeners = m_listeners;
+    const std::vector<Listener> listeners(m_listeners.begin(), m_listeners.end());
     for (const Listener &listener : listeners) {
         try {
             listener.callback();
@@ -13,6 +15,7 @@ void CancelToken::cancel()
         }
     }
     m_listeners.clear();
+    m_byId.clear();
 }
 
 CancelToken::ListenerId CancelToken::addListener(std::function<void()> callback)
@@ -23,13 +26,15 @@ CancelToken::ListenerId CancelToken::addListener(std::function<void()> callback)
     }
     const ListenerId id = m_nextId++;
     m_listeners.push_back({id, std::move(callback)});
+    m_byId.emplace(id, std::prev(m_listeners.end()));
     return id;
 }
 
 void CancelToken::removeListener(ListenerId id)
 {
-    const auto it = std::find_if(m_listeners.begin(), m_listeners.end(),
-                                 [id](const Listener &l) { return l.id == id; });
-    if (it != m_listeners.end())
-        m_listeners.erase(it);
+    const auto it = m_byId.find(id);
+    if (it == m_byId.end())
+        return;
+    m_listeners.erase(it->second);
+    m_byId.erase(it);
 }

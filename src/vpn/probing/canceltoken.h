@@ -3,8 +3,9 @@
 #include <QtGlobal>
 
 #include <functional>
+#include <list>
 #include <memory>
-#include <vector>
+#include <unordered_map>
 
 // A requester's handle for withdrawing work. One token is usually shared by
 // every submission of one job (a probe pass, a latency test); cancelling it
@@ -24,7 +25,8 @@ public:
     // Registers a callback. On a cancelled token the callback runs at once
     // instead (its exception reaches the caller) and the id is 0.
     ListenerId addListener(std::function<void()> callback);
-    // Removes a callback; an unknown id does nothing.
+    // Removes a callback in constant time (a sweep registers and removes one
+    // per server); an unknown id does nothing.
     void removeListener(ListenerId id);
     int listenerCount() const { return static_cast<int>(m_listeners.size()); }
 
@@ -34,9 +36,11 @@ private:
         ListenerId id;
         std::function<void()> callback;
     };
+    using Listeners = std::list<Listener>;
     bool m_cancelled = false;
     ListenerId m_nextId = 1;
-    std::vector<Listener> m_listeners;
+    Listeners m_listeners; // in registration order
+    std::unordered_map<ListenerId, Listeners::iterator> m_byId;
 };
 
 using CancelTokenPtr = std::shared_ptr<CancelToken>;

@@ -85,8 +85,9 @@ ProbeResult tcpFailure(const QString &reason)
 QCoro::Task<ProbeResult> probeNodeSteps(QString server, quint16 port, QStringList alpn, std::optional<QString> sni,
                                         std::shared_ptr<QSslSocket> socket, std::shared_ptr<Pending<bool>> aborted)
 {
-    // The TLS trust is read once per process (after the app's first frame);
-    // a probe that needs it waits before its clock starts.
+    // The TLS trust set is read once per process, on a worker thread; a
+    // probe that needs it waits for what is still being read before its
+    // clock starts.
     if (sni && !sni->isEmpty())
         co_await lumvarenTrustReady();
     const Milliseconds start = Clock::instance().monotonicNow();

@@ -11,8 +11,14 @@
 #include "pooledhttpclient.h"
 #include "preferences.h"
 #include "taskrunner.h"
+#include "testpaths.h"
+#include "tls.h"
+#include "trustset.h"
 
+#include <QAtomicInt>
 #include <QNetworkReply>
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <QTest>
 
 using namespace std::chrono_literals;
@@ -228,6 +234,37 @@ private slots:
         }(client, &raised, &text);
         QTRY_VERIFY(raised);
         QCOMPARE(text, QString::fromLatin1(ApiClient::kNotInitialized));
+    }
+
+    // While its worker still reads the trust set, a request waits for it:
+    // nothing reaches the wire and the attempt's time does not run (the fake
+    // clock stands still); then it goes out once, on the set just read.
+    void aRequestWaitsForTheTrustSetBeingRead()
+    {
+        FakeClock clock;
+        QSemaphore gate;
+        QAtomicInt reads = 0;
+        const QString ca = TestPaths::caFile();
+        setLumvarenTrustReader([&gate, &reads, ca] {
+            reads.ref();
+            gate.acquire();
+            return TrustSet::read(ca);
+        });
+        const auto restore = qScopeGuard([&gate] {
+            gate.release();
+            setLumvarenTrustReader({});
+        });
+        startLumvarenTrust();
+        TaskWatch<ApiResponse<Json>> call(client->request<Json>(QStringLiteral("/ping")));
+        drainEvents();
+        QVERIFY(!call.done());
+        QCOMPARE(peer->count(QStringLiteral("GET /ping")), 0);
+
+        gate.release();
+        QVERIFY(settle([&] { return call.done(); }));
+        QCOMPARE(call.value()->code, 0);
+        QCOMPARE(peer->count(QStringLiteral("GET /ping")), 1);
+        QCOMPARE(reads.loadRelaxed(), 1);
     }
 
     // Three hung attempts, then an answer: the delays are 2, 4 and 6 s.

@@ -306,6 +306,21 @@ private slots:
             QCOMPARE(membersOf(after, g.section(u':', 0, 0)).join(u','), g.section(u':', 1));
     }
 
+    // The copy is checked where it was rewritten: with the graph of another
+    // document (whose group lists other members) the new list is no
+    // reordering of this document's, and the copy is refused.
+    void aRewriteThatIsNoReorderingIsRefused()
+    {
+        const QByteArray nodes = R"({"type":"trojan","tag":"a","server":"h","server_port":1},
+            {"type":"trojan","tag":"b","server":"h","server_port":2},{"type":"trojan","tag":"c","server":"h","server_port":3})";
+        const Json config = parse(R"({"outbounds":[{"type":"urltest","tag":"U","outbounds":["a","b"]},)" + nodes + "]}");
+        const Json other = parse(R"({"outbounds":[{"type":"urltest","tag":"U","outbounds":["a","c"]},)" + nodes + "]}");
+        const auto graph = buildProbeGraph(other);
+        QVERIFY(graph);
+        QCOMPARE(outcomeName(reorderUrlTestMembers(config, okPlan(0, {"c"}), &*graph).outcome), QStringLiteral("declined"));
+        QCOMPARE(outcomeName(reorderUrlTestMembers(other, okPlan(0, {"c"}), &*graph).outcome), QStringLiteral("reordered"));
+    }
+
     void plan_data()
     {
         QTest::addColumn<QString>("entry");

@@ -281,6 +281,26 @@ private slots:
         QCOMPARE(token->listenerCount(), 0);
     }
 
+    // Removal by id from any place keeps the others in registration order;
+    // a removed id, removed again or after a cancel, does nothing.
+    void tokenRemovalKeepsTheOthersInOrder()
+    {
+        auto token = CancelToken::create();
+        QList<int> calls;
+        std::vector<CancelToken::ListenerId> ids;
+        for (int i = 0; i < 8; ++i)
+            ids.push_back(token->addListener([&calls, i] { calls << i; }));
+        for (const int i : {0, 7, 3, 3, 5})
+            token->removeListener(ids[size_t(i)]);
+        QCOMPARE(token->listenerCount(), 4);
+        ids.push_back(token->addListener([&calls] { calls << 100; }));
+        token->removeListener(ids[6]);
+        token->cancel();
+        QCOMPARE(calls, (QList<int>{1, 2, 4, 100}));
+        token->removeListener(ids[1]);
+        QCOMPARE(token->listenerCount(), 0);
+    }
+
     void abortSignalFiresOnceAndRunsLateCallbacksAtOnce()
     {
         TaskAbortSignal signal;
