@@ -1,6 +1,7 @@
 #pragma once
 
 #include "accountstate.h"
+#include "devicesordersstate.h"
 #include "discoveryfailuremessages.h"
 #include "json.h"
 #include "membershipstate.h"
@@ -8,6 +9,7 @@
 #include "serversstate.h"
 #include "shopstate.h"
 #include "statecontext.h"
+#include "supportstate.h"
 #include "tunnellink.h"
 
 #include <QObject>
@@ -25,7 +27,8 @@ class ApiService;
 class SettingsProvider;
 
 // The app-wide state that every screen reads, as slices: the account, the
-// membership with the VPN configuration, the shop and the servers, each with
+// membership with the VPN configuration, the shop, the servers, the devices
+// and orders, and the notices with support and rating, each with
 // its own change signal. It owns no transport: every backend operation goes
 // through ApiService. It runs the account flows (sign-in, registration,
 // password reset, deletion, sign-out), which reach across the slices; each
@@ -47,6 +50,10 @@ class ApiProvider : public QObject
     Q_PROPERTY(ShopState *shop READ shop CONSTANT)
     /// The server list and the chosen zone.
     Q_PROPERTY(ServersState *servers READ servers CONSTANT)
+    /// The account's devices and orders.
+    Q_PROPERTY(DevicesOrdersState *devicesOrders READ devicesOrders CONSTANT)
+    /// The notices, the support tickets and the rating.
+    Q_PROPERTY(SupportState *support READ support CONSTANT)
 public:
     static constexpr std::chrono::milliseconds kTunnelStopPoll{200};
     static constexpr int kTunnelStopChecks = 10;
@@ -58,6 +65,8 @@ public:
     MembershipState *membership() const { return m_membership; }
     ShopState *shop() const { return m_shop; }
     ServersState *servers() const { return m_servers; }
+    DevicesOrdersState *devicesOrders() const { return m_devicesOrders; }
+    SupportState *support() const { return m_support; }
     SettingsProvider *settings() const;
 
     // Takes the settings: the device identity, the cached membership and the
@@ -137,6 +146,8 @@ private:
     MembershipState *m_membership = nullptr;
     ShopState *m_shop = nullptr;
     ServersState *m_servers = nullptr;
+    DevicesOrdersState *m_devicesOrders = nullptr;
+    SupportState *m_support = nullptr;
     bool m_disposed = false;
     bool m_forgettingUser = false;
 };
