@@ -2,7 +2,7 @@
 // TLS, a settings file and a memory credential store per test, and a
 // provider over a fresh service on the fake clock. The clock waits for
 // requests on their way, so that a loaded machine cannot let a time limit
-// pass first.
+// pass first. No log line of a test holds a fixture secret.
 #pragma once
 
 #include "apiclient.h"
@@ -12,6 +12,7 @@
 #include "backenddata.h"
 #include "configvault.h"
 #include "credentialstore.h"
+#include "logcapture.h"
 #include "networkmanager.h"
 #include "peercase.h"
 #include "pooledhttpclient.h"
@@ -52,6 +53,7 @@ private slots:
 
     void init()
     {
+        log = std::make_unique<LogCapture>();
         clock = std::make_unique<FakeClock>();
         data = m_peers.freshData();
         peer->clearFaults();
@@ -72,6 +74,13 @@ private slots:
         prefs.reset();
         clock.reset();
         peer->clearFaults();
+        // No line holds the password or a token: every fixture secret
+        // starts with "SECRET-".
+        for (const QString &line : log->all()) {
+            if (!line.startsWith(QLatin1String("BackendPeer: ")))
+                QVERIFY2(!line.contains(QLatin1String("SECRET-")), qPrintable(line));
+        }
+        log.reset();
     }
 
 protected:
@@ -87,6 +96,7 @@ protected:
     std::unique_ptr<SettingsProvider> settings;
     std::unique_ptr<ApiProvider> provider;
     CredentialConfigKeyStore keyStore;
+    std::unique_ptr<LogCapture> log;
 
     static DriveOptions peerDrive()
     {
