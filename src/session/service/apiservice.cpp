@@ -751,6 +751,7 @@ QCoro::Task<ResultMap> ApiService::logout(bool localOnly)
     pushToken();
     m_devices = Json::array();
     m_orders = Json::array();
+    m_deviceLimit.reset();
     clearUserCaches();
     co_await clearStoredSession();
     announceUser();

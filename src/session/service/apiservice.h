@@ -43,6 +43,8 @@ class ApiService : public QObject
 public:
     static constexpr std::chrono::seconds kRevokeLimit{5};
     static constexpr std::chrono::milliseconds kBusyPoll{50};
+    // How long getCurrentDevice lets a running device load settle first.
+    static constexpr std::chrono::milliseconds kCurrentDeviceWait{200};
 
     // The one instance of the program, over ApiClient::instance().
     static ApiService &instance();
@@ -137,6 +139,30 @@ public:
     // reads) and its transactions.
     QCoro::Task<ResultMap> getWalletInfo();
     QCoro::Task<ResultMap> getWalletTransactions();
+    // ---- devices and orders (apiservicelists.cpp) -------------------------
+    // The account's devices (POST "/device"): data {devices, total, offset,
+    // limit, device_limit?, fromCache?}. A held or stored list stands in for a
+    // failed answer; with neither, the failure's own code comes back.
+    QCoro::Task<ResultMap> getDevices();
+    // The held device marked current (after a short wait), or 404.
+    QCoro::Task<ResultMap> getCurrentDevice();
+    // Signs a device out by its serial; never this device.
+    QCoro::Task<ResultMap> removeDevice(QString serial);
+    // The account's orders (memory only): data {orders, total, offset, limit}.
+    QCoro::Task<ResultMap> getOrders();
+    QCoro::Task<ResultMap> cancelOrder(QString orderId);
+
+    // ---- notices, tickets and rating (apiservicesupport.cpp) ---------------
+    QCoro::Task<ResultMap> getNotices();
+    QCoro::Task<ResultMap> getUnreadCount();
+    QCoro::Task<ResultMap> markNoticeRead(QString noticeId);
+    QCoro::Task<ResultMap> markAllNoticesRead();
+    QCoro::Task<ResultMap> publishNotice(QString title, QString content);
+    QCoro::Task<ResultMap> getTickets();
+    QCoro::Task<ResultMap> createTicket(QString subject, QString content);
+    QCoro::Task<ResultMap> replyToTicket(qint64 ticketId, QString response);
+    QCoro::Task<ResultMap> submitRating(qint64 stars);
+    QCoro::Task<ResultMap> getRating();
 
     // ---- state -------------------------------------------------------------
     bool isAuthenticated() const { return m_token.has_value() && m_currentUser.has_value(); }
@@ -148,6 +174,8 @@ public:
     const Json &devices() const { return m_devices; }
     void setDevices(Json devices); // sends them on deviceEvent
     const Json &orders() const { return m_orders; }
+    // The device limit the server last sent.
+    const std::optional<qint64> &deviceLimit() const { return m_deviceLimit; }
     const std::optional<ResultMap> &membershipResult() const { return m_authData.membershipResult(); }
     const std::optional<Json> &bonusStatus() const { return m_authData.bonusStatus(); }
     const std::optional<UtcTime> &bonusStatusFetchedAt() const { return m_authData.bonusStatusFetchedAt(); }
@@ -205,6 +233,12 @@ private:
     Json authState(bool authenticated, bool withUser = true) const;
     ResultMap notAuthenticatedResult() const;
     Json sessionData() const; // {token, user}
+    // {devices, total, offset 0, limit: the count}, with the limit and the
+    // cache flag when asked.
+    Json deviceData(bool withLimit, bool fromCache) const;
+    // The list stored under user_devices, taken as the held list; false when
+    // none decodes.
+    bool adoptStoredDevices();
     ResultMap guardedResult(const char *message) const;
     QCoro::Task<> dropSession(bool clearStorage);
     QCoro::Task<ResultMap> finishDeletion(QCoro::Task<ApiResponse<Json>> request);
@@ -221,6 +255,7 @@ private:
     bool m_streamsOpen = true;
     Json m_devices = Json::array();
     Json m_orders = Json::array();
+    std::optional<qint64> m_deviceLimit;
     std::optional<ResultMap> m_affiliateResult;
     std::optional<ResultMap> m_downlineResult;
     std::optional<ResultMap> m_commissionStatsResult;

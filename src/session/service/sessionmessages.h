@@ -71,4 +71,53 @@ inline constexpr const char *kAuthDataLoaded = "Authenticated data loaded";
 inline constexpr const char *kAuthDataErrorPrefix = "Failed to load authenticated data: ";
 inline constexpr const char *kUsingCachedDataSuffix = ". Using cached data.";
 
+// Devices.
+inline constexpr const char *kAuthenticationRequired = "Authentication required";
+inline constexpr const char *kDevicesRetrieved = "Devices retrieved successfully";
+inline constexpr const char *kDevicesFromCache = "Devices retrieved from cache";
+inline constexpr const char *kUsingCachedDevices = "Using cached devices";
+inline constexpr const char *kNoDevicesFound = "No devices found";
+inline constexpr const char *kFailedToLoadDevices = "Failed to load devices";
+inline constexpr const char *kFailedToLoadDevicesPrefix = "Failed to load devices: ";
+inline constexpr const char *kCurrentDeviceRetrieved = "Current device retrieved";
+inline constexpr const char *kNoCurrentDevice = "No current device";
+inline constexpr const char *kDeviceRemoved = "Device removed successfully";
+inline constexpr const char *kCurrentDeviceNotRemovable = "The current device cannot be removed";
+inline constexpr const char *kFailedToRemoveDevice = "Failed to remove device";
+inline constexpr const char *kFailedToRemoveDevicePrefix = "Failed to remove device: ";
+
+// Orders.
+inline constexpr const char *kOrdersRetrieved = "Orders retrieved successfully";
+inline constexpr const char *kOrdersFromCache = "Orders retrieved from cache";
+inline constexpr const char *kFailedToFetchOrders = "Failed to fetch orders";
+inline constexpr const char *kFailedToFetchOrdersPrefix = "Failed to fetch orders: ";
+inline constexpr const char *kOrderCancelled = "Order cancelled successfully";
+inline constexpr const char *kFailedToCancelOrder = "Failed to cancel order";
+
+// Notices.
+inline constexpr const char *kNoticesErrorPrefix = "Failed to get notices: ";
+inline constexpr const char *kUnreadCountErrorPrefix = "Failed to get unread notice count: ";
+inline constexpr const char *kMarkReadErrorPrefix = "Failed to mark notice as read: ";
+inline constexpr const char *kMarkAllReadErrorPrefix = "Failed to mark all notices as read: ";
+inline constexpr const char *kPublishErrorPrefix = "Failed to publish notice: ";
+
+// Support tickets.
+inline constexpr const char *kTicketsRetrieved = "Support tickets retrieved";
+inline constexpr const char *kTicketsFailed = "Failed to get support tickets";
+inline constexpr const char *kTicketsErrorPrefix = "Failed to get support tickets: ";
+inline constexpr const char *kTicketSubmitted = "Support ticket submitted successfully";
+inline constexpr const char *kTicketSubmitFailed = "Failed to submit support ticket";
+inline constexpr const char *kTicketSubmitErrorPrefix = "Failed to submit support ticket: ";
+inline constexpr const char *kReplySent = "Reply sent successfully";
+inline constexpr const char *kReplyFailed = "Failed to reply to ticket";
+inline constexpr const char *kReplyErrorPrefix = "Failed to reply to ticket: ";
+
+// Rating.
+inline constexpr const char *kRatingSubmitted = "Rating submitted successfully";
+inline constexpr const char *kRatingSubmitFailed = "Failed to submit rating";
+inline constexpr const char *kRatingSubmitErrorPrefix = "Failed to submit rating: ";
+inline constexpr const char *kRatingRetrieved = "Rating retrieved successfully";
+inline constexpr const char *kRatingFailed = "Failed to get rating";
+inline constexpr const char *kRatingErrorPrefix = "Failed to get rating: ";
+
 } // namespace SessionText

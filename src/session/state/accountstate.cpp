@@ -28,9 +28,6 @@ void AccountState::setLoadingKeepingError(bool loading)
 
 void AccountState::reset()
 {
-    m_devices = Json::array();
-    m_orders = Json::array();
-    m_orderFilter = QStringLiteral("all");
     m_balance = 0;
     m_lastError.reset();
     m_isLoading = false;
@@ -135,14 +132,3 @@ std::optional<QString> AccountState::token() const
     return m_context.service.token();
 }
 
-Json AccountState::filteredOrders() const
-{
-    if (m_orderFilter == QLatin1String("all"))
-        return m_orders;
-    Json out = Json::array();
-    for (const Json &o : m_orders) {
-        if (JsonRead::text(o, "status") == m_orderFilter)
-            out.push_back(o);
-    }
-    return out;
-}

@@ -14,7 +14,7 @@ struct StateContext;
 // The signed-in account as the screens read it: the general loading flag and
 // the last error of an account operation, and what the current user map says
 // (the map ApiService holds: one owner, so the two never disagree), with the
-// balance, devices and orders the service announces.
+// balance the service announces.
 class AccountState : public QObject
 {
     Q_OBJECT
@@ -68,13 +68,6 @@ public:
 
     qint64 balance() const { return m_balance; }
     void setBalance(qint64 balance) { m_balance = balance; }
-    const Json &devices() const { return m_devices; }
-    void setDevices(Json devices) { m_devices = std::move(devices); }
-    // Nothing reports a limit of the account's devices: the default stands.
-    int deviceLimit() const { return kDefaultDeviceLimit; }
-    const Json &orders() const { return m_orders; }
-    void setOrders(Json orders) { m_orders = std::move(orders); }
-    Json filteredOrders() const;
 
     // Back to the signed-out values (without telling the listeners).
     void reset();
@@ -85,13 +78,8 @@ signals:
     void changed();
 
 private:
-    static constexpr int kDefaultDeviceLimit = 10;
-
     StateContext &m_context;
     bool m_isLoading = false;
     std::optional<QString> m_lastError;
     qint64 m_balance = 0;
-    Json m_devices = Json::array();
-    Json m_orders = Json::array();
-    QString m_orderFilter = QStringLiteral("all");
 };

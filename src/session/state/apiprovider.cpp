@@ -21,6 +21,11 @@ ApiProvider::ApiProvider(ApiService &service, QObject *parent)
     m_legal = new LegalState(m_context, this);
     m_referral = new ReferralState(m_context, *m_account, this);
     m_wallet = new WalletState(m_context, *m_account, this);
+    m_devicesOrders = new DevicesOrdersState(m_context, *m_account, this);
+    m_support = new SupportState(m_context, *m_account, this);
+    // The lists the service restored before this provider was there.
+    m_devicesOrders->setDevices(m_service.devices());
+    m_devicesOrders->setOrders(m_service.orders());
 
     connect(&m_service, &ApiService::userEvent, this, [this](const Json &user) {
         // The balance follows the user map only when the map carries one.
@@ -31,12 +36,12 @@ ApiProvider::ApiProvider(ApiService &service, QObject *parent)
         m_membership->notify();
     });
     connect(&m_service, &ApiService::deviceEvent, this, [this](const Json &devices) {
-        m_account->setDevices(devices);
-        m_account->notify();
+        m_devicesOrders->setDevices(devices);
+        m_devicesOrders->notify();
     });
     connect(&m_service, &ApiService::orderEvent, this, [this](const Json &orders) {
-        m_account->setOrders(orders);
-        m_account->notify();
+        m_devicesOrders->setOrders(orders);
+        m_devicesOrders->notify();
     });
 }
 
@@ -56,6 +61,8 @@ void ApiProvider::notifyAll()
     m_legal->notify();
     m_referral->notify();
     m_wallet->notify();
+    m_devicesOrders->notify();
+    m_support->notify();
 }
 
 void ApiProvider::attachSettings(SettingsProvider *settings)
@@ -94,6 +101,8 @@ void ApiProvider::resetState()
     m_membership->reset();
     m_referral->reset();
     m_wallet->reset();
+    m_devicesOrders->reset();
+    m_support->reset();
 }
 
 void ApiProvider::dispose()
@@ -298,8 +307,11 @@ QCoro::Task<> ApiProvider::loadAuthenticatedData(bool quick)
             co_return;
     }
     co_await m_shop->primeBonuses();
-    if (self)
-        notifyAll();
+    if (!self)
+        co_return;
+    // The notices load on their own; nothing waits for them.
+    m_support->loadNotices();
+    notifyAll();
 }
 
 QCoro::Task<ResultMap> ApiProvider::logout(bool localOnly)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "accountstate.h"
+#include "devicesordersstate.h"
 #include "discoveryfailuremessages.h"
 #include "json.h"
 #include "legalstate.h"
@@ -10,6 +11,7 @@
 #include "serversstate.h"
 #include "shopstate.h"
 #include "statecontext.h"
+#include "supportstate.h"
 #include "tunnellink.h"
 #include "walletstate.h"
 
@@ -28,7 +30,9 @@ class ApiService;
 class SettingsProvider;
 
 // The app-wide state that every screen reads, as slices: the account, the
-// membership with the VPN configuration, the shop and the servers, each with
+// membership with the VPN configuration, the shop, the servers, the legal
+// documents, the referral programme, the wallet, the devices and orders, and
+// the notices with support and rating, each with
 // its own change signal. It owns no transport: every backend operation goes
 // through ApiService. It runs the account flows (sign-in, registration,
 // password reset, deletion, sign-out), which reach across the slices; each
@@ -56,6 +60,10 @@ class ApiProvider : public QObject
     Q_PROPERTY(ReferralState *referral READ referral CONSTANT)
     /// The wallet's balances and transactions.
     Q_PROPERTY(WalletState *wallet READ wallet CONSTANT)
+    /// The account's devices and orders.
+    Q_PROPERTY(DevicesOrdersState *devicesOrders READ devicesOrders CONSTANT)
+    /// The notices, the support tickets and the rating.
+    Q_PROPERTY(SupportState *support READ support CONSTANT)
 public:
     static constexpr std::chrono::milliseconds kTunnelStopPoll{200};
     static constexpr int kTunnelStopChecks = 10;
@@ -70,6 +78,8 @@ public:
     LegalState *legal() const { return m_legal; }
     ReferralState *referral() const { return m_referral; }
     WalletState *wallet() const { return m_wallet; }
+    DevicesOrdersState *devicesOrders() const { return m_devicesOrders; }
+    SupportState *support() const { return m_support; }
     SettingsProvider *settings() const;
 
     // Takes the settings: the device identity, the cached membership and the
@@ -159,6 +169,8 @@ private:
     LegalState *m_legal = nullptr;
     ReferralState *m_referral = nullptr;
     WalletState *m_wallet = nullptr;
+    DevicesOrdersState *m_devicesOrders = nullptr;
+    SupportState *m_support = nullptr;
     bool m_disposed = false;
     bool m_forgettingUser = false;
     bool m_registeredWithoutCode = false;

@@ -684,7 +684,7 @@ private slots:
         QVERIFY(provider->account()->hasRestoredSession());
         QCOMPARE(provider->account()->balance(), integerBalance());
         QVERIFY(provider->membership()->membership()); // from the cache, before any request
-        QCOMPARE(provider->account()->deviceLimit(), 10);
+        QCOMPARE(provider->devicesOrders()->deviceLimit(), 10);
 
         // After disposal the service's news reach nobody.
         QSignalSpy changed(provider->account(), &AccountState::changed);
@@ -733,7 +733,7 @@ private slots:
         QCOMPARE(r.code, 0);
         QVERIFY(!provider->account()->user());
         QVERIFY(!provider->membership()->membership());
-        QCOMPARE(provider->account()->deviceLimit(), 10);
+        QCOMPARE(provider->devicesOrders()->deviceLimit(), 10);
         QCOMPARE(provider->servers()->serverCountOffset(), 50);
         QVERIFY(!settings->encodedConfig());
         QVERIFY(!prefs->contains(SettingsProvider::key("encoded_config")));
