@@ -17,8 +17,6 @@ namespace ApiServiceReferral {
 
 using Send = std::function<QCoro::Task<ApiResponse<Json>>()>;
 
-constexpr const char *kAuthenticationRequired = "Authentication required";
-
 // An answer's record in its JSON form.
 template<typename R>
 QCoro::Task<ApiResponse<Json>> asJson(QCoro::Task<ApiResponse<R>> call)

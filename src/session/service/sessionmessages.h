@@ -71,8 +71,10 @@ inline constexpr const char *kAuthDataLoaded = "Authenticated data loaded";
 inline constexpr const char *kAuthDataErrorPrefix = "Failed to load authenticated data: ";
 inline constexpr const char *kUsingCachedDataSuffix = ". Using cached data.";
 
-// Devices.
+// Any call that needs a session, without one.
 inline constexpr const char *kAuthenticationRequired = "Authentication required";
+
+// Devices.
 inline constexpr const char *kDevicesRetrieved = "Devices retrieved successfully";
 inline constexpr const char *kDevicesFromCache = "Devices retrieved from cache";
 inline constexpr const char *kUsingCachedDevices = "Using cached devices";
