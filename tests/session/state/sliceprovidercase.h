@@ -23,7 +23,7 @@
 #include <memory>
 
 // JSON values compared in their compact text (QCOMPARE cannot take them).
-#define COMPARE_JSON(actual, expected) QCOMPARE(JsonText::toQString(actual), JsonText::toQString(expected))
+#define COMPARE_JSON(actual, expected) QCOMPARE(JsonText::toQString(actual), JsonText::toQString(Json(expected)))
 
 // The route answers with this envelope code and message instead of its own.
 inline PeerFault envelopeFault(qint64 code, const QString &message)
@@ -89,8 +89,9 @@ public:
         newRun();
     }
 
-    // The next run of the app: new objects over the same preferences file.
-    void newRun()
+    // The next run of the app: new objects over the same preferences file,
+    // started up unless `startUp` is false.
+    void newRun(bool startUp = true)
     {
         dropObjects();
         NetworkManager::instance().resetForTests();
@@ -104,7 +105,8 @@ public:
         run(settings->waitLoaded());
         provider = std::make_unique<ApiProvider>(*service);
         provider->attachSettings(settings.get());
-        run(service->ensureStartup());
+        if (startUp)
+            run(service->ensureStartup());
     }
 
     void signIn()
@@ -129,7 +131,7 @@ public:
 
     int count(const char *route) const { return peer->count(QString::fromLatin1(route)); }
 
-private:
+protected:
     void dropObjects()
     {
         provider.reset();
