@@ -20,6 +20,7 @@
 #include "profilescreen.h"
 #include "registerscreen.h"
 #include "settingsprovider.h"
+#include "sliceprovidercase.h"
 #include "taskrunner.h"
 
 #include <QTemporaryDir>
@@ -29,27 +30,15 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const DriveOptions kPeerDrive{.realQuiet = 400ms, .holdClock = [] { return PooledHttpClient::inFlightEverywhere() > 0; }};
+const DriveOptions kPeerDrive = SliceProviderCase::kDrive;
 const QString kSupport = QStringLiteral("help@lumvaren.test");
 
 } // namespace
 
-class TestAccountScreens : public QObject
+class TestAccountScreens : public QObject, protected SliceProviderCase
 {
     Q_OBJECT
 
-    PeerCase m_peers;
-    BackendPeer *peer = nullptr;
-    BackendData *data = nullptr;
-    std::unique_ptr<FakeClock> clock;
-    std::unique_ptr<QTemporaryDir> dir;
-    std::unique_ptr<SettingsPreferences> prefs;
-    std::unique_ptr<MemoryCredentialStore> creds;
-    std::unique_ptr<ApiClient> client;
-    std::unique_ptr<ApiService> service;
-    std::unique_ptr<SettingsProvider> settings;
-    std::unique_ptr<ApiProvider> provider;
-    CredentialConfigKeyStore keyStore;
     QObject messageArea;
 
     // Where the screens led, with the monotonic time of each step.
@@ -102,32 +91,14 @@ class TestAccountScreens : public QObject
         return Json();
     }
 
-    void start()
-    {
-        NetworkManager::instance().resetForTests();
-        PooledHttpClient::resetShared();
-        prefs = std::make_unique<SettingsPreferences>(dir->filePath(QStringLiteral("prefs.ini")));
-        Preferences::setInstance(prefs.get());
-        client = std::make_unique<ApiClient>(NetworkManager::instance());
-        service = std::make_unique<ApiService>(*client);
-        TaskWatch<> init(service->initStorage());
-        QVERIFY(runToCompletion(*clock, init, kPeerDrive));
-        settings = std::make_unique<SettingsProvider>(*prefs, *client, &keyStore);
-        TaskWatch<> loaded(settings->waitLoaded());
-        QVERIFY(runToCompletion(*clock, loaded, kPeerDrive));
-        provider = std::make_unique<ApiProvider>(*service);
-        provider->attachSettings(settings.get());
-    }
+    // A run of the app over the test's settings file, not yet started up.
+    void start() { newRun(false); }
     void endpointFound() { run(service->ensureStartup()); }
 
 private slots:
     void initTestCase()
     {
-        QVERIFY2(m_peers.start({
-            {QString::fromLatin1(AppSettings::EndpointOverride), QStringLiteral("https://api.lumvaren.test/v1")},
-            {QString::fromLatin1(AppSettings::SupportEmail), kSupport},
-        }), qPrintable(m_peers.errorString()));
-        peer = m_peers.peer();
+        QVERIFY2(startPeer({{QString::fromLatin1(AppSettings::SupportEmail), kSupport}}), qPrintable(peers.errorString()));
         AppLocalizations::instance()->useLanguage(QStringLiteral("en"));
         KorrinMessenger::instance()->attachHost(&messageArea);
     }
@@ -135,14 +106,13 @@ private slots:
     void cleanupTestCase()
     {
         KorrinMessenger::instance()->detachHost(&messageArea);
-        Preferences::setInstance(nullptr);
-        CredentialStore::setInstance(nullptr);
+        endAll();
     }
 
     void init()
     {
         clock = std::make_unique<FakeClock>();
-        data = m_peers.freshData();
+        data = peers.freshData();
         dir = std::make_unique<QTemporaryDir>();
         creds = std::make_unique<MemoryCredentialStore>();
         CredentialStore::setInstance(creds.get());
@@ -152,18 +122,7 @@ private slots:
         start();
     }
 
-    void cleanup()
-    {
-        driveFakeClock(*clock, [this] { return clock->pendingTimers() == 0 && PooledHttpClient::inFlightEverywhere() == 0; },
-                       kPeerDrive);
-        provider.reset();
-        settings.reset();
-        service.reset();
-        client.reset();
-        Preferences::setInstance(nullptr);
-        prefs.reset();
-        clock.reset();
-    }
+    void cleanup() { end(); }
 
     // ---- sign-in -----------------------------------------------------------
 

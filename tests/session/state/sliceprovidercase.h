@@ -53,12 +53,16 @@ public:
     std::unique_ptr<ApiProvider> provider;
     CredentialConfigKeyStore keyStore;
 
-    bool startPeer()
+    // The installation's settings point at the local backend; `more` adds to
+    // them or replaces them.
+    bool startPeer(const QVariantMap &more = {})
     {
-        const bool started = peers.start({
+        QVariantMap settings{
             {QString::fromLatin1(AppSettings::EndpointOverride), QStringLiteral("https://api.lumvaren.test/v1")},
             {QString::fromLatin1(AppSettings::AccessValue), QStringLiteral("room-value")},
-        });
+        };
+        settings.insert(more);
+        const bool started = peers.start(settings);
         peer = peers.peer();
         return started;
     }
