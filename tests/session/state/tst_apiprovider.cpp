@@ -17,6 +17,7 @@
 #include "pooledhttpclient.h"
 #include "preferences.h"
 #include "settingsprovider.h"
+#include "sliceprovidercase.h"
 #include "taskrunner.h"
 
 #include <QFile>
@@ -34,7 +35,7 @@ namespace {
 
 // The clock waits for requests on their way, so that a loaded machine
 // cannot make the guarded calls' limits pass first.
-const DriveOptions kPeerDrive{.realQuiet = 400ms, .holdClock = [] { return PooledHttpClient::inFlightEverywhere() > 0; }};
+const DriveOptions kPeerDrive = SliceProviderCase::kDrive;
 
 Json overQuotaMembership()
 {
@@ -78,56 +79,16 @@ public:
     }
 };
 
-class TestApiProvider : public QObject
+class TestApiProvider : public QObject, protected SliceProviderCase
 {
     Q_OBJECT
 
-    PeerCase m_peers;
-    BackendPeer *peer = nullptr;
-    BackendData *data = nullptr;
-    std::unique_ptr<FakeClock> clock;
-    std::unique_ptr<QTemporaryDir> dir;
-    std::unique_ptr<SettingsPreferences> prefs;
-    std::unique_ptr<MemoryCredentialStore> creds;
-    std::unique_ptr<ApiClient> client;
-    std::unique_ptr<ApiService> service;
-    std::unique_ptr<SettingsProvider> settings;
-    std::unique_ptr<ApiProvider> provider;
     FakeTunnel tunnel;
 
-    template<typename T>
-    T run(QCoro::Task<T> task)
-    {
-        auto out = runToCompletion(*clock, std::move(task), kPeerDrive);
-        if (!out)
-            qFatal("the task did not end");
-        return *out;
-    }
-    void run(QCoro::Task<> task)
-    {
-        TaskWatch<> watch(std::move(task));
-        if (!runToCompletion(*clock, watch, kPeerDrive))
-            qFatal("the task did not end");
-    }
-
+    // A run of the app over the test's settings file, not yet started up.
     void start()
     {
-        provider.reset();
-        settings.reset();
-        service.reset();
-        client.reset();
-        prefs.reset();
-        NetworkManager::instance().resetForTests();
-        PooledHttpClient::resetShared();
-        prefs = std::make_unique<SettingsPreferences>(dir->filePath(QStringLiteral("prefs.ini")));
-        Preferences::setInstance(prefs.get());
-        client = std::make_unique<ApiClient>(NetworkManager::instance());
-        service = std::make_unique<ApiService>(*client);
-        run(service->initStorage());
-        settings = std::make_unique<SettingsProvider>(*prefs, *client, &keyStore);
-        run(settings->waitLoaded());
-        provider = std::make_unique<ApiProvider>(*service);
-        provider->attachSettings(settings.get());
+        newRun(false);
         provider->setTunnel(&tunnel);
     }
 
@@ -149,28 +110,18 @@ class TestApiProvider : public QObject
     QString accountId() const { return data->accountByEmail(QString::fromLatin1(BackendData::kEmail))->id; }
     QString peerConfigText() const { return QString::fromLatin1(JsonText::toBytes(data->config()).toBase64()); }
 
-    CredentialConfigKeyStore keyStore;
-
 private slots:
     void initTestCase()
     {
-        QVERIFY2(m_peers.start({
-            {QString::fromLatin1(AppSettings::EndpointOverride), QStringLiteral("https://api.lumvaren.test/v1")},
-            {QString::fromLatin1(AppSettings::AccessValue), QStringLiteral("room-value")},
-        }), qPrintable(m_peers.errorString()));
-        peer = m_peers.peer();
+        QVERIFY2(startPeer(), qPrintable(peers.errorString()));
     }
 
-    void cleanupTestCase()
-    {
-        Preferences::setInstance(nullptr);
-        CredentialStore::setInstance(nullptr);
-    }
+    void cleanupTestCase() { endAll(); }
 
     void init()
     {
         clock = std::make_unique<FakeClock>();
-        data = m_peers.freshData();
+        data = peers.freshData();
         dir = std::make_unique<QTemporaryDir>();
         creds = std::make_unique<MemoryCredentialStore>();
         CredentialStore::setInstance(creds.get());
@@ -178,19 +129,8 @@ private slots:
         start();
     }
 
-    void cleanup()
-    {
-        // Let background work end before the clock goes.
-        driveFakeClock(*clock, [this] { return clock->pendingTimers() == 0 && PooledHttpClient::inFlightEverywhere() == 0; },
-                       kPeerDrive);
-        provider.reset();
-        settings.reset();
-        service.reset();
-        client.reset();
-        Preferences::setInstance(nullptr);
-        prefs.reset();
-        clock.reset();
-    }
+    // Background work ends before the clock goes.
+    void cleanup() { end(); }
 
     // ---- configuration -----------------------------------------------------
 
