@@ -523,11 +523,17 @@ QCoro::Task<ApiResponse<std::any>> ApiClient::answerFailedExchange(const Attempt
     if (o.sentAtMostOnce && wire.bodyMayHaveLeft) {
         logLine(QStringLiteral("[ApiClient] %1 %2 not sent again: it may have reached the server").arg(a.upper, a.path));
         if (wire.outcome == WireOutcome::Transport) {
-            co_return co_await finalFailure(a, ApiResponse<std::any>(-1, QStringLiteral("Network error: ") + wire.message),
-                                            DiscoveryFailureReason::serverUnreachable, wire.message);
+            // Told like any other broken exchange: the connection's own
+            // failure with its message, else the server's.
+            const ApiResponse<std::any> answer(-1, QStringLiteral("Network error: ") + wire.message);
+            if (wire.osLevel)
+                co_return co_await finalFailure(a, answer, DiscoveryFailureReason::noNetwork, wire.message);
+            co_return co_await finalFailure(a, answer, DiscoveryFailureReason::serverUnreachable, wire.message);
         }
         co_return co_await finalFailure(a, ApiResponse<std::any>(408, QStringLiteral("Request timeout")),
-                                        DiscoveryFailureReason::serverUnreachable, attemptsDetail);
+                                        DiscoveryFailureReason::serverUnreachable,
+                                        o.attempt == 0 ? QStringLiteral("Request timeout after 1 attempt")
+                                                       : QStringLiteral("Request timeout after %1 attempts").arg(o.attempt + 1));
     }
     if (wire.outcome == WireOutcome::Transport) {
         const bool connectTimeout = wire.message.startsWith(QLatin1String(PooledHttpClient::kConnectTimeoutMessage));

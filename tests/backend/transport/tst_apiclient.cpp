@@ -470,14 +470,16 @@ private slots:
     {
         QTest::addColumn<bool>("hang");
         QTest::addColumn<int>("code");
-        QTest::newRow("connection reset after the request") << false << -1;
-        QTest::newRow("no answer to the request") << true << 408;
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("connection reset after the request") << false << -1 << "noNetwork";
+        QTest::newRow("no answer to the request") << true << 408 << "serverUnreachable";
     }
 
     void sentAtMostOnceAfterItsBodyLeft()
     {
         QFETCH(bool, hang);
         QFETCH(int, code);
+        QFETCH(QString, reason);
         FakeClock clock;
         peer->setFault(QStringLiteral("POST /echo"), hang ? PeerFault::hanging() : PeerFault::reset());
         RequestOptions o;
@@ -498,6 +500,12 @@ private slots:
         }
         settle();
         QCOMPARE(peer->count(QStringLiteral("POST /echo")), 1);
+        // One attempt made, and said so.
+        const auto failure = NetworkManager::instance().lastFailure();
+        QVERIFY(failure);
+        QCOMPARE(toString(failure->reason), QStringLiteral("DiscoveryFailureReason.") + reason);
+        if (hang)
+            QCOMPARE(failure->detail.value_or(QString()), QStringLiteral("Request timeout after 1 attempt"));
     }
 
     // A quick call has 8 s attempts and one retry; once its entry was
