@@ -26,6 +26,25 @@ void warn(const QString &line, std::exception_ptr error = nullptr)
         qCWarning(lcVpn).noquote() << line;
 }
 
+// The rows of the source's server list for the latency test; none without
+// a source or a list.
+std::optional<QList<NodeProber::ServerRow>> latencyRows(ServerPickerSource *source)
+{
+    if (!source || !source->available())
+        return std::nullopt;
+    const Json servers = source->servers();
+    if (!servers.is_array())
+        return std::nullopt;
+    QList<NodeProber::ServerRow> rows;
+    for (const Json &s : servers) {
+        if (s.is_object())
+            rows.append({JsonRead::stringIfString(s, "country").value_or(QString()),
+                         JsonRead::stringIfString(s, "zone").value_or(QString()),
+                         JsonRead::stringIfString(s, "addr").value_or(QString())});
+    }
+    return rows;
+}
+
 // Reads the tunnel's status while the tunnel exists.
 std::function<std::optional<QString>()> statusReader(QPointer<DashboardTunnel> tunnel)
 {
@@ -90,6 +109,13 @@ DashboardScreen::DashboardScreen(QObject *parent)
         m_lifecycleConnection = QObject::connect(app, &QGuiApplication::applicationStateChanged, this,
                                                  &DashboardScreen::onAppLifecycleChanged);
     }
+    m_latencyTest = new ServerLatencyTest(
+        [self = QPointer<DashboardScreen>(this)]() -> QCoro::Task<std::optional<QList<NodeProber::ServerRow>>> {
+            if (!self || !self->isMounted())
+                co_return std::nullopt;
+            co_return DashboardScreenLog::latencyRows(self->m_serverSource);
+        },
+        this);
     m_expiryTimer = new Timer(this);
     QObject::connect(m_expiryTimer, &Timer::timeout, this, &DashboardScreen::checkExpiry);
     setAccount(appAccount());
@@ -180,6 +206,8 @@ void DashboardScreen::afterFirstFrame()
         return;
     StartupTrace::mark(QStringLiteral("dashboard first frame"));
     m_flow->startWatching();
+    if (hasServerCard())
+        m_latencyTest->run(false);
     // The expiry watch: on every account change, every minute, and now.
     QObject::disconnect(m_expiryConnection);
     if (account())
@@ -207,6 +235,7 @@ void DashboardScreen::dispose()
     QObject::disconnect(m_expiryConnection);
     QObject::disconnect(m_serverConnection);
     m_expiryTimer->stop();
+    m_latencyTest->cancel();
     m_flow->dispose();
 }
 
@@ -541,24 +570,29 @@ QCoro::Task<> DashboardScreen::runRefresh()
 {
     QPointer<DashboardScreen> self(this);
     const QPointer<DashboardAccount> acct = account();
-    if (!acct || !acct->hasApi())
-        co_return;
-    try {
-        co_await acct->loadServers();
-        if (acct)
-            co_await acct->refreshConfig();
-    } catch (...) {
-        DashboardScreenLog::warn(QStringLiteral("[Dashboard] refresh failed:"), std::current_exception());
+    if (acct && acct->hasApi()) {
+        try {
+            co_await acct->loadServers();
+            if (acct)
+                co_await acct->refreshConfig();
+        } catch (...) {
+            DashboardScreenLog::warn(QStringLiteral("[Dashboard] refresh failed:"), std::current_exception());
+        }
+        if (self && acct) {
+            try {
+                co_await acct->refreshMembership();
+            } catch (...) {
+                DashboardScreenLog::warn(QStringLiteral("Error refreshing membership status:"),
+                                         std::current_exception());
+            }
+        }
+        if (self && isMounted())
+            emit viewChanged();
     }
-    if (!self || !acct)
+    if (!self || !isMounted())
         co_return;
-    try {
-        co_await acct->refreshMembership();
-    } catch (...) {
-        DashboardScreenLog::warn(QStringLiteral("Error refreshing membership status:"), std::current_exception());
-    }
-    if (self && isMounted())
-        emit viewChanged();
+    // A fresh latency test over the (reloaded) list.
+    co_await m_latencyTest->refresh();
 }
 
 // ---- expiry watch ----------------------------------------------------------------------

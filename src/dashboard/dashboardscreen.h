@@ -4,6 +4,7 @@
 #include "connectionvisuals.h"
 #include "dashboardaccount.h"
 #include "dashboardtunnel.h"
+#include "latencytest.h"
 #include "servicelog.h"
 #include "serverpicker.h"
 #include "serverpickersource.h"
@@ -85,6 +86,8 @@ class DashboardScreen : public QObject
     Q_PROPERTY(QString serverZoneName READ serverZoneName NOTIFY serverCardChanged)
     /// The chosen zone's flag, empty for the automatic choice.
     Q_PROPERTY(QString serverZoneFlag READ serverZoneFlag NOTIFY serverCardChanged)
+    /// The latency test of the server list (the server card's badge).
+    Q_PROPERTY(ServerLatencyTest *latencyTest READ latencyTest CONSTANT)
     /// The page can show dialogs (it is in a window).
     Q_PROPERTY(bool viewAttached READ viewAttached WRITE setViewAttached NOTIFY viewAttachedChanged)
 
@@ -176,6 +179,7 @@ public:
     // A picker over this screen's source whose picks reload through this
     // screen. The screen owns it; the sheet calls close() and deleteLater().
     Q_INVOKABLE ServerPicker *createServerPicker();
+    ServerLatencyTest *latencyTest() const { return m_latencyTest; }
     bool hasServerCard() const { return m_serverSource && m_serverSource->available(); }
     bool serverIsAuto() const { return !hasServerCard() || m_serverSource->isAutoZone(); }
     QString serverZoneName() const;
@@ -251,6 +255,7 @@ private:
     ConnectFlow *m_flow = nullptr;
     QPointer<ServerPickerSource> m_serverSource;
     ServerPicker::Prober m_pickerProber;
+    ServerLatencyTest *m_latencyTest = nullptr;
     Timer *m_expiryTimer = nullptr;
     bool m_expiryDisconnectRunning = false;
     bool m_expiryNoticeShown = false;

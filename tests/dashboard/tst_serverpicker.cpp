@@ -1,4 +1,5 @@
 #include "applocalizations.h"
+#include "dashboardscreen.h"
 #include "serverpicker.h"
 #include "serverpickerfakes.h"
 
@@ -208,6 +209,26 @@ private slots:
         QVERIFY(m_probes.first().token->isCancelled());
         report(3, 10);
         QCOMPARE(picker->latency(QStringLiteral("DE")), (LatencyTestProgress{1, 1, 80}));
+    }
+
+    // The server card's latency test runs once after the first frame over
+    // the whole list; the refresh starts a new one.
+    void cardLatencyTestAndRefresh()
+    {
+        DashboardScreen screen;
+        screen.setAccount(nullptr);
+        screen.setServerSource(m_source.get());
+        screen.latencyTest()->setZoneDomain(QStringLiteral("invalid"));
+        screen.latencyTest()->setPort(9);
+        screen.afterFirstFrame();
+        QVERIFY(screen.latencyTest()->hasProgress());
+        QCOMPARE(screen.latencyTest()->total(), 6);
+        QCOMPARE(screen.latencyTest()->done(), 0);
+
+        m_source->list = FakeServerPickerSource::serversOf({QStringLiteral("JP"), QStringLiteral("DE")});
+        screen.refresh();
+        QCOMPARE(screen.latencyTest()->total(), 2);
+        screen.dispose();
     }
 
     void typeAhead()

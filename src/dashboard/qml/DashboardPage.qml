@@ -417,6 +417,12 @@ Item {
                     color: AppTheme.onSurface
                     font.weight: Font.DemiBold
                 }
+                LatencyIndicator {
+                    objectName: "dashboard-server-latency"
+                    visible: dash.serverIsAuto
+                    readonly property var test: dash.latencyTest
+                    progress: test && test.hasProgress ? ({ total: test.total, done: test.done, best: test.best }) : null
+                }
                 AppIcon { Layout.rightMargin: 12; glyph: AppIcons.chevronDown; size: 18; color: AppTheme.onSurface }
             }
         }
