@@ -14,6 +14,7 @@
 #include "korrinprovider.h"
 #include "networkmanager.h"
 #include "providerdashboardaccount.h"
+#include "providerserverpickersource.h"
 #include "sessionexpirygate.h"
 #include "startuppermission.h"
 #include "startuptrace.h"
@@ -112,6 +113,7 @@ bool prepare()
     // The dashboard reaches the account and settings through them, and the
     // router through these hooks.
     DashboardScreen::setAppAccount(new ProviderDashboardAccount(root->apiProvider(), root->settingsProvider(), root));
+    DashboardScreen::setAppServerSource(new ProviderServerPickerSource(root->apiProvider(), root));
     DashboardScreen::setAppNavigator([](const QString &path) { AppRouter::instance()->go(path); });
     DashboardScreen::setAppPageOpener([](const QString &path) { AppRouter::instance()->push(path); });
     // The account screens reach the holders and the router the same way.

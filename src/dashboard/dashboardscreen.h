@@ -4,7 +4,10 @@
 #include "connectionvisuals.h"
 #include "dashboardaccount.h"
 #include "dashboardtunnel.h"
+#include "latencytest.h"
 #include "servicelog.h"
+#include "serverpicker.h"
+#include "serverpickersource.h"
 
 #include <QObject>
 #include <QPointer>
@@ -75,6 +78,16 @@ class DashboardScreen : public QObject
     Q_PROPERTY(QString expandedSection READ expandedSection NOTIFY viewChanged)
     /// The tunnel's service log, or null.
     Q_PROPERTY(ServiceLog *logModel READ logModel NOTIFY viewChanged)
+    /// The server card is shown (the server list's source is there).
+    Q_PROPERTY(bool hasServerCard READ hasServerCard NOTIFY serverCardChanged)
+    /// The automatic choice is on.
+    Q_PROPERTY(bool serverIsAuto READ serverIsAuto NOTIFY serverCardChanged)
+    /// The chosen zone's name ("Smart Selection" for the automatic choice).
+    Q_PROPERTY(QString serverZoneName READ serverZoneName NOTIFY serverCardChanged)
+    /// The chosen zone's flag, empty for the automatic choice.
+    Q_PROPERTY(QString serverZoneFlag READ serverZoneFlag NOTIFY serverCardChanged)
+    /// The latency test of the server list (the server card's badge).
+    Q_PROPERTY(ServerLatencyTest *latencyTest READ latencyTest CONSTANT)
     /// The page can show dialogs (it is in a window).
     Q_PROPERTY(bool viewAttached READ viewAttached WRITE setViewAttached NOTIFY viewAttachedChanged)
 
@@ -85,6 +98,7 @@ public:
     // The application's sources, used by every screen made afterwards.
     static void setAppAccount(DashboardAccount *account);
     static void setAppTunnel(DashboardTunnel *tunnel);
+    static void setAppServerSource(ServerPickerSource *source);
     static DashboardAccount *appAccount();
     // The installed tunnel, else one over KorrinProvider::appInstance().
     static DashboardTunnel *appTunnel();
@@ -97,6 +111,10 @@ public:
     // Replace the sources of this screen (tests).
     void setAccount(DashboardAccount *account);
     void setTunnel(DashboardTunnel *tunnel);
+    void setServerSource(ServerPickerSource *source);
+    ServerPickerSource *serverSource() const { return m_serverSource; }
+    // How the pickers this screen makes run their latency test (tests).
+    void setPickerProber(ServerPicker::Prober prober) { m_pickerProber = std::move(prober); }
     DashboardAccount *account() const { return m_flow->account(); }
     DashboardTunnel *tunnel() const { return m_flow->tunnel(); }
     // Where "go to a path" leads; the application's navigator by default.
@@ -140,8 +158,48 @@ public:
     Q_INVOKABLE void copyServiceLogs();
     // Puts the page at `path` on top of the dashboard.
     Q_INVOKABLE void openPage(const QString &path);
-    // Placeholder for the page's refresh; the reloads come later.
-    Q_INVOKABLE void refresh() {}
+    // The refresh button and pull-to-refresh: the server list, the
+    // configuration and the membership again.
+    Q_INVOKABLE void refresh();
+    QCoro::Task<> runRefresh();
+
+    // ---- configuration reload -------------------------------------------------
+    // Fetches (forceRefresh) or reads the configuration, prepares it for the
+    // node (the stored zone with keepNode) and, with restartIfRunning,
+    // restarts a running tunnel with it.
+    QCoro::Task<> reloadConfig(std::optional<QString> node = std::nullopt, bool forceRefresh = false,
+                               bool keepNode = false, bool restartIfRunning = true);
+    QCoro::Task<> onServerSelected(std::optional<QString> node) { return reloadConfig(std::move(node)); }
+
+    // ---- server card and picker -----------------------------------------------
+    // The card's press: reloads the list (in the background when there is
+    // one) and then asks the page to show the picker where `card` is.
+    Q_INVOKABLE void openServerPicker(QObject *card);
+    QCoro::Task<> runOpenServerPicker(QObject *card);
+    // A picker over this screen's source whose picks reload through this
+    // screen. The screen owns it; the sheet calls close() and deleteLater().
+    Q_INVOKABLE ServerPicker *createServerPicker();
+    ServerLatencyTest *latencyTest() const { return m_latencyTest; }
+    bool hasServerCard() const { return m_serverSource && m_serverSource->available(); }
+    bool serverIsAuto() const { return !hasServerCard() || m_serverSource->isAutoZone(); }
+    QString serverZoneName() const;
+    QString serverZoneFlag() const;
+
+    // ---- expiry watch -----------------------------------------------------------
+    static constexpr std::chrono::milliseconds kExpiryCheckInterval{60000};
+    static constexpr std::chrono::milliseconds kExpiryStopPoll{100};
+    static constexpr int kExpiryStopPolls = 20;
+    static constexpr std::chrono::milliseconds kRestartStopPoll{200};
+    static constexpr int kRestartStopPolls = 20;
+    // Stops a running tunnel once the membership has expired (one stop at a
+    // time; the notice once per expiry episode).
+    void checkExpiry();
+    QCoro::Task<> expiryDisconnect();
+    // True once `read` no longer answers "STARTED", within 2 s.
+    static QCoro::Task<bool> waitUntilNotStarted(std::function<std::optional<QString>()> read);
+    bool expiryDisconnectRunning() const { return m_expiryDisconnectRunning; }
+    bool expiryNoticeShown() const { return m_expiryNoticeShown; }
+    bool expiryTimerActive() const;
 
     bool hasTunnel() const { return tunnel(); }
     QString orbStatus() const;
@@ -179,6 +237,9 @@ signals:
     void accountChanged();
     void settingsChanged();
     void viewAttachedChanged();
+    void serverCardChanged();
+    // The page shows the server picker sheet where `card` is.
+    void serverPickerRequested(QObject *card);
     // The page shows the slow-connection dialog / closes it.
     void showStallDialogRequested();
     void closeStallDialogRequested();
@@ -189,7 +250,17 @@ private:
     void giveCue(ConnectFlow::Cue cue);
     void followService();
 
+    void showError(const QString &message, QObject *context = nullptr);
+
     ConnectFlow *m_flow = nullptr;
+    QPointer<ServerPickerSource> m_serverSource;
+    ServerPicker::Prober m_pickerProber;
+    ServerLatencyTest *m_latencyTest = nullptr;
+    Timer *m_expiryTimer = nullptr;
+    bool m_expiryDisconnectRunning = false;
+    bool m_expiryNoticeShown = false;
+    QMetaObject::Connection m_serverConnection;
+    QMetaObject::Connection m_expiryConnection;
     Navigator m_navigate;
     std::optional<QString> m_expandedSection;
     bool m_routeModeBusy = false;

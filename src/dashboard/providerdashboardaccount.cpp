@@ -1,5 +1,7 @@
 #include "providerdashboardaccount.h"
 
+#include "serversstate.h"
+
 #include "apiprovider.h"
 #include "settingsprovider.h"
 
@@ -92,4 +94,23 @@ void ProviderDashboardAccount::setRouteModeGlobal(bool global)
 {
     if (m_settings)
         m_settings->setRouteModeGlobal(global);
+}
+
+QCoro::Task<std::optional<QString>> ProviderDashboardAccount::refreshConfig()
+{
+    if (!m_api)
+        co_return std::nullopt;
+    co_return co_await m_api->membership()->refreshConfig();
+}
+
+QCoro::Task<> ProviderDashboardAccount::loadServers()
+{
+    if (m_api)
+        co_await m_api->servers()->loadServers();
+}
+
+void ProviderDashboardAccount::setSelectedZone(const std::optional<QString> &zone)
+{
+    if (m_settings)
+        m_settings->setSelectedZone(zone);
 }

@@ -27,6 +27,8 @@ public:
     QCoro::Task<std::optional<QString>> getConfig() override;
     QCoro::Task<std::optional<QString>> fetchConfig(bool persist) override;
     QCoro::Task<> saveConfig(QString encoded) override;
+    QCoro::Task<std::optional<QString>> refreshConfig() override;
+    QCoro::Task<> loadServers() override;
 
     bool hasSettings() const override;
     std::optional<QString> settingsExpiredAt() const override;
@@ -34,6 +36,7 @@ public:
     std::optional<QString> selectedZone() const override;
     bool showServiceLogs() const override;
     void setRouteModeGlobal(bool global) override;
+    void setSelectedZone(const std::optional<QString> &zone) override;
 
 private:
     QPointer<ApiProvider> m_api;

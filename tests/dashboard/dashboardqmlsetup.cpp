@@ -6,6 +6,7 @@
 #include "dashboardfakes.h"
 #include "dashboardscreen.h"
 #include "fakeclock.h"
+#include "serverpickerfakes.h"
 
 #include <QDir>
 #include <QQmlEngine>
@@ -21,6 +22,24 @@ class TestDashboard : public QObject
 public:
     FakeDashboardAccount account;
     FakeDashboardTunnel tunnel;
+    FakeServerPickerSource servers;
+
+    TestDashboard()
+    {
+        servers.list = FakeServerPickerSource::serversOf(
+            {QStringLiteral("US"), QStringLiteral("JP"), QStringLiteral("DE"), QStringLiteral("JP"),
+             QStringLiteral("GB"), QStringLiteral("FR"), QStringLiteral("SG"), QStringLiteral("AT")});
+        servers.blocked = {QStringLiteral("SG")};
+    }
+    Q_INVOKABLE QString zoneLabel() const { return servers.label; }
+    Q_INVOKABLE bool autoZone() const { return servers.autoZone; }
+    Q_INVOKABLE void resetZone()
+    {
+        servers.autoZone = true;
+        servers.label = QStringLiteral("Auto");
+        servers.zoneCalls.clear();
+        emit servers.changed();
+    }
 
     QString screenshotDir() const { return QStringLiteral(LUMVAREN_SCREENSHOT_DIR); }
 
@@ -71,6 +90,7 @@ void lumvarenQmlTestSetup(QQmlEngine *engine)
     static TestDashboard instance;
     DashboardScreen::setAppAccount(&instance.account);
     DashboardScreen::setAppTunnel(&instance.tunnel);
+    DashboardScreen::setAppServerSource(&instance.servers);
     qmlRegisterSingletonInstance("Lumvaren.Test", 1, 0, "TestDashboard", &instance);
 }
 

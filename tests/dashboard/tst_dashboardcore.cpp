@@ -7,10 +7,16 @@
 #include "korrinmessenger.h"
 #include "korrinprovider.h"
 #include "korrintunnel.h"
+#include "confighelper.h"
+#include "logcapture.h"
+#include "serverpickerfakes.h"
 #include "taskrunner.h"
 #include "testpaths.h"
 
+#include <QClipboard>
 #include <QFile>
+#include <QGuiApplication>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -31,6 +37,22 @@ QByteArray configJson(const char *node)
            + "\"]},{\"type\":\"vless\",\"tag\":\"" + node
            + "\",\"server\":\"n.nodes.example\",\"server_port\":443,\"uuid\":\"SECRET\"},"
              "{\"type\":\"direct\",\"tag\":\"direct-out\"}]}";
+}
+
+// A configuration with a country group in the Proxy selector and the
+// route-mode selector.
+QByteArray zoneConfigJson()
+{
+    return QByteArray(
+        "{\"outbounds\":["
+        "{\"type\":\"selector\",\"tag\":\"Proxy\",\"outbounds\":[\"auto\",\"JP\"],\"default\":\"auto\"},"
+        "{\"type\":\"selector\",\"tag\":\"DomesticSplit\",\"outbounds\":[\"Proxy\",\"direct-out\"],"
+        "\"default\":\"direct-out\"},"
+        "{\"type\":\"urltest\",\"tag\":\"auto\",\"outbounds\":[\"n1\"]},"
+        "{\"type\":\"urltest\",\"tag\":\"JP\",\"outbounds\":[\"n1\"]},"
+        "{\"type\":\"vless\",\"tag\":\"n1\",\"server\":\"n.nodes.example\",\"server_port\":443,"
+        "\"uuid\":\"SECRET\"},"
+        "{\"type\":\"direct\",\"tag\":\"direct-out\"}]}");
 }
 
 QString encoded(const QByteArray &json)
@@ -89,6 +111,13 @@ class TestDashboardCore : public QObject, public CoreStandInCase
         idle();
     }
 
+    // Time passes in steps, so that waits that follow each other each run.
+    void advanceInSteps(std::chrono::milliseconds total, std::chrono::milliseconds step)
+    {
+        for (std::chrono::milliseconds gone{0}; gone < total; gone += step)
+            advance(step);
+    }
+
     bool statusIs(const char *status)
     {
         return settle([&] { return m_provider->status() == QLatin1String(status); });
@@ -103,6 +132,45 @@ class TestDashboardCore : public QObject, public CoreStandInCase
             return false;
         m_screen->connectOrb(m_orb.get());
         return true;
+    }
+
+    // Connected through the orb, the start check done.
+    bool connected()
+    {
+        if (!pressOrb() || !statusIs("STARTING"))
+            return false;
+        advance(300ms);
+        if (!statusIs("STARTED"))
+            return false;
+        advance(5s);
+        return !m_screen->connectInProgress();
+    }
+
+    // The calls of `method` with their arguments.
+    QList<Json> argsOf(const char *method) const
+    {
+        QList<Json> out;
+        for (const auto &call : m_core->calls()) {
+            if (call.method == QLatin1String(method))
+                out << call.args;
+        }
+        return out;
+    }
+
+    // The selector defaults as the real preparation sets them.
+    void useSelectorDefaults()
+    {
+        m_screen->setPreparation([](Json config, bool global, std::optional<QString> zone) -> QCoro::Task<Json> {
+            ConfigHelper::applySelectorDefaults(config, global, zone);
+            co_return config;
+        });
+    }
+
+    // The message on screen, empty when none is.
+    QString message() const
+    {
+        KorrinMessenger *messenger = KorrinMessenger::instance();
+        return messenger->isVisible() ? messenger->message() : QString();
     }
 
 private slots:
@@ -203,6 +271,169 @@ private slots:
         advance(30s);
         QCOMPARE(calls("startKorrin"), 2);
         QVERIFY(!m_screen->connectInProgress());
+    }
+
+    // A switch on a running tunnel goes to the running core's selector; the
+    // tunnel is not restarted, and the fresh configuration is fetched.
+    void routeModeSwitchWhileConnected()
+    {
+        m_account->config = encoded(zoneConfigJson());
+        m_account->fetched = {encoded(zoneConfigJson())};
+        QVERIFY(start("{}"));
+        QVERIFY(connected());
+
+        m_screen->setRouteMode(true);
+        QVERIFY(settle([&] { return !m_screen->routeModeBusy(); }));
+        m_screen->setRouteMode(false);
+        QVERIFY(settle([&] { return !m_screen->routeModeBusy(); }));
+        // The mode already set: nothing happens.
+        m_screen->setRouteMode(false);
+        idle();
+
+        const QList<Json> selects = argsOf("selectOutbound");
+        QCOMPARE(selects.size(), 2);
+        QVERIFY(selects[0]["groupTag"] == Json("DomesticSplit"));
+        QVERIFY(selects[0]["outboundTag"] == Json("Proxy"));
+        QVERIFY(selects[1]["groupTag"] == Json("DomesticSplit"));
+        QVERIFY(selects[1]["outboundTag"] == Json("direct-out"));
+        QCOMPARE(m_account->fetchPersist, (QList<bool>{true, true}));
+        QCOMPARE(calls("startKorrin"), 1);
+        QCOMPARE(calls("stopKorrin"), 0);
+        QVERIFY(m_provider->status() == QLatin1String("STARTED"));
+    }
+
+    // The core refuses the switch: the setting goes back and the user is told.
+    void refusedRouteModeSwitchRestores()
+    {
+        m_account->config = encoded(zoneConfigJson());
+        QVERIFY(start(R"({"methods": {"selectOutbound": {"error": {"code": "failed", "message": "no such group"}}}})"));
+        QVERIFY(connected());
+        KorrinMessenger::instance()->hide();
+
+        m_screen->setRouteMode(true);
+        QVERIFY(settle([&] { return !m_screen->routeModeBusy(); }));
+        QCOMPARE(calls("selectOutbound"), 1);
+        QVERIFY(!m_account->global);
+        QCOMPARE(message(), AppLocalizations::instance()->somethingWentWrong());
+        QVERIFY(m_account->fetchPersist.isEmpty());
+    }
+
+    // A zone picked while connected: stop, wait for "STOPPED", start with the
+    // zone as Proxy's default; the restarted tunnel gets the start check.
+    void zonePickWhileConnectedRestarts()
+    {
+        FakeServerPickerSource source;
+        source.list = FakeServerPickerSource::serversOf({QStringLiteral("JP"), QStringLiteral("DE")});
+        m_account->config = encoded(zoneConfigJson());
+        QVERIFY(start("{}"));
+        useSelectorDefaults();
+        m_screen->setServerSource(&source);
+        QVERIFY(connected());
+        m_core->clearCalls();
+
+        ServerPicker *picker = m_screen->createServerPicker();
+        picker->pick(picker->countryCodes().indexOf(QStringLiteral("JP")) + 1);
+        QCOMPARE(m_account->zone, std::optional<QString>(QStringLiteral("JP")));
+        QVERIFY(statusIs("STOPPING"));
+        advance(200ms);
+        QVERIFY(statusIs("STOPPED"));
+        for (int i = 0; i < 5 && calls("startKorrin") == 0; ++i)
+            advance(200ms);
+        QCOMPARE(calls("startKorrin"), 1);
+        QCOMPARE(m_core->calledMethods().filter(QRegularExpression(QStringLiteral("^(stop|start)Korrin$"))),
+                 (QStringList{"stopKorrin", "startKorrin"}));
+        const auto received = JsonText::parse(m_core->lastConfig().value_or(QString()).toUtf8());
+        QVERIFY(received);
+        QVERIFY((*received)["outbounds"][0]["default"] == Json("JP"));
+        QVERIFY(settle([&] { return m_screen->verifyPending(); }));
+        advance(300ms);
+        QVERIFY(statusIs("STARTED"));
+        advance(5s);
+        QVERIFY(!m_screen->connectInProgress());
+        QCOMPARE(m_account->saved.size(), 2); // the first start's and the restart's
+    }
+
+    // A stop that never reaches "STOPPED": no start, and the user is told.
+    void restartWhoseStopHangs()
+    {
+        m_account->config = encoded(zoneConfigJson());
+        QVERIFY(start(R"({"stop": {"through": "STOPPING", "becomes": null}})"));
+        QVERIFY(connected());
+        KorrinMessenger::instance()->hide();
+
+        TaskWatch<> reload(m_screen->reloadConfig(QStringLiteral("JP")));
+        QVERIFY(statusIs("STOPPING"));
+        advanceInSteps(3800ms, 200ms);
+        QVERIFY(!reload.done());
+        advanceInSteps(400ms, 200ms);
+        QVERIFY(settle([&] { return reload.done(); }));
+        QCOMPARE(message(), AppLocalizations::instance()->startServiceFailed());
+        QCOMPARE(calls("startKorrin"), 1);
+    }
+
+    // Expiry while connected: one stop per episode, the notice once the stop
+    // is confirmed; a renewal ends the episode.
+    void expiryWhileConnectedStopsOnce()
+    {
+        m_account->config = encoded(zoneConfigJson());
+        QVERIFY(start("{}"));
+        QVERIFY(connected());
+        KorrinMessenger::instance()->hide();
+
+        m_account->apiExpiry = QStringLiteral("2001-01-01T00:00:00Z");
+        emit m_account->accountChanged();
+        emit m_account->accountChanged(); // a second source while the stop runs
+        QVERIFY(statusIs("STOPPING"));
+        QVERIFY2(message().isEmpty(), qPrintable(message()));
+        advance(200ms);
+        QVERIFY(statusIs("STOPPED"));
+        QVERIFY(settle([&] { return m_screen->expiryNoticeShown(); }));
+        QCOMPARE(message(), AppLocalizations::instance()->membershipExpiredDisconnected());
+        QCOMPARE(calls("stopKorrin"), 1);
+        QCOMPARE(m_account->refreshes, 1);
+
+        // The next minute's check: nothing is running, nothing happens.
+        advance(DashboardScreen::kExpiryCheckInterval);
+        QCOMPARE(calls("stopKorrin"), 1);
+        m_account->apiExpiry = QStringLiteral("2999-01-01T00:00:00Z");
+        emit m_account->accountChanged();
+        QVERIFY(!m_screen->expiryNoticeShown());
+    }
+
+    // The stop is not confirmed within 2 s: no notice; the next check retries.
+    void expiryStopNotConfirmed()
+    {
+        LogCapture log;
+        m_account->config = encoded(zoneConfigJson());
+        QVERIFY(start(R"({"stop": {"through": null, "becomes": null}})"));
+        QVERIFY(connected());
+        KorrinMessenger::instance()->hide();
+
+        m_account->apiExpiry = QStringLiteral("2001-01-01T00:00:00Z");
+        emit m_account->accountChanged();
+        QVERIFY(settle([&] { return calls("stopKorrin") == 1; }));
+        advanceInSteps(1900ms, 100ms);
+        QVERIFY(m_screen->expiryDisconnectRunning());
+        advanceInSteps(200ms, 100ms);
+        QVERIFY(settle([&] { return !m_screen->expiryDisconnectRunning(); }));
+        QVERIFY(!m_screen->expiryNoticeShown());
+        QVERIFY(message().isEmpty());
+        QVERIFY(log.contains(QStringLiteral("expiry disconnect not confirmed")));
+
+        advance(DashboardScreen::kExpiryCheckInterval);
+        QVERIFY(settle([&] { return calls("stopKorrin") == 2; }));
+    }
+
+    void copyLogsPutsExportOnClipboard()
+    {
+        QVERIFY(start("{}"));
+        m_core->appendLog(QStringLiteral("tunnel line one"));
+        QClipboard *clipboard = QGuiApplication::clipboard();
+        clipboard->clear();
+        m_screen->copyServiceLogs();
+        QCOMPARE(clipboard->text(), m_tunnel->exportServiceLogs());
+        QVERIFY(!clipboard->text().isEmpty());
+        QCOMPARE(message(), AppLocalizations::instance()->logsCopied());
     }
 };
 

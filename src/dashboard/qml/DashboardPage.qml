@@ -54,6 +54,14 @@ Item {
             })
             dialog.open()
         }
+        function onServerPickerRequested(card) {
+            const picker = dash.createServerPicker()
+            Sheets.showActionSheet(serverPickerBody, card, serverPickerAction,
+                                   ({ text: String.fromCodePoint(0xF0A0), family: AppIcons.lock.family,
+                                      weight: AppIcons.lock.weight }),
+                                   AppLocalizations.selectServerLocation,
+                                   { bodyProperties: { picker: picker } })
+        }
         function onCloseStallDialogRequested() {
             if (openDialog.item)
                 openDialog.item.close()
@@ -145,8 +153,7 @@ Item {
             AbstractButton {
                 id: refreshButton
                 objectName: "dashboard-refresh"
-                // Hidden until the page has something to reload.
-                visible: false
+                visible: dash.hasAccount
                 implicitWidth: 40
                 implicitHeight: 40
                 hoverEnabled: true
@@ -172,6 +179,7 @@ Item {
             orbView: dash.hasTunnel ? orbComponent : null
             statusView: dash.hasTunnel ? labelComponent : null
             routeModeView: routeModeComponent
+            serverView: dash.hasServerCard ? serverCardComponent : null
         }
 
         // Guest banner.
@@ -344,6 +352,78 @@ Item {
                 color: "#E53935"
                 font.pixelSize: 13
                 font.weight: Font.DemiBold
+            }
+        }
+    }
+
+    Component {
+        id: serverPickerBody
+        ServerPickerView {}
+    }
+    Component {
+        id: serverPickerAction
+        AppButton {
+            objectName: "server-picker-close"
+            property var sheet: null
+            label: AppLocalizations.close
+            onClicked: if (sheet) sheet.pop()
+        }
+    }
+
+    // The server card: the chosen zone; a press opens the picker.
+    Component {
+        id: serverCardComponent
+        AbstractButton {
+            id: serverCard
+            objectName: "dashboard-server-card"
+            implicitHeight: 48
+            focusPolicy: Qt.StrongFocus
+            hoverEnabled: true
+            Accessible.role: Accessible.Button
+            Accessible.name: AppLocalizations.server + ", " + dash.serverZoneName
+            onClicked: dash.openServerPicker(serverCard)
+            Keys.onReturnPressed: dash.openServerPicker(serverCard)
+            Keys.onEnterPressed: dash.openServerPicker(serverCard)
+            background: Rectangle {
+                radius: 12
+                color: serverCard.hovered ? AppTheme.alpha(AppTheme.primary, 0.08) : AppTheme.alpha(AppTheme.onSurface, 0.04)
+                FocusRing { visible: serverCard.visualFocus }
+            }
+            contentItem: RowLayout {
+                spacing: 8
+                AppIcon {
+                    Layout.leftMargin: 12
+                    visible: dash.serverIsAuto
+                    glyph: AppIcons.smartZone
+                    size: 18
+                    color: "#43A047"
+                }
+                PlainText {
+                    Layout.leftMargin: dash.serverIsAuto ? 0 : 12
+                    visible: !dash.serverIsAuto
+                    text: dash.serverZoneFlag
+                    font.pixelSize: 18
+                }
+                PlainText {
+                    text: AppLocalizations.server
+                    color: AppTheme.alpha(AppTheme.onSurface, 0.6)
+                    font.pixelSize: 12
+                }
+                PlainText {
+                    objectName: "dashboard-server-name"
+                    Layout.fillWidth: true
+                    text: dash.serverZoneName
+                    elide: Text.ElideRight
+                    color: AppTheme.onSurface
+                    font.weight: Font.DemiBold
+                }
+                LatencyIndicator {
+                    objectName: "dashboard-server-latency"
+                    visible: dash.serverIsAuto
+                    readonly property var test: dash.latencyTest
+                    progress: test && test.hasProgress ? ({ total: test.total, done: test.done, best: test.best }) : null
+                }
+                AppIcon { Layout.rightMargin: 12; glyph: AppIcons.chevronDown; size: 18; color: AppTheme.onSurface }
             }
         }
     }

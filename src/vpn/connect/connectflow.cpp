@@ -572,3 +572,27 @@ void ConnectFlow::rebuild()
 bool ConnectFlow::verifyPending() const { return m_verifyTimer->isActive(); }
 bool ConnectFlow::retryVerifyPending() const { return m_retryVerifyTimer->isActive(); }
 bool ConnectFlow::stallTimerPending() const { return m_stallTimer->isActive(); }
+
+QCoro::Task<Json> ConnectFlow::prepareCarried(QString carried, bool global, std::optional<QString> zone)
+{
+    Json document = documentOf(carried);
+    const Preparation prepare = m_prepare;
+    if (!prepare)
+        co_return document;
+    co_return co_await prepare(std::move(document), global, std::move(zone));
+}
+
+void ConnectFlow::checkRestart(QObject *context, const QString &carried, bool global, std::optional<QString> zone)
+{
+    if (!m_mounted)
+        return;
+    m_attemptContext = context;
+    m_startInputs = StartInputs{global, std::move(zone)};
+    m_pendingConfig = carried;
+    m_pendingRetryConfig.reset();
+    setAttemptFlags(true, false);
+    m_verifyBegan = Clock::instance().monotonicNow();
+    m_retryVerifyTimer->stop();
+    m_verifyTimer->stop();
+    m_verifyTimer->start(kVerifyDelay);
+}

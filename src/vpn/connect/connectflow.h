@@ -53,6 +53,11 @@ public:
     // by default.
     using Preparation = std::function<QCoro::Task<Json>(Json, bool, std::optional<QString>)>;
     void setPreparation(Preparation prepare) { m_prepare = std::move(prepare); }
+    // The carried configuration text decoded and prepared for a start.
+    QCoro::Task<Json> prepareCarried(QString carried, bool global, std::optional<QString> zone);
+    // A start made outside the orb (a reload's restart with `carried`) gets
+    // the same check 5 s later as a start from the orb.
+    void checkRestart(QObject *context, const QString &carried, bool global, std::optional<QString> zone);
 
     // ---- lifecycle ------------------------------------------------------------
     // From now on the watchdog follows the tunnel (the page drew its first frame).

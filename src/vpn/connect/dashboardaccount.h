@@ -37,6 +37,10 @@ public:
     // A fresh configuration from the backend; stored only with `persist`.
     virtual QCoro::Task<std::optional<QString>> fetchConfig(bool persist) = 0;
     virtual QCoro::Task<> saveConfig(QString encoded) = 0;
+    // A fresh configuration from the backend, stored (the reloads use it).
+    virtual QCoro::Task<std::optional<QString>> refreshConfig() { return fetchConfig(true); }
+    // Reloads the server list; failures are the account's to report.
+    virtual QCoro::Task<> loadServers() { co_return; }
 
     // The SettingsProvider side is there.
     virtual bool hasSettings() const = 0;
@@ -45,6 +49,8 @@ public:
     virtual std::optional<QString> selectedZone() const = 0;
     virtual bool showServiceLogs() const = 0;
     virtual void setRouteModeGlobal(bool global) = 0;
+    // Remembers the chosen zone; none forgets it.
+    virtual void setSelectedZone(const std::optional<QString> &zone) { Q_UNUSED(zone); }
 
 signals:
     // Something on the account side changed.

@@ -22,6 +22,9 @@ TestCase {
             DashboardPage {
                 id: page
                 anchors.fill: parent
+                // As the application's root window does.
+                LayoutMirroring.enabled: AppLocalizations.rightToLeft
+                LayoutMirroring.childrenInherit: true
             }
         }
     }
@@ -292,6 +295,93 @@ TestCase {
             grabImage(win.contentItem).save(TestDashboard.screenshotDir + "/dashboard-390-" + data.lang + ".png")
         } finally {
             AppLocalizations.useLanguage("en")
+        }
+    }
+
+    function openPicker(win, byKeyboard) {
+        const card = findChild(win.page, "dashboard-server-card")
+        verify(card, "server card")
+        if (byKeyboard) {
+            card.forceActiveFocus()
+            keyClick(Qt.Key_Return)
+        } else {
+            mouseClick(card)
+        }
+        let view = null
+        tryVerify(function() {
+            view = findChild(win.contentItem, "server-picker")
+            return view !== null && view.visible && view.height > 0
+        })
+        return view
+    }
+
+    // The picker from the server card: by mouse, and by keyboard with arrow
+    // keys, type-ahead, Enter and Escape; a locked country keeps it open.
+    function test_serverPicker() {
+        TestDashboard.resetZone()
+        const win = openAt(960, 800)
+        const name = findChild(win.page, "dashboard-server-name")
+        compare(name.text, AppLocalizations.smartSelection)
+
+        let view = openPicker(win, false)
+        const list = findChild(view, "server-picker-list")
+        // Automatic, then Austria, France, Germany, Japan, Singapore, United Kingdom, United States.
+        compare(list.count, 8)
+        compare(view.picker.countryCodes(), ["AT", "FR", "DE", "JP", "SG", "GB", "US"])
+        keyClick(Qt.Key_Escape)
+        tryVerify(function() { return !view || !view.visible })
+
+        view = openPicker(win, true)
+        const list2 = findChild(view, "server-picker-list")
+        tryVerify(function() { return list2.activeFocus })
+        compare(list2.currentIndex, 0)
+        keyClick(Qt.Key_Down)
+        keyClick(Qt.Key_Down)
+        compare(list2.currentIndex, 2)
+        // The locked country: the notice, nothing chosen, the picker stays.
+        keyClick("s")
+        compare(list2.currentIndex, 5)
+        keyClick(Qt.Key_Return)
+        verify(view.visible)
+        compare(TestDashboard.zoneLabel(), "Auto")
+        // Escape closes the notice on top; the picker stays.
+        wait(0)
+        keyClick(Qt.Key_Escape)
+        verify(view.visible)
+        // Type-ahead to Japan (a fresh prefix), Enter picks it and closes.
+        list2.forceActiveFocus()
+        view.typed = ""
+        keyClick("j")
+        compare(list2.currentIndex, 4)
+        keyClick(Qt.Key_Return)
+        tryVerify(function() { return !view || !view.visible })
+        compare(TestDashboard.zoneLabel(), "JP")
+        verify(!TestDashboard.autoZone())
+        tryCompare(name, "text", CountryNames.name("JP"))
+    }
+
+    function test_serverPickerScreenshots_data() {
+        const rows = []
+        for (const width of [390, 960, 1440])
+            for (const dark of [false, true])
+                rows.push({ tag: width + (dark ? "-dark" : "-light"), width: width, dark: dark, lang: "en" })
+        rows.push({ tag: "390-ar", width: 390, dark: false, lang: "ar" })
+        return rows
+    }
+    function test_serverPickerScreenshots(data) {
+        AppTheme.dark = data.dark
+        AppLocalizations.useLanguage(data.lang)
+        try {
+            TestDashboard.resetZone()
+            const win = openAt(data.width, data.width === 390 ? 844 : 900)
+            const view = openPicker(win, false)
+            tryVerify(function() { return view.sheet && view.sheet.opened })
+            waitForRendering(win.contentItem)
+            grabImage(win.contentItem).save(TestDashboard.screenshotDir + "/server-picker-" + data.tag + ".png")
+            keyClick(Qt.Key_Escape)
+        } finally {
+            AppLocalizations.useLanguage("en")
+            AppTheme.dark = false
         }
     }
 }

@@ -94,6 +94,7 @@ public:
         global = g;
         emit settingsChanged();
     }
+    void setSelectedZone(const std::optional<QString> &z) override { zone = z; }
 
 signals:
     void released();
