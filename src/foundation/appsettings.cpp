@@ -42,6 +42,7 @@ const QHash<QString, QVariant> &AppSettings::defaults()
         // Resolved when the system cannot say whether a network is up.
         {DnsProbeHost, QStringLiteral("one.one.one.one")},
         {SupportEmail, QString()},
+        {Website, QStringLiteral("https://lumvaren.example.invalid")},
         {CardProcessorHost, QString()},
         {PromoHint, QString()},
         {CurrencyChoice, QString()},

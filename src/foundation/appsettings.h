@@ -43,6 +43,8 @@ public:
     static constexpr const char *RepoFile = "discovery/repo_file";
     static constexpr const char *DnsProbeHost = "discovery/dns_probe_host";
     static constexpr const char *SupportEmail = "app/support_email";
+    // The product's web site; a host ending in ".example.invalid" marks a build without one.
+    static constexpr const char *Website = "app/website";
     static constexpr const char *CardProcessorHost = "payment/card_processor_host";
     static constexpr const char *PromoHint = "payment/promo_hint";
     static constexpr const char *CurrencyChoice = "payment/currency_choice";

@@ -9,6 +9,7 @@
 #include "appicons.h"
 #include "applocalizations.h"
 #include "appsettings.h"
+#include "apptheme.h"
 #include "backenddata.h"
 #include "configvault.h"
 #include "credentialstore.h"
@@ -106,8 +107,32 @@ public:
         };
         env.canPop = [] { return true; };
         AccountEnvironment::setApp(env);
+        // As the application does: the chosen theme and language apply at once.
+        QObject::connect(settings.get(), &SettingsProvider::changed, settings.get(), [s = settings.get(), applied = QString()]() mutable {
+            AppTheme::instance()->setDark(s->isDarkMode());
+            if (applied != s->localeTag()) {
+                applied = s->localeTag();
+                AppLocalizations::instance()->useLanguage(applied.isEmpty() ? QStringLiteral("en") : applied);
+            }
+        });
         return true;
     }
+    // Signs in: "email", "username" or "guest".
+    Q_INVOKABLE bool signIn(const QString &kind)
+    {
+        if (!provider)
+            return false;
+        if (kind == u"guest") {
+            auto out = runToCompletion(peers.clock(), provider->bootstrapGuest(), kDrive);
+            return out && *out;
+        }
+        const QString who = kind == u"username" ? QString::fromLatin1(BackendData::kUsername) : QString::fromLatin1(BackendData::kEmail);
+        auto out = runToCompletion(peers.clock(), provider->login(who, QString::fromLatin1(BackendData::kPassword)), kDrive);
+        return out && *out;
+    }
+    Q_INVOKABLE QString clipboardText() const { return QGuiApplication::clipboard()->text(); }
+    Q_INVOKABLE QString userUuid() const { return provider ? provider->account()->userUuid() : QString(); }
+    Q_INVOKABLE bool serviceLogsShown() const { return settings && settings->showServiceLogs(); }
     // No account state at all (the pages without a backend).
     Q_INVOKABLE void startWithoutApi()
     {

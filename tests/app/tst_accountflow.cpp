@@ -148,6 +148,10 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(AppRouter::instance()->path(), QStringLiteral("/profile"), 10000);
         tabTo(QStringLiteral("profile-logout"));
         QTest::keyClick(window(), Qt::Key_Space);
+        // The dialog asks first; its confirm button holds the focus.
+        QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("profile-logout-confirm"))
+                                     && find(QStringLiteral("profile-logout-confirm"))->hasActiveFocus(), 10000);
+        QTest::keyClick(window(), Qt::Key_Space);
         QTRY_VERIFY_WITH_TIMEOUT(!account()->account()->isAuthenticated(), 20000);
 
         // And in again.

@@ -23,7 +23,9 @@ StackView {
         RouteErrorPage: "RouteErrorPage.qml",
         PlaceholderPage: "PlaceholderPage.qml",
         LoginPage: "qrc:/Lumvaren/Account/qml/LoginPage.qml",
-        RegisterPage: "qrc:/Lumvaren/Account/qml/RegisterPage.qml"
+        RegisterPage: "qrc:/Lumvaren/Account/qml/RegisterPage.qml",
+        DevicesPage: "qrc:/Lumvaren/Account/qml/DevicesPage.qml",
+        AccountPage: "qrc:/Lumvaren/Account/qml/AccountPage.qml"
     })
     property var components: ({})
     function componentFor(entry) {
