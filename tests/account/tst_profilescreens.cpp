@@ -21,6 +21,7 @@
 #include "profilescreen.h"
 #include "ratingdialog.h"
 #include "settingsprovider.h"
+#include "sliceprovidercase.h"
 #include "taskrunner.h"
 
 #include <QClipboard>
@@ -33,36 +34,18 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const DriveOptions kProfileDrive{.realQuiet = 400ms, .holdClock = [] { return PooledHttpClient::inFlightEverywhere() > 0; }};
+const DriveOptions kProfileDrive = SliceProviderCase::kDrive;
 constexpr const char *kOtherSerial = "OTHER-SERIAL-1";
 constexpr const char *kThisSerial = "THIS-SERIAL-2";
 
-PeerFault envelope(qint64 code, const QString &message)
-{
-    PeerFault f;
-    f.code = code;
-    f.message = message;
-    return f;
-}
+PeerFault envelope(qint64 code, const QString &message) { return envelopeFault(code, message); }
 
 } // namespace
 
-class TestProfileScreens : public QObject
+class TestProfileScreens : public QObject, protected SliceProviderCase
 {
     Q_OBJECT
 
-    PeerCase m_peers;
-    BackendPeer *peer = nullptr;
-    BackendData *data = nullptr;
-    std::unique_ptr<FakeClock> clock;
-    std::unique_ptr<QTemporaryDir> dir;
-    std::unique_ptr<SettingsPreferences> prefs;
-    std::unique_ptr<MemoryCredentialStore> creds;
-    std::unique_ptr<ApiClient> client;
-    std::unique_ptr<ApiService> service;
-    std::unique_ptr<SettingsProvider> settings;
-    std::unique_ptr<ApiProvider> provider;
-    CredentialConfigKeyStore keyStore;
     QObject messageArea;
     QStringList moves;
 
@@ -81,19 +64,6 @@ class TestProfileScreens : public QObject
         return env;
     }
     void drive(const std::function<bool()> &done) { QVERIFY(driveFakeClock(*clock, done, kProfileDrive)); }
-    void run(QCoro::Task<> task)
-    {
-        TaskWatch<> watch(std::move(task));
-        QVERIFY(runToCompletion(*clock, watch, kProfileDrive));
-    }
-    template<typename T>
-    T run(QCoro::Task<T> task)
-    {
-        auto out = runToCompletion(*clock, std::move(task), kProfileDrive);
-        if (!out)
-            qFatal("the task did not end");
-        return *out;
-    }
     QString message() const { return KorrinMessenger::instance()->message(); }
     AppLocalizations &t() const { return *AppLocalizations::instance(); }
     int sent(const QString &method, const QString &path) const
@@ -139,53 +109,30 @@ class TestProfileScreens : public QObject
 private slots:
     void initTestCase()
     {
-        QVERIFY2(m_peers.start({{QString::fromLatin1(AppSettings::EndpointOverride), QStringLiteral("https://api.lumvaren.test/v1")}}),
-                 qPrintable(m_peers.errorString()));
-        peer = m_peers.peer();
+        QVERIFY2(startPeer(), qPrintable(peers.errorString()));
         AppLocalizations::instance()->useLanguage(QStringLiteral("en"));
         KorrinMessenger::instance()->attachHost(&messageArea);
     }
     void cleanupTestCase()
     {
         KorrinMessenger::instance()->detachHost(&messageArea);
-        Preferences::setInstance(nullptr);
-        CredentialStore::setInstance(nullptr);
+        endAll();
     }
     void init()
     {
         clock = std::make_unique<FakeClock>();
-        data = m_peers.freshData();
+        data = peers.freshData();
         dir = std::make_unique<QTemporaryDir>();
         creds = std::make_unique<MemoryCredentialStore>();
         CredentialStore::setInstance(creds.get());
         moves.clear();
         KorrinMessenger::instance()->hide();
-        NetworkManager::instance().resetForTests();
-        PooledHttpClient::resetShared();
-        prefs = std::make_unique<SettingsPreferences>(dir->filePath(QStringLiteral("prefs.ini")));
-        Preferences::setInstance(prefs.get());
-        client = std::make_unique<ApiClient>(NetworkManager::instance());
-        service = std::make_unique<ApiService>(*client);
-        TaskWatch<> initStorage(service->initStorage());
-        QVERIFY(runToCompletion(*clock, initStorage, kProfileDrive));
-        settings = std::make_unique<SettingsProvider>(*prefs, *client, &keyStore);
-        TaskWatch<> loaded(settings->waitLoaded());
-        QVERIFY(runToCompletion(*clock, loaded, kProfileDrive));
-        provider = std::make_unique<ApiProvider>(*service);
-        provider->attachSettings(settings.get());
+        newRun(false);
     }
     void cleanup()
     {
         peer->clearFaults();
-        driveFakeClock(*clock, [this] { return clock->pendingTimers() == 0 && PooledHttpClient::inFlightEverywhere() == 0; },
-                       kProfileDrive);
-        provider.reset();
-        settings.reset();
-        service.reset();
-        client.reset();
-        Preferences::setInstance(nullptr);
-        prefs.reset();
-        clock.reset();
+        end();
     }
 
     // ---- profile -------------------------------------------------------------
