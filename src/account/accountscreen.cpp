@@ -14,23 +14,15 @@
 
 using namespace std::chrono_literals;
 
-AccountScreen::AccountScreen(QObject *parent) : QObject(parent), m_resendTimer(new Timer(this))
+AccountScreen::AccountScreen(QObject *parent) : QObject(parent), m_resend(new ResendCountdown(this))
 {
-    m_resendTimer->setInterval(std::chrono::seconds(1));
-    connect(m_resendTimer, &Timer::timeout, this, [this] {
-        if (m_resendSeconds < 1) {
-            m_resendTimer->stop();
-            return;
-        }
-        --m_resendSeconds;
-        emit changed();
-    });
+    connect(m_resend, &ResendCountdown::ticked, this, &AccountScreen::changed);
     setEnvironment(AccountEnvironment::app());
 }
 
 AccountScreen::~AccountScreen()
 {
-    m_resendTimer->stop();
+    m_resend->stop();
 }
 
 void AccountScreen::setEnvironment(AccountEnvironment environment)
@@ -283,7 +275,7 @@ QCoro::Task<> AccountScreen::confirmDeletion()
 
 QCoro::Task<> AccountScreen::resendDeleteCode()
 {
-    if (m_resendSeconds > 0 || !TapGuard::instance()->allow(QStringLiteral("resend_delete_code_button"), TapGuard::kSlowInterval))
+    if (m_resend->running() || !TapGuard::instance()->allow(QStringLiteral("resend_delete_code_button"), TapGuard::kSlowInterval))
         co_return;
     Haptics::instance()->tap();
     QPointer<AccountScreen> self(this);
@@ -305,9 +297,7 @@ QCoro::Task<> AccountScreen::resendDeleteCode()
 
 void AccountScreen::startCountdown()
 {
-    m_resendSeconds = kResendSeconds;
-    m_resendTimer->stop();
-    m_resendTimer->start();
+    m_resend->start(kResendSeconds);
     emit changed();
 }
 

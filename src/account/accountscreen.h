@@ -2,6 +2,7 @@
 
 #include "accountenvironment.h"
 #include "codeinputboxes.h"
+#include "resendcountdown.h"
 
 #include <QObject>
 #include <QPointer>
@@ -71,7 +72,7 @@ public:
     bool deletionShown() const { return m_deletionShown; }
     bool codeStep() const { return m_codeStep; }
     QString codeError() const { return m_codeError; }
-    int resendSeconds() const { return m_resendSeconds; }
+    int resendSeconds() const { return m_resend->seconds(); }
     QString password() const { return m_password; }
     void setPassword(const QString &password);
     CodeInputBoxes *codeInput() const { return m_codeInput; }
@@ -108,11 +109,10 @@ private:
     AccountEnvironment m_env;
     QList<QMetaObject::Connection> m_connections;
     QPointer<CodeInputBoxes> m_codeInput;
-    Timer *m_resendTimer = nullptr;
+    ResendCountdown *m_resend = nullptr;
     bool m_deletionShown = false;
     bool m_codeStep = false;
     bool m_leaving = false;
     QString m_codeError;
     QString m_password;
-    int m_resendSeconds = 0;
 };

@@ -26,17 +26,9 @@ std::optional<QString> textOrNone(const QString &text)
 
 } // namespace
 
-RegisterScreen::RegisterScreen(QObject *parent) : QObject(parent), m_resendTimer(new Timer(this))
+RegisterScreen::RegisterScreen(QObject *parent) : QObject(parent), m_resend(new ResendCountdown(this))
 {
-    m_resendTimer->setInterval(std::chrono::seconds(1));
-    connect(m_resendTimer, &Timer::timeout, this, [this] {
-        if (m_resendCountdown < 1) {
-            m_resendTimer->stop();
-            return;
-        }
-        --m_resendCountdown;
-        emit viewChanged();
-    });
+    connect(m_resend, &ResendCountdown::ticked, this, &RegisterScreen::viewChanged);
     setEnvironment(AccountEnvironment::app());
 }
 
@@ -64,7 +56,7 @@ void RegisterScreen::dispose()
     if (m_disposed)
         return;
     m_disposed = true;
-    m_resendTimer->stop();
+    m_resend->stop();
     QObject::disconnect(m_loadingConnection);
     QObject::disconnect(m_bonusConnection);
     if (m_codeInput)
@@ -354,7 +346,7 @@ QCoro::Task<> RegisterScreen::verifyAndRegister()
 
 void RegisterScreen::pressResend()
 {
-    if (m_resendCountdown >= 1)
+    if (m_resend->running())
         return;
     if (TapGuard::instance()->allow(QStringLiteral("resend_code_button"), TapGuard::kSlowInterval))
         resendCode();
@@ -382,9 +374,7 @@ QCoro::Task<> RegisterScreen::resendCode()
 
 void RegisterScreen::startResendCountdown()
 {
-    m_resendCountdown = kResendSeconds;
-    m_resendTimer->stop();
-    m_resendTimer->start();
+    m_resend->start(kResendSeconds);
     emit viewChanged();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "accountenvironment.h"
+#include "resendcountdown.h"
 
 #include <QObject>
 #include <QPointer>
@@ -83,7 +84,7 @@ public:
     QString confirmError() const { return m_confirmError; }
     bool showCodeStep() const { return m_showCodeStep; }
     QString codeError() const { return m_codeError; }
-    int resendCountdown() const { return m_resendCountdown; }
+    int resendCountdown() const { return m_resend->seconds(); }
     int referralBonusDays() const;
     bool hasApi() const { return m_env.api; }
     bool isLoading() const;
@@ -137,8 +138,7 @@ private:
     bool m_hideConfirmPassword = true;
     bool m_showCodeStep = false;
     QString m_codeError;
-    int m_resendCountdown = 0;
-    Timer *m_resendTimer = nullptr;
+    ResendCountdown *m_resend = nullptr;
     bool m_disposed = false;
     QPointer<CodeInputBoxes> m_codeInput;
     QPointer<QObject> m_view;
