@@ -15,9 +15,12 @@
 #include "networkmanager.h"
 #include "providerdashboardaccount.h"
 #include "providerserverpickersource.h"
+#include "referralenvironment.h"
 #include "sessionexpirygate.h"
+#include "shopenvironment.h"
 #include "startuppermission.h"
 #include "startuptrace.h"
+#include "supportenvironment.h"
 #include "tls.h"
 
 #include <QGuiApplication>
@@ -117,14 +120,17 @@ bool prepare()
     DashboardScreen::setAppNavigator([](const QString &path) { AppRouter::instance()->go(path); });
     DashboardScreen::setAppPageOpener([](const QString &path) { AppRouter::instance()->push(path); });
     // The account screens reach the holders and the router the same way.
-    AccountEnvironment account;
-    account.api = root->apiProvider();
-    account.settings = root->settingsProvider();
-    account.go = [](const QString &path) { AppRouter::instance()->go(path); };
-    account.push = [](const QString &path) { AppRouter::instance()->push(path); };
-    account.pop = [](const QVariant &) { return AppRouter::instance()->pop(); };
-    account.canPop = [] { return AppRouter::instance()->canPop(); };
-    AccountEnvironment::setApp(std::move(account));
+    ScreenEnvironment screens;
+    screens.api = root->apiProvider();
+    screens.settings = root->settingsProvider();
+    screens.go = [](const QString &path) { AppRouter::instance()->go(path); };
+    screens.push = [](const QString &path) { AppRouter::instance()->push(path); };
+    screens.pop = [](const QVariant &) { return AppRouter::instance()->pop(); };
+    screens.canPop = [] { return AppRouter::instance()->canPop(); };
+    AccountEnvironment::setApp(AccountEnvironment{screens});
+    ShopEnvironment::setApp(ShopEnvironment{screens});
+    ReferralEnvironment::setApp(ReferralEnvironment{screens});
+    SupportEnvironment::setApp(SupportEnvironment{screens});
     service.setSessionExpiredHandler([] { SessionExpiryGate::reportExpired(); });
 
     return true;
