@@ -63,6 +63,7 @@ Item {
     // as a placeholder.
     readonly property var pageSources: ({
         DashboardPage: "qrc:/Lumvaren/Dashboard/qml/DashboardPage.qml",
+        ShopPage: "qrc:/Lumvaren/Shop/qml/ShopPage.qml",
         ProfilePage: "qrc:/Lumvaren/Account/qml/ProfilePage.qml"
     })
 

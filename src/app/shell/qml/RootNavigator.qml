@@ -25,7 +25,12 @@ StackView {
         LoginPage: "qrc:/Lumvaren/Account/qml/LoginPage.qml",
         RegisterPage: "qrc:/Lumvaren/Account/qml/RegisterPage.qml",
         DevicesPage: "qrc:/Lumvaren/Account/qml/DevicesPage.qml",
-        AccountPage: "qrc:/Lumvaren/Account/qml/AccountPage.qml"
+        AccountPage: "qrc:/Lumvaren/Account/qml/AccountPage.qml",
+        OrderHistoryPage: "qrc:/Lumvaren/Shop/qml/OrderHistoryPage.qml",
+        WalletPage: "qrc:/Lumvaren/Referral/qml/WalletPage.qml",
+        ReferralPage: "qrc:/Lumvaren/Referral/qml/ReferralPage.qml",
+        NoticesPage: "qrc:/Lumvaren/Support/qml/NoticesPage.qml",
+        SupportPage: "qrc:/Lumvaren/Support/qml/SupportPage.qml"
     })
     property var components: ({})
     function componentFor(entry) {
