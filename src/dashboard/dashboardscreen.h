@@ -66,6 +66,13 @@ class DashboardScreen : public QObject
     Q_PROPERTY(bool hasAccount READ hasAccount NOTIFY accountChanged)
     /// The user is a guest (the banner offers to register).
     Q_PROPERTY(bool isGuest READ isGuest NOTIFY accountChanged)
+    /// The usage line shows: the backend asks for the usage warning.
+    Q_PROPERTY(bool showUsageLine READ showUsageLine NOTIFY accountChanged)
+    /// Whole gigabytes used this month and the monthly cap, for the line.
+    Q_PROPERTY(qint64 usedGigabytes READ usedGigabytes NOTIFY accountChanged)
+    Q_PROPERTY(qint64 capGigabytes READ capGigabytes NOTIFY accountChanged)
+    /// The monthly cap is passed (the line takes the error colour).
+    Q_PROPERTY(bool usageOverQuota READ usageOverQuota NOTIFY accountChanged)
     /// The settings are there.
     Q_PROPERTY(bool hasSettings READ hasSettings NOTIFY settingsChanged)
     /// The service-log card is shown.
@@ -216,6 +223,10 @@ public:
     bool connectRequested() const { return m_flow->connectRequested(); }
     bool hasAccount() const { return account() && account()->hasApi(); }
     bool isGuest() const { return hasAccount() && account()->isGuest(); }
+    bool showUsageLine() const { return hasAccount() && account()->usage().showWarning; }
+    qint64 usedGigabytes() const { return hasAccount() ? account()->usage().usedGigabytes : 0; }
+    qint64 capGigabytes() const { return hasAccount() ? account()->usage().capGigabytes : 0; }
+    bool usageOverQuota() const { return showUsageLine() && account()->usage().overQuota; }
     bool hasSettings() const { return account() && account()->hasSettings(); }
     bool showServiceLogs() const { return hasSettings() && account()->showServiceLogs(); }
     bool isRouteModeGlobal() const { return hasSettings() && account()->isRouteModeGlobal(); }

@@ -25,6 +25,15 @@ bool ProviderDashboardAccount::isMembership() const { return m_api && m_api->mem
 bool ProviderDashboardAccount::isExpired() const { return m_api && m_api->membership()->isExpired(); }
 bool ProviderDashboardAccount::isGuest() const { return m_api && m_api->account()->isGuest(); }
 
+DashboardAccount::Usage ProviderDashboardAccount::usage() const
+{
+    if (!m_api)
+        return {};
+    const MembershipState *membership = m_api->membership();
+    return {membership->showUsageWarning(), membership->isOverQuota(), membership->usedGigabytes(),
+            membership->capGigabytes()};
+}
+
 DashboardAccount::BackendTrouble ProviderDashboardAccount::backendTrouble() const
 {
     if (!m_api)

@@ -29,6 +29,7 @@ public:
     QCoro::Task<> saveConfig(QString encoded) override;
     QCoro::Task<std::optional<QString>> refreshConfig() override;
     QCoro::Task<> loadServers() override;
+    Usage usage() const override;
 
     bool hasSettings() const override;
     std::optional<QString> settingsExpiredAt() const override;

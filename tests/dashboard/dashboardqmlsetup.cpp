@@ -49,6 +49,11 @@ public:
         account.guest = guest;
         emit account.accountChanged();
     }
+    Q_INVOKABLE void setUsage(bool warning, bool overQuota, int usedGb, int capGb)
+    {
+        account.usageNow = {warning, overQuota, usedGb, capGb};
+        emit account.accountChanged();
+    }
     Q_INVOKABLE void setServiceLogs(bool on)
     {
         account.logs = on;

@@ -180,6 +180,7 @@ Item {
             statusView: dash.hasTunnel ? labelComponent : null
             routeModeView: routeModeComponent
             serverView: dash.hasServerCard ? serverCardComponent : null
+            footerView: dash.showUsageLine ? usageLineComponent : null
         }
 
         // Guest banner.
@@ -424,6 +425,50 @@ Item {
                     progress: test && test.hasProgress ? ({ total: test.total, done: test.done, best: test.best }) : null
                 }
                 AppIcon { Layout.rightMargin: 12; glyph: AppIcons.chevronDown; size: 18; color: AppTheme.onSurface }
+            }
+        }
+    }
+
+    // The usage line: this month's use against the cap while the backend
+    // asks for the warning, in the error colour once the cap is passed; its
+    // icon opens the usage-limit notice.
+    Component {
+        id: usageLineComponent
+        RowLayout {
+            objectName: "dashboard-usage-line"
+            readonly property color tone: dash.usageOverQuota ? AppTheme.error : AppTheme.alpha(AppTheme.onSurface, 0.6)
+            spacing: 6
+            PlainText {
+                id: usageText
+                objectName: "dashboard-usage-text"
+                Layout.fillWidth: true
+                text: AppLocalizations.monthlyUsageLimitValue(dash.usedGigabytes, dash.capGigabytes)
+                elide: Text.ElideRight
+                maximumLineCount: 1
+                color: parent.tone
+                font.pixelSize: 12
+            }
+            AbstractButton {
+                id: usageInfo
+                objectName: "dashboard-usage-info"
+                implicitWidth: 28
+                implicitHeight: 28
+                focusPolicy: Qt.StrongFocus
+                hoverEnabled: true
+                Accessible.role: Accessible.Button
+                Accessible.name: AppLocalizations.monthlyUsageLimit
+                onClicked: {
+                    Haptics.tap()
+                    Sheets.showInfoSheet(page, AppLocalizations.monthlyUsageExhausted, AppLocalizations.monthlyUsageLimit)
+                }
+                Keys.onReturnPressed: clicked()
+                Keys.onEnterPressed: clicked()
+                background: Rectangle {
+                    radius: width / 2
+                    color: usageInfo.hovered ? AppTheme.alpha(AppTheme.primary, 0.08) : "transparent"
+                    FocusRing { visible: usageInfo.visualFocus }
+                }
+                contentItem: AppIcon { glyph: AppIcons.error; size: 16; color: usageText.color }
             }
         }
     }

@@ -41,6 +41,17 @@ public:
     virtual QCoro::Task<std::optional<QString>> refreshConfig() { return fetchConfig(true); }
     // Reloads the server list; failures are the account's to report.
     virtual QCoro::Task<> loadServers() { co_return; }
+    // The membership's monthly usage as the backend last told it: whether it
+    // asks for the usage warning, whether the cap is passed, and whole
+    // gigabytes used and allowed.
+    struct Usage
+    {
+        bool showWarning = false;
+        bool overQuota = false;
+        qint64 usedGigabytes = 0;
+        qint64 capGigabytes = 0;
+    };
+    virtual Usage usage() const { return {}; }
 
     // The SettingsProvider side is there.
     virtual bool hasSettings() const = 0;

@@ -64,6 +64,7 @@ TestCase {
         TestDashboard.setServiceLogs(false)
         TestDashboard.setPoseBase("")
         TestDashboard.setRouteModeGlobal(false)
+        TestDashboard.setUsage(false, false, 0, 0)
         AppTheme.dark = false
     }
 
@@ -72,6 +73,15 @@ TestCase {
         verify(win)
         waitForRendering(win.contentItem)
         return win
+    }
+
+    function showsText(item, text) {
+        if (item.visible && item.text === text)
+            return true
+        for (let i = 0; i < item.children.length; ++i)
+            if (showsText(item.children[i], text))
+                return true
+        return false
     }
 
     function settledPose(win, state) {
@@ -202,6 +212,30 @@ TestCase {
         verify(card.expanded)
         mouseClick(card, card.width / 2, 20)
         tryCompare(card, "expanded", false)
+    }
+
+    // The usage line shows only while the backend asks for the warning, in
+    // the error colour over the cap; its icon opens the usage-limit notice.
+    function test_usageLine() {
+        const win = openAt(390, 844)
+        TestDashboard.setUsage(false, true, 60, 50)
+        verify(!findChild(win.page, "dashboard-usage-line"))
+        TestDashboard.setUsage(true, false, 12, 50)
+        tryVerify(function() { return findChild(win.page, "dashboard-usage-line") !== null })
+        const text = findChild(win.page, "dashboard-usage-text")
+        compare(text.text, AppLocalizations.monthlyUsageLimitValue(12, 50))
+        verify(text.text.indexOf("12G/50G") >= 0)
+        verify(!Qt.colorEqual(text.color, AppTheme.error))
+        TestDashboard.setUsage(true, true, 61, 50)
+        tryVerify(function() { return Qt.colorEqual(text.color, AppTheme.error) })
+        grabImage(win.contentItem).save(TestDashboard.screenshotDir + "/dashboard-390-usage-over.png")
+        const info = findChild(win.page, "dashboard-usage-info")
+        info.forceActiveFocus()
+        keyClick(Qt.Key_Return)
+        tryVerify(function() { return showsText(win.contentItem, AppLocalizations.monthlyUsageExhausted) })
+        keyClick(Qt.Key_Escape)
+        TestDashboard.setUsage(false, false, 0, 0)
+        tryVerify(function() { return findChild(win.page, "dashboard-usage-line") === null })
     }
 
     // The sheet switches the mode and closes; the control names the mode.

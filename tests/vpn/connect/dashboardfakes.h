@@ -23,6 +23,7 @@ public:
     bool membership = true;
     bool expired = false;
     bool guest = false;
+    Usage usageNow;
     std::optional<bool> cachedExpired = false;
     std::optional<QString> apiExpiry;
     std::optional<QString> settingsExpiry;
@@ -52,6 +53,7 @@ public:
     bool isMembership() const override { return membership; }
     bool isExpired() const override { return expired; }
     bool isGuest() const override { return guest; }
+    Usage usage() const override { return usageNow; }
     std::optional<bool> isCachedMembershipExpired() const override { return cachedExpired; }
     std::optional<QString> apiExpiredAt() const override { return apiExpiry; }
     QCoro::Task<> refreshMembership() override
