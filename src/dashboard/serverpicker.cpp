@@ -196,6 +196,15 @@ int ServerPicker::rowOf(const QString &code) const
     return -1;
 }
 
+int ServerPicker::selectedRow() const
+{
+    for (int row = 1; row < rowCount(); ++row) {
+        if (data(index(row), SelectedRole).toBool())
+            return row;
+    }
+    return 0;
+}
+
 int ServerPicker::findByPrefix(const QString &prefix, int from) const
 {
     const int rows = rowCount();

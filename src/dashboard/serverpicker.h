@@ -86,6 +86,8 @@ public:
     Q_INVOKABLE void afterFrame();
     // A press on row `row`.
     Q_INVOKABLE void pick(int row);
+    // The row of the chosen entry (0, the automatic one, when none is).
+    Q_INVOKABLE int selectedRow() const;
     // The next row after `from` (wrapping) whose name starts with `prefix`,
     // ignoring case; -1 when none does.
     Q_INVOKABLE int findByPrefix(const QString &prefix, int from = 0) const;

@@ -47,7 +47,15 @@ FocusScope {
         Keys.onReturnPressed: view.picker.pick(currentIndex)
         Keys.onEnterPressed: view.picker.pick(currentIndex)
         Keys.onEscapePressed: if (view.sheet) view.sheet.pop()
+        // The list starts on the chosen entry and follows it while the
+        // rows come in, until a key moves it.
+        property bool followSelection: true
+        onCountChanged: if (followSelection && view.picker) currentIndex = view.picker.selectedRow()
+        Component.onCompleted: if (view.picker) currentIndex = view.picker.selectedRow()
+        Keys.onUpPressed: event => { followSelection = false; event.accepted = false }
+        Keys.onDownPressed: event => { followSelection = false; event.accepted = false }
         Keys.onPressed: event => {
+            followSelection = false
             if (event.text.length === 1 && event.text.trim().length === 1
                     && !(event.modifiers & (Qt.ControlModifier | Qt.AltModifier))) {
                 view.typed += event.text

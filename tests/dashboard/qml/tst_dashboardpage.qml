@@ -392,6 +392,12 @@ TestCase {
         compare(TestDashboard.zoneLabel(), "JP")
         verify(!TestDashboard.autoZone())
         tryCompare(name, "text", CountryNames.name("JP"))
+        // Opened again, the list starts on the chosen country.
+        view = openPicker(win, true)
+        const list3 = findChild(view, "server-picker-list")
+        compare(list3.currentIndex, 4)
+        keyClick(Qt.Key_Escape)
+        tryVerify(function() { return !view || !view.visible })
     }
 
     function test_serverPickerScreenshots_data() {

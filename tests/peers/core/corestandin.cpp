@@ -521,7 +521,18 @@ CoreAnswer CoreStandIn::startAnswer(const QString &config, std::function<void()>
         *onAccepted = [this] { setStatus(kInvalid); };
         return CoreAnswer::ofValue(true);
     }
-    appendLog(QStringLiteral("start requested with a configuration of %1 bytes").arg(config.toUtf8().size()));
+    // The "Proxy" selector's default names the zone the tunnel starts in: a
+    // tag, never a credential, so the log may say it.
+    QString proxyDefault = QStringLiteral("none");
+    for (const Json &outbound : document->value("outbounds", Json::array())) {
+        if (!outbound.is_object() || !outbound.contains("tag") || outbound["tag"] != "Proxy")
+            continue;
+        if (outbound.contains("default") && outbound["default"].is_string())
+            proxyDefault = QString::fromStdString(outbound["default"].get<std::string>());
+    }
+    appendLog(QStringLiteral("start requested with a configuration of %1 bytes, Proxy defaulting to %2")
+                  .arg(config.toUtf8().size())
+                  .arg(proxyDefault));
     *onAccepted = [this, document] {
         m_running = document;
         m_selected.clear();
