@@ -187,11 +187,13 @@ Rectangle {
                     required property var modelData
                     required property int index
                     readonly property bool current: !!modelData.is_current
+                    // A device the server knows no name for goes by its platform.
+                    readonly property string title: modelData.name || devices.platformLabel(modelData.system || "")
                     objectName: "devices-card-" + index
                     width: parent.width
                     implicitHeight: cardColumn.implicitHeight + 2 * ResponsiveLayout.scaled(16)
                     focusPolicy: Qt.StrongFocus
-                    Accessible.name: modelData.name || ""
+                    Accessible.name: title
                     function open() {
                         Haptics.tap()
                         page.showDeviceDetails(modelData)
@@ -222,7 +224,8 @@ Rectangle {
                                 RowLayout {
                                     Text {
                                         Layout.fillWidth: true
-                                        text: card.modelData.name || ""
+                                        objectName: "devices-card-title"
+                                        text: card.title
                                         textFormat: Text.PlainText
                                         elide: Text.ElideRight
                                         color: AppTheme.onSurface
