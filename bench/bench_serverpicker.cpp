@@ -1,12 +1,20 @@
 // The server picker: building its entries for 250 countries and 5,000
-// servers (grouping, names, collation), and one latency result reaching its
-// badge. Target on this machine: each well within one frame at 60 Hz (16 ms).
+// servers (grouping, names, collation), the sheet's view drawn for the first
+// time over them, and a sweep's latency results reaching their badges.
+// Target on this machine: each well within one frame at 60 Hz (16 ms).
 #include "countrynames.h"
 #include "countrynametable.h"
 #include "serverpicker.h"
 #include "serverpickersource.h"
 
+#include "appicons.h"
+
 #include <QGuiApplication>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickStyle>
+#include <QQuickWindow>
 
 #include <benchmark/benchmark.h>
 
@@ -60,6 +68,43 @@ void BM_OpenPicker(benchmark::State &state)
 }
 BENCHMARK(BM_OpenPicker)->Unit(benchmark::kMillisecond);
 
+// The picker's view made over the entries and drawn once: the rows a sheet
+// shows, laid out and rendered (the window's first frame, read back).
+void BM_DrawPicker(benchmark::State &state)
+{
+    BenchSource source;
+    source.list = serverList();
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/"));
+    QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/Lumvaren/Dashboard/qml/ServerPickerView.qml")));
+    if (component.isError()) {
+        state.SkipWithError(component.errorString().toUtf8().constData());
+        return;
+    }
+    QQuickWindow window;
+    window.resize(600, 560);
+    window.show();
+    for (auto _ : state) {
+        ServerPicker picker(&source);
+        picker.setProber([](auto, auto, auto) {});
+        picker.setLocaleTag(QStringLiteral("de"));
+        QObject *made = component.createWithInitialProperties({{QStringLiteral("picker"), QVariant::fromValue(&picker)}});
+        auto *view = qobject_cast<QQuickItem *>(made);
+        if (!view) {
+            state.SkipWithError("the view was not made");
+            delete made;
+            return;
+        }
+        view->setSize(QSizeF(600, 560));
+        view->setParentItem(window.contentItem());
+        benchmark::DoNotOptimize(window.grabWindow());
+        state.PauseTiming();
+        delete view;
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_DrawPicker)->Unit(benchmark::kMillisecond);
+
 // A whole sweep's results (5,000) reaching their badges.
 void BM_LatencySweep(benchmark::State &state)
 {
@@ -84,6 +129,8 @@ BENCHMARK(BM_LatencySweep)->Unit(benchmark::kMillisecond);
 int main(int argc, char **argv)
 {
     QGuiApplication app(argc, argv);
+    QQuickStyle::setStyle(QStringLiteral("Basic"));
+    AppIcons::loadFonts();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     return 0;

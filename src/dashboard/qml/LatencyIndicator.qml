@@ -28,12 +28,16 @@ Rectangle {
         id: row
         anchors.centerIn: parent
         spacing: 4
-        LoadingSpinner {
-            objectName: "latency-spinner"
-            visible: indicator.badge === ConnectionVisuals.Spinner
-            size: 12
-            strokeWidth: 2
-            color: indicator.tint
+        // Made only while it spins: a list of badges stays cheap to draw.
+        Loader {
+            active: indicator.badge === ConnectionVisuals.Spinner
+            visible: active
+            sourceComponent: LoadingSpinner {
+                objectName: "latency-spinner"
+                size: 12
+                strokeWidth: 2
+                color: indicator.tint
+            }
         }
         AppIcon {
             objectName: "latency-icon"
