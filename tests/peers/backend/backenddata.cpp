@@ -4,6 +4,7 @@
 #include "peeranswers.h"
 #include "recordjson.h"
 #include "referraldata.h"
+#include "processordata.h"
 #include "shopdata.h"
 #include "supportdata.h"
 
@@ -278,6 +279,7 @@ BackendData::BackendData(BackendPeer *peer)
     addAccount(std::nullopt, QString::fromLatin1(kUsername), QString::fromLatin1(kPassword));
     installRoutes(peer);
     m_shop = new ShopData(*this, peer);
+    m_processor = new ProcessorData(*this, peer);
     m_support = new SupportData(*this, peer);
     m_referral = new ReferralData(*this, peer);
 }

@@ -9,6 +9,7 @@
 
 #include <optional>
 
+class ProcessorData;
 class ReferralData;
 class ShopData;
 class SupportData;
@@ -72,6 +73,7 @@ public:
     Json devicesOf(const QString &accountId) const;
 
     ShopData *shop() const { return m_shop; }
+    ProcessorData *processor() const { return m_processor; }
     SupportData *support() const { return m_support; }
     ReferralData *referral() const { return m_referral; }
 
@@ -145,6 +147,7 @@ private:
     Json m_config;
     QString m_serverKey;
     ShopData *m_shop = nullptr;
+    ProcessorData *m_processor = nullptr;
     SupportData *m_support = nullptr;
     ReferralData *m_referral = nullptr;
 };
