@@ -46,6 +46,7 @@ const QHash<QString, QVariant> &AppSettings::defaults()
         {CardProcessorHost, QString()},
         {PromoHint, QString()},
         {CurrencyChoice, QString()},
+        {StoreStandIn, QString()},
         {ExtraCaFile, QString()},
         // "host:port" of an HTTP proxy every connection goes through; test
         // installations use it to reach the local backend under real names.

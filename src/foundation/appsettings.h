@@ -48,6 +48,9 @@ public:
     static constexpr const char *CardProcessorHost = "payment/card_processor_host";
     static constexpr const char *PromoHint = "payment/promo_hint";
     static constexpr const char *CurrencyChoice = "payment/currency_choice";
+    // The https host of a store stand-in that in-app purchases go to (test
+    // installations); empty: this build has no in-app purchase service.
+    static constexpr const char *StoreStandIn = "payment/store_stand_in";
     static constexpr const char *ExtraCaFile = "network/extra_ca_file";
     static constexpr const char *Proxy = "network/proxy";
     static constexpr const char *CoreSocket = "core/socket";

@@ -6,6 +6,7 @@
 #include "referraldata.h"
 #include "processordata.h"
 #include "shopdata.h"
+#include "storedata.h"
 #include "supportdata.h"
 
 #include <QRandomGenerator>
@@ -280,6 +281,7 @@ BackendData::BackendData(BackendPeer *peer)
     installRoutes(peer);
     m_shop = new ShopData(*this, peer);
     m_processor = new ProcessorData(*this, peer);
+    m_store = new StoreData(*this, peer);
     m_support = new SupportData(*this, peer);
     m_referral = new ReferralData(*this, peer);
 }

@@ -12,6 +12,7 @@
 class ProcessorData;
 class ReferralData;
 class ShopData;
+class StoreData;
 class SupportData;
 
 // The local backend's in-memory data and the routes that serve it: accounts
@@ -74,6 +75,7 @@ public:
 
     ShopData *shop() const { return m_shop; }
     ProcessorData *processor() const { return m_processor; }
+    StoreData *store() const { return m_store; }
     SupportData *support() const { return m_support; }
     ReferralData *referral() const { return m_referral; }
 
@@ -148,6 +150,7 @@ private:
     QString m_serverKey;
     ShopData *m_shop = nullptr;
     ProcessorData *m_processor = nullptr;
+    StoreData *m_store = nullptr;
     SupportData *m_support = nullptr;
     ReferralData *m_referral = nullptr;
 };
