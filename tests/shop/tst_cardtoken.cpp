@@ -6,6 +6,7 @@
 #include "cardtokenclient.h"
 #include "logcapture.h"
 #include "peercase.h"
+#include "testhosts.h"
 #include "processordata.h"
 
 #include <QTest>
@@ -18,7 +19,7 @@ class TestCardToken : public QObject
     BackendData *data = nullptr;
 
     CardTokenResult request(const QString &key, const QString &number, const QString &expiry = QStringLiteral("04/34"),
-                            const QString &host = QString::fromLatin1(ProcessorData::kHost))
+                            const QString &host = TestHosts::cardProcessorHost())
     {
         CardTokenClient client;
         client.setProcessorHost(host);
@@ -49,7 +50,7 @@ private slots:
         QVERIFY(data->processor()->issued(*out.token, data->processor()->publishableKey()));
         const QList<PeerRequest> sent = tokenRequests();
         QCOMPARE(sent.size(), 1);
-        QCOMPARE(sent[0].host, QString::fromLatin1(ProcessorData::kHost));
+        QCOMPARE(sent[0].host, TestHosts::cardProcessorHost());
         QCOMPARE(sent[0].method, QStringLiteral("POST"));
         QCOMPARE(sent[0].body, QByteArray("card%5Bnumber%5D=4242424242424242&card%5Bexp_month%5D=04"
                                           "&card%5Bexp_year%5D=2034&card%5Bcvc%5D=123"));
@@ -73,7 +74,7 @@ private slots:
         QTest::addColumn<bool>("withoutId");
         QTest::addColumn<QString>("shown");
         QTest::addColumn<int>("sent");
-        const QString host = QString::fromLatin1(ProcessorData::kHost);
+        const QString host = TestHosts::cardProcessorHost();
         const QString good = QStringLiteral("4242424242424242");
         QTest::newRow("declined") << "" << QString::fromLatin1(ProcessorData::kDeclineNumber) << "04/34" << host << false
                                   << QString::fromLatin1(ProcessorData::kDeclineMessage) << 1;

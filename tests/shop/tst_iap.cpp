@@ -3,6 +3,7 @@
 #include "appleiapservice.h"
 #include "logcapture.h"
 #include "peercase.h"
+#include "testhosts.h"
 #include "storedata.h"
 #include "storestandiniap.h"
 
@@ -27,7 +28,7 @@ class TestIap : public QObject
     {
         int n = 0;
         for (const PeerRequest &r : peers.peer()->requests())
-            n += r.host == QLatin1String(StoreData::kHost) ? 1 : 0;
+            n += r.host == TestHosts::storeHost() ? 1 : 0;
         return n;
     }
 
@@ -44,14 +45,15 @@ private slots:
         QVERIFY(log.contains(QStringLiteral("[AppleIAP] Not an Apple platform")));
         QVERIFY(!run(service.purchase(QStringLiteral("com.tessary.lumvaren.year"))));
         QVERIFY(log.contains(QStringLiteral("[AppleIAP] Not Apple platform, cannot purchase")));
-        // With no stand-in in the settings, the process's service is this one.
-        QVERIFY(dynamic_cast<UnavailableAppleIap *>(AppleIapService::instance()));
+        // A test installation names the store stand-in: the process's
+        // service buys from it.
+        QVERIFY(dynamic_cast<StoreStandInIap *>(AppleIapService::instance()));
     }
 
     void standInBuysKnownProducts()
     {
         LogCapture log;
-        StoreStandInIap service(QString::fromLatin1(StoreData::kHost));
+        StoreStandInIap service(TestHosts::storeHost());
         QVERIFY(run(service.initialize()));
         const std::optional<QString> text = run(service.purchase(QStringLiteral("com.tessary.lumvaren.year")));
         QVERIFY(text);
@@ -66,7 +68,7 @@ private slots:
 
     void standInOnlyOverHttps()
     {
-        StoreStandInIap service(QStringLiteral("http://") + QString::fromLatin1(StoreData::kHost));
+        StoreStandInIap service(QStringLiteral("http://") + TestHosts::storeHost());
         QVERIFY(!run(service.initialize()));
         QVERIFY(!run(service.purchase(QStringLiteral("com.tessary.lumvaren.year"))));
         QCOMPARE(storeRequests(), 0);

@@ -1,5 +1,6 @@
 #include "peersettings.h"
 
+#include "testhosts.h"
 #include "testpaths.h"
 
 namespace PeerSettings {
@@ -9,6 +10,8 @@ QVariantMap values(quint16 proxyPort)
     return {
         {QString::fromLatin1(AppSettings::ExtraCaFile), TestPaths::caFile()},
         {QString::fromLatin1(AppSettings::Proxy), QStringLiteral("127.0.0.1:%1").arg(proxyPort)},
+        {QString::fromLatin1(AppSettings::CardProcessorHost), TestHosts::cardProcessorHost()},
+        {QString::fromLatin1(AppSettings::StoreStandIn), TestHosts::storeHost()},
     };
 }
 

@@ -32,6 +32,10 @@ inline QStringList seedLabels()
                          QStringLiteral("Zr7pQ2nW4"), QStringLiteral("b64-Label-9")};
 }
 
+// The card processor's and the in-app purchase store's stand-ins.
+inline QString cardProcessorHost() { return QStringLiteral("processor.lumvaren.test"); }
+inline QString storeHost() { return QStringLiteral("store.lumvaren.test"); }
+
 // Stand-ins for the public discovery sources.
 inline QString traceHost() { return QStringLiteral("trace.sources.test"); }
 inline QString signpostHost() { return QStringLiteral("short.sources.test"); }

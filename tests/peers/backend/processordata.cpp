@@ -4,6 +4,7 @@
 #include "backendpeer.h"
 #include "peerrequest.h"
 #include "peerresponse.h"
+#include "testhosts.h"
 
 #include <QRandomGenerator>
 #include <QUrl>
@@ -41,7 +42,7 @@ ProcessorData::ProcessorData(BackendData &data, BackendPeer *peer)
     : QObject(&data)
     , m_key(QStringLiteral("pk_test_SECRET-%1").arg(QRandomGenerator::global()->generate64(), 0, 16))
 {
-    peer->route(QString::fromLatin1(kHost), QStringLiteral("POST"), QStringLiteral("/v1/tokens"),
+    peer->route(TestHosts::cardProcessorHost(), QStringLiteral("POST"), QStringLiteral("/v1/tokens"),
                 [this](const PeerRequest &r) { return createToken(r); });
 }
 

@@ -21,7 +21,6 @@ class ProcessorData : public QObject
 {
     Q_OBJECT
 public:
-    static constexpr const char *kHost = "processor.lumvaren.test";
     // A number that passes the Luhn check and is always declined.
     static constexpr const char *kDeclineNumber = "4000000000000002";
     static constexpr const char *kDeclineMessage = "Your card was declined.";

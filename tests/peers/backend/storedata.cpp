@@ -5,6 +5,7 @@
 #include "json.h"
 #include "peerrequest.h"
 #include "peerresponse.h"
+#include "testhosts.h"
 
 namespace {
 
@@ -22,7 +23,7 @@ StoreData::StoreData(BackendData &data, BackendPeer *peer)
     : QObject(&data)
     , m_data(data)
 {
-    peer->route(QString::fromLatin1(kHost), QStringLiteral("POST"), QStringLiteral("/v1/purchases"),
+    peer->route(TestHosts::storeHost(), QStringLiteral("POST"), QStringLiteral("/v1/purchases"),
                 [this](const PeerRequest &r) { return purchase(r); });
 }
 

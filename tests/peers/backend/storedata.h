@@ -18,7 +18,6 @@ class StoreData : public QObject
 {
     Q_OBJECT
 public:
-    static constexpr const char *kHost = "store.lumvaren.test";
 
     StoreData(BackendData &data, BackendPeer *peer);
 
