@@ -121,6 +121,12 @@ bool AccountScreen::isMembershipActive() const
     return m_env.api && ProfileScreen::membershipLabelOf(m_env.api->membership()->membership()) == u"Member";
 }
 
+bool AccountScreen::isTrialRunning() const
+{
+    return m_env.api && ProfileScreen::membershipLabelOf(m_env.api->membership()->membership()) == u"Trial"
+           && !m_env.api->membership()->isExpired();
+}
+
 bool AccountScreen::isLoading() const
 {
     return m_env.api && m_env.api->account()->isLoading();

@@ -39,6 +39,8 @@ class AccountScreen : public QObject
     Q_PROPERTY(QString registrationDate READ registrationDate NOTIFY changed)
     Q_PROPERTY(QString referralCode READ referralCode NOTIFY changed)
     Q_PROPERTY(bool isMembershipActive READ isMembershipActive NOTIFY changed)
+    /// A trial that has not ended yet (it is not an active membership, nor an expired one).
+    Q_PROPERTY(bool isTrialRunning READ isTrialRunning NOTIFY changed)
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY changed)
     /// The deletion flow replaces the card.
     Q_PROPERTY(bool deletionShown READ deletionShown NOTIFY changed)
@@ -68,6 +70,7 @@ public:
     QString registrationDate() const;
     QString referralCode() const;
     bool isMembershipActive() const;
+    bool isTrialRunning() const;
     bool isLoading() const;
     bool deletionShown() const { return m_deletionShown; }
     bool codeStep() const { return m_codeStep; }

@@ -394,6 +394,40 @@ private slots:
         QCOMPARE(QGuiApplication::clipboard()->text(), QString::fromLatin1(kThisSerial));
     }
 
+    // The account page's membership word: a running trial is neither an
+    // active membership nor an expired one.
+    void accountMembershipWord_data()
+    {
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<int>("endsInDays");
+        QTest::addColumn<bool>("active");
+        QTest::addColumn<bool>("trial");
+        QTest::newRow("active") << "active" << 30 << true << false;
+        QTest::newRow("trial running") << "trial" << 3 << false << true;
+        QTest::newRow("trial ended") << "trial" << -1 << false << false;
+        QTest::newRow("expired") << "expired" << -1 << false << false;
+    }
+    void accountMembershipWord()
+    {
+        QFETCH(QString, status);
+        QFETCH(int, endsInDays);
+        QFETCH(bool, active);
+        QFETCH(bool, trial);
+        signInEmail();
+        const QDateTime now = clock->wallNow().toDateTime();
+        const Json membership = {{"status", status.toStdString()},
+                                 {"expired_at", now.addDays(endsInDays).toString(Qt::ISODate).toStdString()},
+                                 {"created_at", now.toString(Qt::ISODate).toStdString()},
+                                 {"updated_at", now.toString(Qt::ISODate).toStdString()},
+                                 {"paid", status == u"active"}};
+        data->setMembership(data->accountByEmail(QString::fromLatin1(BackendData::kEmail))->id, membership);
+        run(provider->membership()->refreshMembership());
+        AccountScreen screen;
+        screen.setEnvironment(environment());
+        QCOMPARE(screen.isMembershipActive(), active);
+        QCOMPARE(screen.isTrialRunning(), trial);
+    }
+
     // ---- account deletion ------------------------------------------------------
 
     void aUserNameAccountGoesInOneStep()

@@ -120,7 +120,8 @@ Rectangle {
                         { key: "referral", icon: AppIcons.gift, label: AppLocalizations.referral, value: account.referralCode,
                           shown: account.referralCode !== "", copy: 2 },
                         { key: "membership", icon: AppIcons.medal, label: AppLocalizations.membershipStatus,
-                          value: account.isMembershipActive ? AppLocalizations.active : AppLocalizations.expired, shown: true }
+                          value: account.isMembershipActive ? AppLocalizations.active
+                               : account.isTrialRunning ? AppLocalizations.trial : AppLocalizations.expired, shown: true }
                     ]
                     delegate: RowLayout {
                         required property var modelData
