@@ -2,11 +2,16 @@
 // texts percent-encoded, the file names a code may give, and the desktop
 // gallery's folder (two saves, a read-only folder, names that try to leave
 // the album).
+#include "desktopshareservice.h"
 #include "foldergallery.h"
 #include "socialshare.h"
 #include "taskrunner.h"
 
+#include <QBuffer>
+#include <QClipboard>
 #include <QDir>
+#include <QGuiApplication>
+#include <QImage>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -114,6 +119,55 @@ private slots:
         QString why;
         QVERIFY(!run(gallery.save(QByteArray("png"), QStringLiteral("x"), QStringLiteral("Lumvaren"), &why)));
         QVERIFY(!why.isEmpty());
+    }
+
+    // The desktop's panel: Copy and Save as PNG share, closing dismisses,
+    // no panel host fails.
+    void desktopPanel()
+    {
+        QTemporaryDir root;
+        auto gallery = std::make_shared<FolderGallery>(root.path());
+        DesktopShareService service(gallery);
+        ShareItem text;
+        text.text = QStringLiteral("Referral Code: AB12\nhttps://lumvaren.example/r/AB12");
+        QCOMPARE(QCoro::waitFor(service.share(text)), ShareOutcome::failed);
+
+        QList<int> shown;
+        QString shownText;
+        connect(&service, &DesktopShareService::panelRequested, this,
+                [&](int id, const QString &t, bool, const QString &) { shown << id; shownText = t; });
+        // Close: dismissed.
+        connect(&service, &DesktopShareService::panelRequested, this, [&](int id) {
+            QMetaObject::invokeMethod(&service, [&service, id] { service.close(id); }, Qt::QueuedConnection);
+        }, Qt::SingleShotConnection);
+        QCOMPARE(QCoro::waitFor(service.share(text)), ShareOutcome::dismissed);
+        QCOMPARE(shownText, text.text);
+
+        // Copy: the text goes to the clipboard.
+        connect(&service, &DesktopShareService::panelRequested, this, [&](int id) {
+            QMetaObject::invokeMethod(&service, [&service, id] { service.copy(id); }, Qt::QueuedConnection);
+        }, Qt::SingleShotConnection);
+        QCOMPARE(QCoro::waitFor(service.share(text)), ShareOutcome::shared);
+        QCOMPARE(QGuiApplication::clipboard()->text(), text.text);
+
+        // Save as PNG: the poster lands in the album under its file name.
+        QImage image(30, 30, QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        ShareItem poster;
+        poster.text = QStringLiteral("https://lumvaren.example/r/AB12");
+        poster.fileBytes = png;
+        poster.fileName = SocialShare::posterFileName(QStringLiteral("AB12"));
+        poster.mimeType = QStringLiteral("image/png");
+        connect(&service, &DesktopShareService::panelRequested, this, [&](int id) {
+            QMetaObject::invokeMethod(&service, [&service, id] { service.saveImage(id); }, Qt::QueuedConnection);
+        }, Qt::SingleShotConnection);
+        QCOMPARE(QCoro::waitFor(service.share(poster)), ShareOutcome::shared);
+        QVERIFY(QFile::exists(QDir(root.path()).filePath(QStringLiteral("Lumvaren/lumvaren_referral_AB12.png"))));
+        QCOMPARE(shown.size(), 3);
     }
 };
 
