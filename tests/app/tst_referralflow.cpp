@@ -81,10 +81,11 @@ private slots:
             QVERIFY2(showsFocusRing(find(name)), name);
         }
 
-        // Copy by keyboard: the link of the focused row.
+        // Copy by keyboard: the link of the focused (first) row, the short link.
         QGuiApplication::clipboard()->clear();
         QTest::keyClick(window(), Qt::Key_Space);
-        QTRY_VERIFY_WITH_TIMEOUT(QGuiApplication::clipboard()->text().endsWith(QStringLiteral("/r/") + code), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(QGuiApplication::clipboard()->text().endsWith(QStringLiteral("/13011903/") + code), 5000);
+        QVERIFY(QGuiApplication::clipboard()->text().startsWith(QStringLiteral("https://")));
         // And the code by mouse.
         click(find("referral-copy-code"));
         QTRY_COMPARE_WITH_TIMEOUT(QGuiApplication::clipboard()->text(), code, 5000);
@@ -102,6 +103,10 @@ private slots:
         }
         QTRY_VERIFY_WITH_TIMEOUT(find("earnings-stats"), 10000);
         QTRY_VERIFY_WITH_TIMEOUT(requests("POST", "/v1/commission") >= 1, 10000);
+        // The swipe has come to rest on the last tab.
+        QObject *list = find("referral-swipe")->property("contentItem").value<QObject *>();
+        QVERIFY(list);
+        QTRY_COMPARE_WITH_TIMEOUT(list->property("contentX").toReal(), 3 * list->property("width").toReal(), 5000);
         shoot(QStringLiteral("referral-earnings-running"));
 
         // Escape leaves the page.
