@@ -57,6 +57,7 @@ public:
     std::unique_ptr<ApiProvider> provider;
     QStringList moves;
     BackendData *data = nullptr;
+    std::vector<std::shared_ptr<void>> retired;
 
     QString lastNavigation() const { return moves.isEmpty() ? QString() : moves.constLast(); }
     QString screenshotDir() const
@@ -68,10 +69,12 @@ public:
     // A fresh backend, settings and provider; the referral environment points at them.
     Q_INVOKABLE bool start()
     {
-        provider.reset();
-        settings.reset();
-        service.reset();
-        client.reset();
+        // The last run's objects are kept, not destroyed: an answer of theirs
+        // may still be on its way and must find them.
+        retired.emplace_back(std::move(provider));
+        retired.emplace_back(std::move(settings));
+        retired.emplace_back(std::move(service));
+        retired.emplace_back(std::move(client));
         moves.clear();
         if (!peers.peer()) {
             if (!peers.start({{QString::fromLatin1(AppSettings::EndpointOverride), QStringLiteral("https://api.lumvaren.test/v1")},

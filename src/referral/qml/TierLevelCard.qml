@@ -68,10 +68,11 @@ Rectangle {
                 ]
                 delegate: ColumnLayout {
                     required property var modelData
+                    Layout.alignment: Qt.AlignTop
                     Layout.fillWidth: true
                     Layout.preferredWidth: 1
                     spacing: ResponsiveLayout.scaled(2)
-                    AppIcon { Layout.alignment: Qt.AlignHCenter; glyph: modelData.glyph; color: AppTheme.onSurfaceVariant; size: ResponsiveLayout.scaledIcon(14) }
+                    AppIcon { Layout.alignment: Qt.AlignHCenter; Layout.preferredHeight: ResponsiveLayout.scaledIcon(18); glyph: modelData.glyph; color: AppTheme.onSurfaceVariant; size: ResponsiveLayout.scaledIcon(14) }
                     PlainText {
                         objectName: "tier-level-" + modelData.key
                         Layout.fillWidth: true
