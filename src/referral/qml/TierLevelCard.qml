@@ -84,8 +84,6 @@ Rectangle {
                     PlainText {
                         Layout.fillWidth: true
                         horizontalAlignment: Text.AlignHCenter
-                        wrapMode: Text.WordWrap
-                        elide: Text.ElideNone
                         text: modelData.label
                         color: AppTheme.onSurfaceVariant
                         font.pixelSize: ResponsiveLayout.smallFont()

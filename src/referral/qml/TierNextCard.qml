@@ -63,9 +63,12 @@ Rectangle {
                 background: Rectangle { implicitHeight: 6; radius: 3; color: AppTheme.alpha(AppTheme.onSurface, 0.10) }
                 contentItem: Item {
                     implicitHeight: 6
+                    // Anchored to the start: fills from the right in mirrored layouts.
                     Rectangle {
+                        anchors.left: parent.left
+                        anchors.top: parent.top
+                        anchors.bottom: parent.bottom
                         width: parent.width * block.progress
-                        height: parent.height
                         radius: 3
                         color: block.met ? card.green : block.accent
                     }
