@@ -162,6 +162,38 @@ TestCase {
         verify(again.screen.isTabLoaded(1))
     }
 
+    function test_backendDownAndSlowAnswers() {
+        verify(TestReferral.signIn())
+        TestReferral.growNetwork([2], 1000)
+        // Down: every referral route fails; the tabs show their empty states
+        // and none counts as loaded.
+        for (const key of ["GET /affiliate", "POST /affiliate", "GET /commission", "POST /commission"])
+            TestReferral.failRoute(key, 503, -1)
+        const page = openPage()
+        for (const key of ["network", "earnings"])
+            showTab(page, key)
+        verify(find(page, "leaderboard-empty"))
+        compare(find(page, "earnings-empty").text, AppLocalizations.noTransactionsFound)
+        compare(find(page, "earnings-amount").text, "A$0.00")
+        compare(find(page, "earnings-count").text, "0")
+        for (let tab = 0; tab < 4; ++tab)
+            verify(!page.screen.isTabLoaded(tab))
+
+        // Slow: the history answers 20 s late on the fake clock; the tab is
+        // loaded only once the answer is in.
+        TestReferral.clearFaults()
+        TestReferral.delayRoute("POST /commission", 20000)
+        const history = counts().history
+        showTab(page, "network")
+        press(find(page, "referral-tab-earnings"))
+        tryVerify(function() { return counts().history === history + 1 }, 20000)
+        verify(!page.screen.isTabLoaded(3))
+        TestReferral.advance(20000)
+        tryVerify(function() { return page.screen.isTabLoaded(3) }, 20000)
+        verify(!find(page, "earnings-empty"))
+        compare(find(page, "earnings-count").text, "2")
+    }
+
     function test_signedOutSendsNothing() {
         const before = counts()
         const page = openPage()
