@@ -194,6 +194,20 @@ TestCase {
         compare(find(page, "earnings-count").text, "2")
     }
 
+    function test_swipeLoadsOnceWhenItSettles() {
+        verify(TestReferral.signIn())
+        const page = openPage()
+        const before = counts()
+        const swipe = find(page, "referral-swipe")
+        // A finger drags the overview away to the left, slowly, in steps.
+        mouseDrag(swipe, swipe.width * 0.8, swipe.height / 2, -swipe.width * 0.6, 0, Qt.LeftButton, Qt.NoModifier, 40)
+        tryCompare(page.screen, "currentTab", 1, 10000)
+        tryVerify(function() { return !swipe.contentItem.moving }, 10000)
+        quiet(page)
+        compare(counts().downline, before.downline + 1)
+        compare(counts().code, before.code)
+    }
+
     function test_signedOutSendsNothing() {
         const before = counts()
         const page = openPage()
