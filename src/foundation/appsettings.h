@@ -77,6 +77,8 @@ public:
     QVariant value(const QString &key) const;
     QString string(const QString &key) const { return value(key).toString(); }
     QStringList list(const QString &key) const;
+    // The product's web site ("app/website"), the base of the referral links.
+    QString websiteAddress() const { return string(QString::fromLatin1(Website)); }
     bool contains(const QString &key) const { return m_values.contains(key); }
     void set(const QString &key, const QVariant &value); // tests and the settings builder
 

@@ -209,17 +209,18 @@ QCoro::Task<> ReferralState::loadPublicRule()
         logSessionInfo(QStringLiteral("[ApiProvider] Public rule not loaded: ") + r.message);
 }
 
-QCoro::Task<> ReferralState::loadReferralShortDomains()
+QCoro::Task<bool> ReferralState::loadReferralShortDomains()
 {
     QPointer<ReferralState> self(this);
     const ResultMap r = co_await m_context.service.getPublicRule();
     if (!self || r.code != 0 || !r.data)
-        co_return;
+        co_return false;
     const QStringList domains = shortDomains(referralSource(*r.data));
     if (domains.join(QLatin1Char('\n')) == m_shortDomains.join(QLatin1Char('\n')))
-        co_return;
+        co_return true;
     m_shortDomains = domains;
     notify();
+    co_return true;
 }
 
 void ReferralState::applyCachedRules(const Json &cached)
@@ -283,27 +284,31 @@ QCoro::Task<bool> ReferralState::readRules()
     co_return true;
 }
 
-QCoro::Task<> ReferralState::loadReferralRules()
+QCoro::Task<bool> ReferralState::loadReferralRules()
 {
     QPointer<ReferralState> self(this);
     SettingsProvider *settings = m_context.settings;
+    bool rulesRead = true;
     if (settings && settings->cachedReferralRules()) {
         applyCachedRules(*settings->cachedReferralRules());
     } else {
         auto guarded = runGuarded<bool>([this] { return readRules(); }, nullptr, false);
         const ServiceResult<bool> outcome = co_await std::move(guarded);
         if (!self)
-            co_return;
+            co_return false;
+        rulesRead = outcome.isSuccess() && outcome.data().value_or(false);
         if (!outcome.isSuccess())
             setError(outcome.error());
     }
     // The statistics whatever the rules gave; nothing is cached here.
     const ResultMap stats = co_await m_context.service.fetchCommissionStats(false);
     if (!self)
-        co_return;
-    if (stats.code == 0 && stats.data)
+        co_return false;
+    const bool statsRead = stats.code == 0 && stats.data;
+    if (statsRead)
         m_commissionStats = *stats.data;
     notify();
+    co_return rulesRead && statsRead;
 }
 
 // ---- referral code, downline, statistics ---------------------------------------
@@ -342,14 +347,15 @@ QCoro::Task<bool> ReferralState::referralCodeBody()
         m_totalEarned = JsonRead::optInteger(d, "total_commission").value_or(m_totalEarned);
         co_return true;
     }
+    // The user's own code stands in, but the load still failed.
     if (const std::optional<QString> own = userReferralCode()) {
         m_referralCode = *own;
-        co_return true;
+        co_return false;
     }
     throw ClientError(ClientError::Kind::Other, QStringLiteral("Failed to load referral code"));
 }
 
-QCoro::Task<> ReferralState::loadReferralCode()
+QCoro::Task<bool> ReferralState::loadReferralCode()
 {
     QPointer<ReferralState> self(this);
     const std::function<void(bool)> loading = [account = QPointer<AccountState>(&m_account)](bool on) {
@@ -359,7 +365,7 @@ QCoro::Task<> ReferralState::loadReferralCode()
     auto guarded = runGuardedWithLoading<bool>([this] { return referralCodeBody(); }, nullptr, loading, false);
     const ServiceResult<bool> outcome = co_await std::move(guarded);
     if (!self)
-        co_return;
+        co_return false;
     if (!outcome.isSuccess()) {
         if (const std::optional<QString> own = userReferralCode())
             m_referralCode = *own;
@@ -367,6 +373,7 @@ QCoro::Task<> ReferralState::loadReferralCode()
             setError(outcome.error());
     }
     notify();
+    co_return outcome.isSuccess() && outcome.data().value_or(false);
 }
 
 QCoro::Task<bool> ReferralState::downlineBody()
@@ -382,7 +389,7 @@ QCoro::Task<bool> ReferralState::downlineBody()
     co_return true;
 }
 
-QCoro::Task<> ReferralState::loadDownline()
+QCoro::Task<bool> ReferralState::loadDownline()
 {
     QPointer<ReferralState> self(this);
     SettingsProvider *settings = m_context.settings;
@@ -394,10 +401,11 @@ QCoro::Task<> ReferralState::loadDownline()
     auto guarded = runGuarded<bool>([this] { return downlineBody(); }, nullptr, false);
     const ServiceResult<bool> outcome = co_await std::move(guarded);
     if (!self)
-        co_return;
+        co_return false;
     if (!outcome.isSuccess())
         setError(outcome.error());
     notify();
+    co_return outcome.isSuccess() && outcome.data().value_or(false);
 }
 
 void ReferralState::applyReferralStats(const Json &data)
@@ -485,7 +493,7 @@ QCoro::Task<bool> ReferralState::commissionBody(bool force)
     co_return statsLoaded || historyLoaded;
 }
 
-QCoro::Task<> ReferralState::loadCommissionHistory(bool force)
+QCoro::Task<bool> ReferralState::loadCommissionHistory(bool force)
 {
     QPointer<ReferralState> self(this);
     SettingsProvider *settings = m_context.settings;
@@ -504,10 +512,11 @@ QCoro::Task<> ReferralState::loadCommissionHistory(bool force)
     auto guarded = runGuarded<bool>([this, force] { return commissionBody(force); }, nullptr, false);
     const ServiceResult<bool> outcome = co_await std::move(guarded);
     if (!self)
-        co_return;
+        co_return false;
     if (!outcome.isSuccess())
         setError(outcome.error());
     notify();
+    co_return outcome.isSuccess() && outcome.data().value_or(false);
 }
 
 // ---- views ---------------------------------------------------------------------

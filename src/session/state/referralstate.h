@@ -66,17 +66,22 @@ public:
     ~ReferralState() override;
 
     // ---- operations (none raises; none shows a message) ------------------------
+    // The referral loads answer true only when what they asked for arrived,
+    // so a screen can tell a finished load from a failed one and ask again.
     // Reads the public rule once per run: its price maps go to ProductHelper.
     QCoro::Task<> loadPublicRule();
-    QCoro::Task<> loadReferralShortDomains();
+    QCoro::Task<bool> loadReferralShortDomains();
     // The cached rules whatever their age, else the rule; then the commission
-    // statistics (unforced).
-    QCoro::Task<> loadReferralRules();
-    QCoro::Task<> loadReferralCode();
+    // statistics (unforced). True when both the rules and the statistics came.
+    QCoro::Task<bool> loadReferralRules();
+    // True when the service gave the code; the user's own code stands in
+    // after a failure, which still answers false.
+    QCoro::Task<bool> loadReferralCode();
     // Always asks the network, to the depth of the user's tier.
-    QCoro::Task<> loadDownline();
+    QCoro::Task<bool> loadDownline();
     QCoro::Task<> loadReferralStats();
-    QCoro::Task<> loadCommissionHistory(bool force = false);
+    // True when the statistics or the records arrived.
+    QCoro::Task<bool> loadCommissionHistory(bool force = false);
     // The signed-out values (the short domains stay); tells no one.
     void reset();
 

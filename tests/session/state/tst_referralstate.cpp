@@ -65,7 +65,7 @@ private slots:
         // Concurrent first reads make one request.
         const int before = c.count("GET /public/rule");
         TaskWatch<> first(referral()->loadPublicRule());
-        TaskWatch<> second(referral()->loadReferralShortDomains());
+        TaskWatch<bool> second(referral()->loadReferralShortDomains());
         QVERIFY(driveFakeClock(*c.clock, [&] { return first.done() && second.done(); }, c.kDrive));
         QCOMPARE(c.count("GET /public/rule"), before + 1);
         COMPARE_JSON(ProductHelper::instance().displayPrices(), (Json{{"Monthly", "9.99"}, {"Yearly", "79.99"}}));
@@ -363,7 +363,7 @@ private slots:
         c.settings->saveCommissionStatsCache(cachedStats);
         c.settings->saveCommissionHistoryCache(cachedRecords);
         {
-            TaskWatch<> load(referral()->loadCommissionHistory());
+            TaskWatch<bool> load(referral()->loadCommissionHistory());
             COMPARE_JSON(referral()->commissionStats(), cachedStats);
             COMPARE_JSON(referral()->commissionRecords(), cachedRecords);
             QVERIFY(driveFakeClock(*c.clock, [&] { return load.done(); }, c.kDrive));
@@ -374,7 +374,7 @@ private slots:
         c.signIn();
         c.settings->saveCommissionStatsCache(cachedStats);
         c.settings->saveCommissionHistoryCache(cachedRecords);
-        TaskWatch<> forced(c.provider->referral()->loadCommissionHistory(true));
+        TaskWatch<bool> forced(c.provider->referral()->loadCommissionHistory(true));
         QVERIFY(c.provider->referral()->commissionStats().empty());
         QVERIFY(driveFakeClock(*c.clock, [&] { return forced.done(); }, c.kDrive));
         QVERIFY(c.provider->referral()->commissionStats().contains("total_earned"));
@@ -389,7 +389,7 @@ private slots:
 
         // Without a code of the user's own the failure is the error.
         c.service->setUserMember("referral_code", nullptr);
-        TaskWatch<> load(referral()->loadReferralCode());
+        TaskWatch<bool> load(referral()->loadReferralCode());
         QCOMPARE(referral()->referralCode(), QStringLiteral("..."));
         QVERIFY(driveFakeClock(*c.clock, [&] { return load.done(); }, c.kDrive));
         QCOMPARE(referral()->referralCode(), QString());
