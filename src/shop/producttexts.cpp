@@ -22,6 +22,14 @@ QString amountText(double cents)
     return QString::number(cents / 100.0, 'f', 2);
 }
 
+// "30 days": some languages' unit forms already carry the number
+// ("{count} يوماً"); those stand alone.
+QString countWithUnit(qint64 count, const QString &unit)
+{
+    const QString number = QString::number(count);
+    return unit.contains(number) ? unit : number + QLatin1Char(' ') + unit;
+}
+
 QVariantMap priceLine(const QString &text, bool struck, bool strong)
 {
     return {{QStringLiteral("text"), text}, {QStringLiteral("struck"), struck}, {QStringLiteral("strong"), strong}};
@@ -76,12 +84,12 @@ QString formatTimeLeft(double days)
     const double micros = std::isfinite(days) ? std::round(days * kMicrosPerDay) : 0.0;
     const auto wholeDays = static_cast<qint64>(micros / kMicrosPerDay);
     if (wholeDays > 0)
-        return QStringLiteral("%1 %2").arg(wholeDays).arg(texts->daysUnit(wholeDays));
+        return countWithUnit(wholeDays, texts->daysUnit(wholeDays));
     const auto hours = static_cast<qint64>(micros / 3600e6);
     if (hours >= 1)
-        return QStringLiteral("%1 %2").arg(hours).arg(texts->hoursUnit(hours));
+        return countWithUnit(hours, texts->hoursUnit(hours));
     const auto minutes = static_cast<qint64>(micros / 60e6);
-    return QStringLiteral("%1 %2").arg(minutes).arg(texts->minutesUnit(minutes));
+    return countWithUnit(minutes, texts->minutesUnit(minutes));
 }
 
 QString localizedBadge(const QString &code)

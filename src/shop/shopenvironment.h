@@ -21,6 +21,9 @@ struct ShopEnvironment : ScreenEnvironment
     std::function<QCoro::Task<>(QString)> pushAndWait;
     // Opens the referral share sheet for a bonus (the share bonus card).
     std::function<void(const QVariantMap &)> openReferralShare;
+    // The router whose `location` property (with its notify signal
+    // locationChanged()) drives the shop's route hook; none in most tests.
+    QPointer<QObject> router;
     // The payment step; the shop's own sheet opener when unset.
     std::shared_ptr<PaymentOpener> payments;
 

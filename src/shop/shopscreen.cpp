@@ -13,6 +13,8 @@
 #include "settingsprovider.h"
 #include "tapguard.h"
 
+#include <QFile>
+
 #include <cmath>
 #include <exception>
 
@@ -149,6 +151,14 @@ void ShopScreen::connectProviders()
         return;
     m_connections << connect(api->account(), &AccountState::changed, this, &ShopScreen::changed)
                   << connect(api->shop(), &ShopState::changed, this, &ShopScreen::changed);
+    if (m_env.router)
+        m_connections << connect(m_env.router, SIGNAL(locationChanged()), this, SLOT(routerMoved()));
+}
+
+void ShopScreen::routerMoved()
+{
+    if (m_env.router)
+        onRouteChanged(m_env.router->property("location").toString());
 }
 
 void ShopScreen::rebuild()
@@ -535,4 +545,11 @@ void ShopScreen::openReferralShare(const QVariantMap &bonus)
 {
     if (m_env.openReferralShare)
         m_env.openReferralShare(bonus);
+}
+
+QString ShopScreen::sectionSource(const QString &url) const
+{
+    if (!url.startsWith(QLatin1String("qrc:/")))
+        return QString();
+    return QFile::exists(url.mid(3)) ? url : QString();
 }

@@ -32,6 +32,8 @@ class ShopScreen : public QObject
     QML_ELEMENT
     /// The page item: messages and sheets open over it.
     Q_PROPERTY(QObject *view MEMBER m_view NOTIFY viewChanged)
+    /// The app-wide state the membership and bonus sections read.
+    Q_PROPERTY(ApiProvider *api READ api NOTIFY changed)
     /// An ApiProvider is there; without one the page shows only a spinner.
     Q_PROPERTY(bool hasApi READ hasApi NOTIFY changed)
     Q_PROPERTY(bool isSignedIn READ isSignedIn NOTIFY changed)
@@ -60,6 +62,7 @@ public:
     // Where returns to the app come from (the app's source unless set).
     void setLifecycleSource(AppLifecycleSource *source);
 
+    ApiProvider *api() const { return m_env.api; }
     bool hasApi() const { return bool(m_env.api); }
     bool isSignedIn() const;
     bool isLoading() const;
@@ -111,6 +114,11 @@ public:
     Q_INVOKABLE void claimBonus(const QString &name) { claimBonusTask(name); }
     QCoro::Task<bool> claimBonusTask(QString name);
     Q_INVOKABLE void openReferralShare(const QVariantMap &bonus = {});
+    // The url of a section view built into the program ("qrc:/...qml"), or
+    // "" when it is not there (yet).
+    Q_INVOKABLE QString sectionSource(const QString &url) const;
+    // Puts a page on top of the shop ("/login", "/notices").
+    Q_INVOKABLE void openPage(const QString &path) { m_env.pushPage(path); }
 
 signals:
     void viewChanged();
@@ -123,6 +131,9 @@ signals:
     void registerPromptAnswered(bool createAccount);
     // A reload passed the rule and starts loading the shop's data.
     void reloadStarted();
+
+private slots:
+    void routerMoved();
 
 private:
     void connectProviders();

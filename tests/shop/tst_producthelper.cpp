@@ -3,6 +3,7 @@
 #include "appicons.h"
 #include "applocalizations.h"
 #include "logcapture.h"
+#include "planpurchaseview.h"
 #include "producthelper.h"
 #include "producttexts.h"
 
@@ -140,6 +141,10 @@ private slots:
         QCOMPARE(ProductTexts::formatTimeLeft(30), QStringLiteral("30 days"));
         QCOMPARE(ProductTexts::formatTimeLeft(0.5), QStringLiteral("12 hours"));
         QCOMPARE(ProductTexts::formatTimeLeft(0), QStringLiteral("0 minutes"));
+        // A unit form that carries the number stands alone.
+        AppLocalizations::instance()->useLanguage(QStringLiteral("ar"));
+        QCOMPARE(ProductTexts::formatTimeLeft(30).count(QStringLiteral("30")), 1);
+        AppLocalizations::instance()->useLanguage(QStringLiteral("en"));
         QCOMPARE(ProductTexts::formatPriceAud(12345), QStringLiteral("A$123.45"));
         QCOMPARE(ProductTexts::formatPriceAud(0), QStringLiteral("A$0.00"));
         QCOMPARE(ProductTexts::formatPriceUsd(5), QStringLiteral("US$0.05"));
@@ -242,6 +247,51 @@ private slots:
                 badged << QString::fromStdString(priced.at("name").get<std::string>()) + ": " + badge;
         }
         QCOMPARE(badged, QStringList({"Annual: Most Popular"}));
+    }
+
+    // The checkout's derived values: a missing period counts 30 days, the
+    // saving shows only below the reference price, the quantity stays in 1..12.
+    void checkoutTotals_data()
+    {
+        QTest::addColumn<QVariantMap>("product");
+        QTest::addColumn<int>("quantity");
+        QTest::addColumn<QString>("total");
+        QTest::addColumn<QString>("days");
+        QTest::addColumn<int>("discount"); // -1: no "Save" row
+        QTest::newRow("3 x no period") << QVariantMap{{"price", 500}} << 3 << "A$15.00" << "90 days" << -1;
+        QTest::newRow("800 against 1000") << QVariantMap{{"price", 800}, {"originalPrice", 1000.0}, {"period", 30}} << 1
+                                          << "A$8.00" << "30 days" << 20;
+        QTest::newRow("display price wins") << QVariantMap{{"price", 2499}, {"displayPrice", 1999}, {"period", 90}} << 2
+                                            << "A$39.98" << "180 days" << -1;
+        QTest::newRow("nothing priced") << QVariantMap{} << 1 << "A$0.00" << "30 days" << -1;
+    }
+    void checkoutTotals()
+    {
+        QFETCH(QVariantMap, product);
+        QFETCH(int, quantity);
+        PlanPurchaseView view;
+        view.setProduct(product);
+        view.setQuantity(quantity);
+        QTEST(view.totalPriceText(), "total");
+        QTEST(view.totalDurationText(), "days");
+        QFETCH(int, discount);
+        QCOMPARE(view.hasSaving(), discount >= 0);
+        if (discount >= 0)
+            QCOMPARE(view.discountPercent(), discount);
+    }
+
+    void checkoutQuantityStaysWithinOneToTwelve()
+    {
+        PlanPurchaseView view;
+        QVERIFY(!view.canDecrement());
+        view.decrementQuantity();
+        QCOMPARE(view.quantity(), 1);
+        view.setQuantity(12);
+        QVERIFY(!view.canIncrement());
+        view.incrementQuantity();
+        QCOMPARE(view.quantity(), 12);
+        view.decrementQuantity();
+        QCOMPARE(view.quantity(), 11);
     }
 };
 
