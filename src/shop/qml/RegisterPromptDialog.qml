@@ -64,7 +64,6 @@ Popup {
         RowLayout {
             Layout.fillWidth: true
             spacing: 10
-            Item { Layout.fillWidth: true }
             Button {
                 id: cancelButton
                 objectName: "shop-register-prompt-cancel"
@@ -90,8 +89,7 @@ Popup {
             }
             AppButton {
                 objectName: "shop-register-prompt-continue"
-                Layout.fillWidth: false
-                implicitWidth: Math.min(implicitContentWidth + 32, dialog.availableWidth * 0.65)
+                Layout.fillWidth: true
                 label: AppLocalizations.createAccountNow
                 onClicked: {
                     dialog.yes = true
