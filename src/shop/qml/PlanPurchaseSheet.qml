@@ -149,24 +149,34 @@ ColumnLayout {
                     }
                     Repeater {
                         model: checkout.featureLines
-                        RowLayout {
+                        Item {
                             required property string modelData
                             Layout.fillWidth: true
-                            // Rows made by the repeater follow the sheet's direction.
-                            LayoutMirroring.enabled: root.sheet ? root.sheet.pageMirrored : false
+                            // Items a repeater makes do not inherit the direction.
+                            LayoutMirroring.enabled: root.LayoutMirroring.enabled
                             LayoutMirroring.childrenInherit: true
-                            spacing: 8
-                            AppIcon {
-                                Layout.preferredWidth: 16
-                                Layout.preferredHeight: 16
-                                Layout.alignment: Qt.AlignVCenter
-                                glyph: AppIcons.check
-                                size: 14
-                                color: AppTheme.primary
+                            implicitHeight: Math.max(featureText.implicitHeight, 16)
+                            // The icon itself never mirrors; its holder does.
+                            Item {
+                                id: tick
+                                anchors.left: parent.left
+                                anchors.verticalCenter: parent.verticalCenter
+                                width: 16
+                                height: 16
+                                AppIcon {
+                                    anchors.centerIn: parent
+                                    glyph: AppIcons.check
+                                    size: 14
+                                    color: AppTheme.primary
+                                }
                             }
                             Text {
-                                Layout.fillWidth: true
-                                text: modelData
+                                id: featureText
+                                anchors.left: tick.right
+                                anchors.leftMargin: 8
+                                anchors.right: parent.right
+                                anchors.verticalCenter: parent.verticalCenter
+                                text: parent.modelData
                                 horizontalAlignment: Text.AlignLeft
                                 textFormat: Text.PlainText
                                 wrapMode: Text.Wrap

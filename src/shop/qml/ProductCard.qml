@@ -85,6 +85,8 @@ Rectangle {
                 required property int index
                 objectName: "product-card-price-" + index
                 Layout.fillWidth: true
+                // Items a repeater makes do not inherit the direction.
+                LayoutMirroring.enabled: card.LayoutMirroring.enabled
                 text: modelData.text
                 horizontalAlignment: Text.AlignLeft
                 textFormat: Text.PlainText
