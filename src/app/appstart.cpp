@@ -3,6 +3,7 @@
 #include "accountenvironment.h"
 #include "apiservice.h"
 #include "appicons.h"
+#include "applifecyclesource.h"
 #include "approot.h"
 #include "approuter.h"
 #include "applocalizations.h"
@@ -30,6 +31,7 @@
 #include <QQuickWindow>
 #include <QTimer>
 
+#include <QCoro/QCoroSignal>
 #include <QCoro/QCoroTask>
 
 namespace {
@@ -48,6 +50,22 @@ QCoro::Task<> runStartup()
 }
 
 } // namespace
+
+namespace AppStartShop {
+
+// Puts a page on top and resumes once the stack is back to where it was
+// (the registration that a guest's purchase asks for).
+QCoro::Task<> pushAndWait(QString path)
+{
+    AppRouter *router = AppRouter::instance();
+    const qsizetype depth = router->stack().size();
+    if (!router->push(path))
+        co_return;
+    while (router->stack().size() > depth)
+        co_await qCoro(router, &AppRouter::locationChanged);
+}
+
+} // namespace AppStartShop
 
 namespace AppStart {
 
@@ -128,7 +146,10 @@ bool prepare()
     screens.pop = [](const QVariant &) { return AppRouter::instance()->pop(); };
     screens.canPop = [] { return AppRouter::instance()->canPop(); };
     AccountEnvironment::setApp(AccountEnvironment{screens});
-    ShopEnvironment::setApp(ShopEnvironment{screens});
+    ShopEnvironment shop{screens};
+    shop.pushAndWait = AppStartShop::pushAndWait;
+    shop.router = AppRouter::instance();
+    ShopEnvironment::setApp(shop);
     ReferralEnvironment::setApp(ReferralEnvironment{screens});
     SupportEnvironment::setApp(SupportEnvironment{screens});
     service.setSessionExpiredHandler([] { SessionExpiryGate::reportExpired(); });
@@ -151,6 +172,8 @@ bool loadWindow(QQmlApplicationEngine &engine)
     if (engine.rootObjects().isEmpty())
         return false;
     if (auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst())) {
+        // The shop reloads when the window is shown again.
+        AppLifecycleSource::instance()->watchWindow(window);
         // frameSwapped may come from the render thread, queued; log the first only.
         auto seen = std::make_shared<bool>(false);
         QObject::connect(window, &QQuickWindow::frameSwapped, window, [seen] {
