@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Layouts
 import Lumvaren.Ui
 import Lumvaren.Support
 
@@ -11,6 +12,8 @@ PlainText {
     property int length: 0
     readonly property var state: screen ? screen.counter(field, length) : ({ visible: false, text: "", level: "muted" })
 
+    Layout.minimumWidth: implicitWidth
+    elide: Text.ElideNone
     visible: state.visible
     text: state.text
     color: state.level === "red" ? "#F44336" : state.level === "orange" ? "#FF9800" : AppTheme.onSurfaceVariant

@@ -13,6 +13,8 @@ Rectangle {
 
     property var entry: ({})
     readonly property alias screen: support
+    // 1 once the page has faded in.
+    readonly property alias shownOpacity: scaffold.opacity
 
     color: AppTheme.surface
 

@@ -33,7 +33,8 @@ Item {
             implicitHeight: inner.implicitHeight + 2 * padV
             TextMetrics { id: bodyMetrics; font: body.font; text: bubble.txt }
             radius: ResponsiveLayout.scaled(16)
-            color: bubble.mine ? AppTheme.alpha(AppTheme.primary, 0.15) : AppTheme.surface
+            // Opaque, so that the square corner laid over it does not show.
+            color: bubble.mine ? Qt.tint(AppTheme.surface, AppTheme.alpha(AppTheme.primary, 0.15)) : AppTheme.surface
             border.width: bubble.mine ? 0 : 1
             border.color: AppTheme.alpha(AppTheme.onSurface, 0.08)
             // The square corner on the sender's side, at the bottom.

@@ -249,6 +249,7 @@ TestCase {
                     }
                     settle(page)
                     KorrinMessenger.hide()
+                    tryCompare(page, "shownOpacity", 1, 5000)
                     waitForRendering(page)
                     verify(TestSupport.shoot(page, shots[s] + "-" + width + "-" + variants[v].tag))
                     page.destroy()
