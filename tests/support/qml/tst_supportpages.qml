@@ -158,8 +158,9 @@ TestCase {
         press(find(page, "support-refresh"))
         tryCompare(page.screen, "isRefreshing", false, 10000)
 
-        // Back to the list: the dot is gone, and the poll has ended.
-        press(find(page, "support-back"))
+        // Escape closes the ticket: the dot is gone, and the poll has ended.
+        find(page, "ticket-reply-field").forceActiveFocus()
+        keyClick(Qt.Key_Escape)
         verify(!page.screen.inConversation)
         settle(page)
         verify(!find(find(page, "ticket-card-42"), "ticket-unread-dot"))
