@@ -127,7 +127,9 @@ Rectangle {
                         required property int index
                         objectName: modelData.key
                         readonly property bool selected: support.currentTab === index
+                        // Both tabs share the row equally, whatever their labels.
                         Layout.fillWidth: true
+                        Layout.preferredWidth: 1
                         implicitHeight: ResponsiveLayout.scaled(44)
                         focusPolicy: Qt.StrongFocus
                         Accessible.role: Accessible.PageTab
