@@ -8,6 +8,7 @@
 #include "haptics.h"
 #include "korrinmessenger.h"
 #include "logcategories.h"
+#include "ticketunread.h"
 
 #include <QClipboard>
 #include <QDesktopServices>
@@ -220,8 +221,10 @@ QString ProfileScreen::appVersion() const
 
 bool ProfileScreen::hasUnreadSupportReplies() const
 {
-    // The unread replies arrive with the support screens; until then no dot.
-    return false;
+    if (!m_env.settings)
+        return false;
+    return TicketUnread::hasUnreadSupportReplies(m_env.settings->cachedSupportTickets(),
+                                                 m_env.settings->supportTicketLastSeen());
 }
 
 // ---- actions -----------------------------------------------------------------

@@ -20,3 +20,4 @@ Q_DECLARE_LOGGING_CATEGORY(lcUi)              // "lumvaren.ui": the UI kit
 Q_DECLARE_LOGGING_CATEGORY(lcAccount)         // "lumvaren.account": the account screens
 Q_DECLARE_LOGGING_CATEGORY(lcPayment)         // "lumvaren.shop.payment": the payment sheet ("[Payment] " lines)
 Q_DECLARE_LOGGING_CATEGORY(lcShop)            // "lumvaren.shop": the shop, checkout and purchases
+Q_DECLARE_LOGGING_CATEGORY(lcSupport)         // "lumvaren.support": the notices and support screens

@@ -365,7 +365,7 @@ private slots:
         QVERIFY(JsonText::parse(sent.value().body).value()["data"]["tickets"][0]["responses"].is_string());
         QCOMPARE(listed.data->size(), 1);
         const SupportTicket &t = listed.data->at(0);
-        QCOMPARE(t.status, QStringLiteral("answered"));
+        QCOMPARE(t.status, QStringLiteral("admin_responded"));
         QCOMPARE(t.responses.size(), 2);
         QCOMPARE(t.responses[1].from, QStringLiteral("support"));
         QCOMPARE(t.responses[1].txt, QStringLiteral("We moved you to Osaka"));

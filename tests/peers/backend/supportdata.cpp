@@ -73,6 +73,7 @@ SupportData::SupportData(BackendData &data, BackendPeer *peer)
         const BackendData::Account *a = m_data.accountOf(r);
         if (!a)
             return Answers::unauthorized();
+        answerWaitingTickets(a->id);
         Json list = Json::array();
         for (Json t : m_tickets.value(a->id)) {
             t["responses"] = t["responses"].dump();
@@ -237,9 +238,31 @@ bool SupportData::answerTicket(const QString &accountId, qint64 ticketId, const 
     message["time"] = Answers::nowWithoutZone();
     message["txt"] = text.toStdString();
     (*t)["responses"].push_back(message);
-    (*t)["status"] = "answered";
+    (*t)["status"] = "admin_responded";
     (*t)["updated_at"] = zoneLess(Answers::nowText());
     return true;
+}
+
+void SupportData::answerWaitingTickets(const QString &accountId)
+{
+    const QString reply = qEnvironmentVariable("LUMVAREN_PEER_AGENT_REPLY");
+    if (reply.isEmpty())
+        return;
+    const QList<Json> tickets = m_tickets.value(accountId);
+    for (const Json &t : tickets) {
+        if (t.value("status", std::string()) == "open")
+            answerTicket(accountId, t.value("id", qint64(0)), reply);
+    }
+}
+
+void SupportData::putTicket(const QString &accountId, const Json &ticket)
+{
+    const qint64 id = ticket.value("id", qint64(0));
+    if (Json *t = this->ticket(accountId, id))
+        *t = ticket;
+    else
+        m_tickets[accountId].append(ticket);
+    m_nextTicket = std::max(m_nextTicket, id + 1);
 }
 
 void SupportData::closeTicket(const QString &accountId, qint64 ticketId)

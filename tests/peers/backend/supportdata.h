@@ -28,13 +28,19 @@ public:
     static constexpr const char *kOddIdNotice = "a b/c";
 
     // A support agent answers: the message joins the conversation and the
-    // ticket is "answered". False for an unknown ticket.
+    // ticket is "admin_responded". False for an unknown ticket.
     bool answerTicket(const QString &accountId, qint64 ticketId, const QString &text);
+    // Files a ticket as it is given (its id, status and messages as a list),
+    // replacing one with the same id.
+    void putTicket(const QString &accountId, const Json &ticket);
     void closeTicket(const QString &accountId, qint64 ticketId);
     int noticeCount() const { return static_cast<int>(m_notices.size()); }
 
 private:
     Json *ticket(const QString &accountId, qint64 ticketId);
+    // With LUMVAREN_PEER_AGENT_REPLY set (a run of the whole app), an agent
+    // answers every open ticket with that text when the list is read.
+    void answerWaitingTickets(const QString &accountId);
     Json noticeFor(const Json &notice, const QString &accountId) const;
     int unreadCount(const QString &accountId) const;
 
