@@ -44,6 +44,8 @@ Order Order::fromJson(const Json &json)
 
 std::optional<Order> Order::tryFromJson(const Json &json)
 {
+    if (json.is_object() && json.empty())
+        return std::nullopt;
     try {
         return fromJson(json);
     } catch (const ClientError &) {
