@@ -63,7 +63,9 @@ Rectangle {
 
             // Header: back, title, and the refresh button or the spinner.
             RowLayout {
+                Layout.fillWidth: false
                 Layout.preferredWidth: page.contentWidth
+                Layout.maximumWidth: page.contentWidth
                 Layout.alignment: Qt.AlignHCenter
                 spacing: ResponsiveLayout.scaled(12)
                 BackCircleButton {
@@ -332,12 +334,13 @@ Rectangle {
                         delegate: OrderCard {
                             id: card
                             required property int index
-                            required property string orderId
-                            required property string productName
-                            required property string timeText
-                            required property string statusLabel
-                            required property string statusStyle
-                            required property string totalText
+                            required property var model
+                            orderId: model.orderId
+                            productName: model.productName
+                            timeText: model.timeText
+                            statusLabel: model.statusLabel
+                            statusStyle: model.statusStyle
+                            totalText: model.totalText
                             readonly property real entrance: orders.cardProgress(index, page.listProgress)
                             objectName: "orders-card-" + index
                             x: (list.width - width) / 2
@@ -378,11 +381,12 @@ Rectangle {
                     Layout.margins: ResponsiveLayout.scaled(16)
                     title: AppLocalizations.orderInformation
                     icon: AppIcons.receipt
-                    InfoRow { objectName: "orders-details-id"; label: AppLocalizations.orderId; valueText: details.orderId || "" }
-                    InfoRow { objectName: "orders-details-status"; label: AppLocalizations.status; valueText: details.statusLabel || "" }
-                    InfoRow { objectName: "orders-details-quantity"; label: AppLocalizations.quantity; valueText: details.quantity || "" }
+                    InfoRow { objectName: "orders-details-id"; Layout.fillWidth: true; label: AppLocalizations.orderId; valueText: details.orderId || "" }
+                    InfoRow { objectName: "orders-details-status"; Layout.fillWidth: true; label: AppLocalizations.status; valueText: details.statusLabel || "" }
+                    InfoRow { objectName: "orders-details-quantity"; Layout.fillWidth: true; label: AppLocalizations.quantity; valueText: details.quantity || "" }
                     InfoRow {
                         objectName: "orders-details-created"
+                        Layout.fillWidth: true
                         visible: details.createdText !== undefined
                         label: AppLocalizations.created
                         valueText: details.createdText || ""
@@ -395,8 +399,8 @@ Rectangle {
                     Layout.bottomMargin: ResponsiveLayout.scaled(16)
                     title: AppLocalizations.productDetails
                     icon: AppIcons.cart
-                    InfoRow { objectName: "orders-details-product"; label: AppLocalizations.product; valueText: details.productName || "" }
-                    InfoRow { objectName: "orders-details-product-id"; label: AppLocalizations.productId; valueText: details.productId || "" }
+                    InfoRow { objectName: "orders-details-product"; Layout.fillWidth: true; label: AppLocalizations.product; valueText: details.productName || "" }
+                    InfoRow { objectName: "orders-details-product-id"; Layout.fillWidth: true; label: AppLocalizations.productId; valueText: details.productId || "" }
                 }
             }
         }
