@@ -99,7 +99,7 @@ Rectangle {
                     onClicked: orders.startRefresh()
                     Keys.onReturnPressed: orders.startRefresh()
                     contentItem: AppIcon { glyph: AppIcons.refresh; color: AppTheme.onSurface }
-                    background: FocusRing { visible: refreshButton.visualFocus }
+                    background: Item { FocusRing { visible: refreshButton.visualFocus } }
                 }
             }
 
