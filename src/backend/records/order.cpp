@@ -53,6 +53,19 @@ std::optional<Order> Order::tryFromJson(const Json &json)
     }
 }
 
+bool Order::isReadable(const Json &json)
+{
+    if (!json.is_object() || json.empty())
+        return false;
+    try {
+        // The one member fromJson refuses, read the way fromJson reads it.
+        JsonRead::optInteger(json, "amount");
+        return true;
+    } catch (const ClientError &) {
+        return false;
+    }
+}
+
 Json Order::toJson() const
 {
     Json out = Json::object();

@@ -37,6 +37,8 @@ struct Order
     static Order fromJson(const Json &json);
     // No order at all for an empty object or where fromJson fails.
     static std::optional<Order> tryFromJson(const Json &json);
+    // Whether tryFromJson gives an order, without reading one.
+    static bool isReadable(const Json &json);
     // "pk", "created_at" and "updated_at" only when present.
     Json toJson() const;
     // "Order(id: 7, productId: p, amount: 1, status: pending)"

@@ -4,6 +4,8 @@
 #include "orderpresentation.h"
 #include "settingsprovider.h"
 
+#include <algorithm>
+
 OrderCardModel::OrderCardModel(QObject *parent) : QAbstractListModel(parent) {}
 
 void OrderCardModel::setOrders(const Json &orders, const Json &products)
@@ -13,10 +15,10 @@ void OrderCardModel::setOrders(const Json &orders, const Json &products)
     m_readable.clear();
     m_readable.reserve(m_orders.size());
     for (std::size_t i = 0; i < m_orders.size(); ++i) {
-        if (std::optional<Order> order = Order::tryFromJson(m_orders[i]))
-            m_readable.push_back({i, std::move(*order)});
+        if (Order::isReadable(m_orders[i]))
+            m_readable.push_back({i, std::nullopt});
     }
-    rebuildRows();
+    rebuildRows(true);
 }
 
 void OrderCardModel::setProducts(const Json &products)
@@ -31,23 +33,51 @@ void OrderCardModel::setFilter(const QString &filter)
     if (filter == m_filter)
         return;
     m_filter = filter;
-    rebuildRows();
+    rebuildRows(false);
 }
 
-void OrderCardModel::rebuildRows()
+void OrderCardModel::rebuildRows(bool reset)
 {
     const int before = count();
-    beginResetModel();
-    m_rows.clear();
+    std::vector<int> rows;
+    rows.reserve(m_readable.size());
     const bool all = m_filter == QLatin1String("all");
     for (std::size_t i = 0; i < m_readable.size(); ++i) {
         // The filter compares the map's status text, as the provider does.
         if (all || JsonRead::text(m_orders[m_readable[i].source], "status") == m_filter)
-            m_rows.push_back(int(i));
+            rows.push_back(int(i));
     }
-    endResetModel();
-    if (count() != before)
+    const int after = int(rows.size());
+    if (reset) {
+        beginResetModel();
+        m_rows = std::move(rows);
+        endResetModel();
+    } else {
+        // Another filter over the same orders: the rows that stay are told
+        // their new data, so a view keeps its cards and only binds them anew.
+        if (after < before) {
+            beginRemoveRows(QModelIndex(), after, before - 1);
+            m_rows = std::move(rows);
+            endRemoveRows();
+        } else if (after > before) {
+            beginInsertRows(QModelIndex(), before, after - 1);
+            m_rows = std::move(rows);
+            endInsertRows();
+        } else {
+            m_rows = std::move(rows);
+        }
+        if (std::min(before, after) > 0)
+            emit dataChanged(index(0), index(std::min(before, after) - 1));
+    }
+    if (after != before)
         emit countChanged();
+}
+
+const Order &OrderCardModel::orderOf(const Entry &entry) const
+{
+    if (!entry.order)
+        entry.order = Order::fromJson(m_orders[entry.source]);
+    return *entry.order;
 }
 
 QVariantMap OrderCardModel::orderAt(int row) const
@@ -63,17 +93,18 @@ QVariantMap OrderCardModel::detailsAt(int row) const
         return {};
     const Entry &e = m_readable[std::size_t(m_rows[std::size_t(row)])];
     const Json &map = m_orders[e.source];
+    const Order &order = orderOf(e);
     QVariantMap out{
-        {QStringLiteral("orderId"), e.order.id},
-        {QStringLiteral("statusLabel"), OrderPresentation::statusLabel(e.order.status)},
-        {QStringLiteral("quantity"), QString::number(e.order.amount)},
+        {QStringLiteral("orderId"), order.id},
+        {QStringLiteral("statusLabel"), OrderPresentation::statusLabel(order.status)},
+        {QStringLiteral("quantity"), QString::number(order.amount)},
         {QStringLiteral("productName"), OrderPresentation::productName(map, m_products)},
-        {QStringLiteral("productId"), e.order.productId},
-        {QStringLiteral("canCancel"), e.order.status == QLatin1String("pending")},
+        {QStringLiteral("productId"), order.productId},
+        {QStringLiteral("canCancel"), order.status == QLatin1String("pending")},
     };
-    if (e.order.createdAt)
+    if (order.createdAt)
         out.insert(QStringLiteral("createdText"),
-                   OrderPresentation::formatRelativeTime(e.order.createdAt, Clock::instance().wallNow()));
+                   OrderPresentation::formatRelativeTime(order.createdAt, Clock::instance().wallNow()));
     return out;
 }
 
@@ -88,21 +119,22 @@ QVariant OrderCardModel::data(const QModelIndex &index, int role) const
         return {};
     const Entry &e = m_readable[std::size_t(m_rows[std::size_t(index.row())])];
     const Json &map = m_orders[e.source];
+    const Order &order = orderOf(e);
     switch (role) {
     case OrderIdRole:
-        return e.order.id;
+        return order.id;
     case ProductNameRole:
         return OrderPresentation::productName(map, m_products);
     case TimeTextRole:
-        return QStringLiteral("• ") + OrderPresentation::formatRelativeTime(e.order.createdAt, Clock::instance().wallNow());
+        return QStringLiteral("• ") + OrderPresentation::formatRelativeTime(order.createdAt, Clock::instance().wallNow());
     case StatusLabelRole:
-        return OrderPresentation::statusLabel(e.order.status);
+        return OrderPresentation::statusLabel(order.status);
     case StatusStyleRole:
-        return OrderPresentation::statusStyleName(e.order.status);
+        return OrderPresentation::statusStyleName(order.status);
     case TotalTextRole:
         return OrderPresentation::formatPriceAud(OrderPresentation::lineTotal(map, m_products));
     case IsPendingRole:
-        return e.order.status == QLatin1String("pending");
+        return order.status == QLatin1String("pending");
     case OrderRole:
         return jsonToVariant(map);
     default:

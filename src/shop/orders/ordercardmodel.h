@@ -12,9 +12,9 @@
 #include <vector>
 
 // The order history's cards: one row per order of the current filter that
-// reads as an Order (a map that does not read has no card). The orders are
-// read once when the list changes; the texts of a row are made when a view
-// asks for them, so only the cards on screen cost anything.
+// reads as an Order (a map that does not read has no card). An order is read,
+// and the texts of its row made, when a view first asks for them, so only
+// the cards on screen cost anything.
 class OrderCardModel : public QAbstractListModel
 {
     Q_OBJECT
@@ -64,10 +64,12 @@ private:
     struct Entry
     {
         std::size_t source; // index in m_orders
-        Order order;
+        mutable std::optional<Order> order; // read on first use
     };
+    const Order &orderOf(const Entry &entry) const;
 
-    void rebuildRows();
+    // The rows of the filter; `reset` when the orders themselves changed.
+    void rebuildRows(bool reset);
 
     Json m_orders = Json::array();
     Json m_products = Json::array();

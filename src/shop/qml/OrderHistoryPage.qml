@@ -195,21 +195,21 @@ Rectangle {
                             label: AppLocalizations.all
                             count: orders.orderCount
                             selected: orders.filter === "all"
-                            onClicked: orders.setFilter("all")
+                            onClicked: page.chooseFilter("all")
                         }
                         OrderFilterChip {
                             objectName: "orders-filter-completed"
                             label: AppLocalizations.completed
                             count: orders.completedCount
                             selected: orders.filter === "completed"
-                            onClicked: orders.setFilter("completed")
+                            onClicked: page.chooseFilter("completed")
                         }
                         OrderFilterChip {
                             objectName: "orders-filter-pending"
                             label: AppLocalizations.pending
                             count: orders.pendingCount
                             selected: orders.filter === "pending"
-                            onClicked: orders.setFilter("pending")
+                            onClicked: page.chooseFilter("pending")
                         }
                     }
                 }
@@ -355,6 +355,12 @@ Rectangle {
                 }
             }
         }
+    }
+
+    // Another filter starts at the top of its list.
+    function chooseFilter(filter) {
+        orders.setFilter(filter)
+        list.positionViewAtBeginning()
     }
 
     function openDetails(row) {

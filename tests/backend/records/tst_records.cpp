@@ -485,6 +485,12 @@ private slots:
         QVERIFY(Order::tryFromJson(Json::object()) == std::nullopt);
         QCOMPARE(Order::tryFromJson(Json::parse(R"({"id":7,"amount":2})"))->id, QStringLiteral("7"));
         QCOMPARE(Order().toString(), QStringLiteral("Order(id: , productId: , amount: 1, status: pending)"));
+        // isReadable tells ahead what tryFromJson gives.
+        for (const char *text : {R"({})", R"({"id":"x"})", R"({"amount":null})", R"({"amount":3})", R"({"amount":2.5})",
+                                 R"({"amount":"2"})", R"({"amount":true})", R"("o-1")", R"([])", R"(null)"}) {
+            const Json json = Json::parse(text);
+            QVERIFY2(Order::isReadable(json) == Order::tryFromJson(json).has_value(), text);
+        }
         // An order is never compared with its id's text.
         static_assert(!std::equality_comparable_with<Order, QString>);
     }
