@@ -44,10 +44,25 @@ Order Order::fromJson(const Json &json)
 
 std::optional<Order> Order::tryFromJson(const Json &json)
 {
+    if (json.is_object() && json.empty())
+        return std::nullopt;
     try {
         return fromJson(json);
     } catch (const ClientError &) {
         return std::nullopt;
+    }
+}
+
+bool Order::isReadable(const Json &json)
+{
+    if (!json.is_object() || json.empty())
+        return false;
+    try {
+        // The one member fromJson refuses, read the way fromJson reads it.
+        JsonRead::optInteger(json, "amount");
+        return true;
+    } catch (const ClientError &) {
+        return false;
     }
 }
 

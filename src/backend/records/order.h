@@ -3,6 +3,7 @@
 #include "json.h"
 #include "utctime.h"
 
+#include <QHashFunctions>
 #include <QString>
 #include <QStringList>
 
@@ -34,8 +35,10 @@ struct Order
     // odd member falls back to its default, and times that do not parse are
     // none.
     static Order fromJson(const Json &json);
-    // No order at all where fromJson fails.
+    // No order at all for an empty object or where fromJson fails.
     static std::optional<Order> tryFromJson(const Json &json);
+    // Whether tryFromJson gives an order, without reading one.
+    static bool isReadable(const Json &json);
     // "pk", "created_at" and "updated_at" only when present.
     Json toJson() const;
     // "Order(id: 7, productId: p, amount: 1, status: pending)"
@@ -44,3 +47,9 @@ struct Order
     // Orders are the same order when their ids are.
     bool operator==(const Order &other) const { return id == other.id; }
 };
+
+// By id alone, as equality goes.
+inline size_t qHash(const Order &order, size_t seed = 0) noexcept
+{
+    return qHash(order.id, seed);
+}

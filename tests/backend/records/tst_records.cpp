@@ -12,8 +12,10 @@
 #include "recordjson.h"
 #include "userprofile.h"
 
+#include <QSet>
 #include <QTest>
 
+#include <concepts>
 #include <functional>
 
 namespace {
@@ -479,6 +481,43 @@ private slots:
                  QStringLiteral("Order(id: %2, productId: %1, amount: 1, status: pending)"));
         QVERIFY(Order::tryFromJson(Json::parse(R"({"amount":"2"})")) == std::nullopt);
         QVERIFY(Order::tryFromJson(Json::parse(R"({"id":"x"})")).has_value());
+        // An empty map is no order at all; a number id reads as its text.
+        QVERIFY(Order::tryFromJson(Json::object()) == std::nullopt);
+        QCOMPARE(Order::tryFromJson(Json::parse(R"({"id":7,"amount":2})"))->id, QStringLiteral("7"));
+        QCOMPARE(Order().toString(), QStringLiteral("Order(id: , productId: , amount: 1, status: pending)"));
+        // isReadable tells ahead what tryFromJson gives.
+        for (const char *text : {R"({})", R"({"id":"x"})", R"({"amount":null})", R"({"amount":3})", R"({"amount":2.5})",
+                                 R"({"amount":"2"})", R"({"amount":true})", R"("o-1")", R"([])", R"(null)"}) {
+            const Json json = Json::parse(text);
+            QVERIFY2(Order::isReadable(json) == Order::tryFromJson(json).has_value(), text);
+        }
+        // An order is never compared with its id's text.
+        static_assert(!std::equality_comparable_with<Order, QString>);
+    }
+
+    // Equality and the hash go by the id alone.
+    void orderEqualityByIdAlone_data()
+    {
+        QTest::addColumn<QString>("left");
+        QTest::addColumn<QString>("right");
+        QTest::addColumn<bool>("equal");
+        QTest::newRow("same id, other status and amount") << R"({"id":"o-1","status":"pending"})"
+                                                          << R"({"id":"o-1","status":"cancelled","amount":3})" << true;
+        QTest::newRow("both ids empty") << R"({"product_id":"a"})" << R"({"product_id":"b"})" << true;
+        QTest::newRow("other id") << R"({"id":"o-1"})" << R"({"id":"o-2"})" << false;
+        QTest::newRow("id differs in case") << R"({"id":"O-1"})" << R"({"id":"o-1"})" << false;
+    }
+    void orderEqualityByIdAlone()
+    {
+        QFETCH(QString, left);
+        QFETCH(QString, right);
+        QFETCH(bool, equal);
+        const Order a = Order::fromJson(Json::parse(left.toStdString()));
+        const Order b = Order::fromJson(Json::parse(right.toStdString()));
+        QCOMPARE(a == b, equal);
+        QCOMPARE(QSet<Order>({a, b}).size(), equal ? 1 : 2);
+        if (equal)
+            QCOMPARE(qHash(a), qHash(b));
     }
 
     // A session token never shows in a record's text form.

@@ -28,6 +28,8 @@ public:
 
     // The account's orders as the routes serve them.
     QList<Json> ordersOf(const QString &accountId) const { return m_orders.value(accountId); }
+    // Replaces the account's orders with these maps, as they are.
+    void setOrders(const QString &accountId, QList<Json> orders) { m_orders[accountId] = std::move(orders); }
     // The user paid at the redirect: the payment and its order complete.
     bool settlePayment(qint64 paymentId);
 
