@@ -103,7 +103,7 @@ QVariant WalletTransactionModel::data(const QModelIndex &index, int role) const
 
 QHash<int, QByteArray> WalletTransactionModel::roleNames() const
 {
-    return {{IdRole, "transactionId"}, {IconRole, "icon"},       {ColorRole, "tint"},
+    return {{IdRole, "transactionId"}, {IconRole, "iconName"},       {ColorRole, "tint"},
             {TitleRole, "title"},      {SubtitleRole, "subtitle"}, {AmountRole, "amountText"},
             {CreditRole, "credit"}};
 }
