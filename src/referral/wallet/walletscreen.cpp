@@ -166,13 +166,17 @@ QCoro::Task<> WalletScreen::reload()
     QPointer<ApiProvider> api(m_env.api);
     if (!api || !api->account()->isAuthenticated())
         co_return;
+    ++m_reloads;
+    emit changed();
     // Both start before either is awaited.
     auto wallet = runGuarded<bool>([api] { return loadWallet(api); }, m_view, false);
     auto rules = runGuarded<bool>([api] { return loadRules(api); }, m_view, false);
     co_await std::move(wallet);
     co_await std::move(rules);
-    if (self)
-        self->rebuild();
+    if (!self)
+        co_return;
+    --self->m_reloads;
+    self->rebuild();
 }
 
 void WalletScreen::pressWithdraw()

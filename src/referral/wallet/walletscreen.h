@@ -37,6 +37,8 @@ class WalletScreen : public QObject
     Q_PROPERTY(QString filter READ filter NOTIFY changed)
     /// The session is loading: the list shows a spinner.
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY changed)
+    /// A reload of the wallet and the payout rules is under way.
+    Q_PROPERTY(bool reloading READ isReloading NOTIFY changed)
     Q_PROPERTY(WalletTransactionModel *transactions READ transactions CONSTANT)
     /// The open withdrawal sheet's form; null while closed.
     Q_PROPERTY(WithdrawalForm *withdrawalForm READ withdrawalForm NOTIFY withdrawalFormChanged)
@@ -61,6 +63,7 @@ public:
     QString currencyCode() const;
     QString filter() const { return m_model->filter(); }
     bool isLoading() const;
+    bool isReloading() const { return m_reloads > 0; }
     WalletTransactionModel *transactions() const { return m_model; }
     WithdrawalForm *withdrawalForm() const { return m_form; }
     QVariantMap details() const { return m_details; }
@@ -97,4 +100,5 @@ private:
     WalletTransactionModel *m_model = nullptr;
     QPointer<WithdrawalForm> m_form;
     QVariantMap m_details;
+    int m_reloads = 0; // reloads under way (two may overlap)
 };

@@ -40,8 +40,7 @@ TestCase {
     function inWindow(page, name) { return find(page.Window.window.contentItem.parent || page.Window.window.contentItem, name) }
     function settle(page) {
         TestWallet.advance(1000)
-        tryVerify(function() { return TestWallet.inFlight() === 0 }, 10000)
-        waitForRendering(page)
+        tryVerify(function() { return !page.screen.reloading && TestWallet.inFlight() === 0 }, 10000)
     }
     function press(item) {
         verify(item, "no item to press")
@@ -66,9 +65,8 @@ TestCase {
     function openSheet(page) {
         press(find(page, "wallet-withdraw"))
         tryVerify(function() { return inWindow(page, "withdrawal-sheet") !== null }, 5000)
-        const sheet = inWindow(page, "withdrawal-sheet")
-        waitForRendering(sheet)
-        return sheet
+        tryVerify(function() { return page.withdrawalSheet && page.withdrawalSheet.opened }, 5000)
+        return inWindow(page, "withdrawal-sheet")
     }
     function chooseCurrency(page, code) {
         const box = inWindow(page, "withdrawal-currency")
@@ -164,7 +162,12 @@ TestCase {
         tryVerify(function() { return TestWallet.count("GET /wallet") >= 2 }, 5000)
         TestWallet.advance(31000)
         tryVerify(function() { return find(page, "wallet-loading") === null }, 10000)
+        // The client's own retry of the read ends before the next test.
         TestWallet.clearFaults()
+        for (let i = 0; i < 3; ++i) {
+            TestWallet.advance(5000)
+            tryVerify(function() { return TestWallet.inFlight() === 0 }, 10000)
+        }
     }
 
     function test_withdrawNeedsTheMinimum() {
@@ -313,8 +316,11 @@ TestCase {
                     settle(page)
                     if (shots[s].prepare)
                         shots[s].prepare(page)
-                    wait(300)
-                    waitForRendering(page)
+                    // Sheets shot once their entrance ended.
+                    tryVerify(function() {
+                        return (!page.withdrawalSheet || page.withdrawalSheet.opened)
+                            && (!page.lastSheet || page.lastSheet.opened)
+                    }, 5000)
                     verify(TestWallet.shoot(page, shots[s].name + "-" + width + "-" + variants[v].tag))
                     keyClick(Qt.Key_Escape)
                     keyClick(Qt.Key_Escape)
