@@ -162,13 +162,13 @@ Item {
                             elide: Text.ElideRight
                             color: AppTheme.onSurface
                         }
+                        AppIcon {
+                            Layout.rightMargin: ResponsiveLayout.scaled(12)
+                            glyph: AppIcons.chevronDown
+                            color: AppTheme.onSurfaceVariant
+                        }
                     }
-                    indicator: AppIcon {
-                        x: currency.mirrored ? ResponsiveLayout.scaled(12) : currency.width - width - ResponsiveLayout.scaled(12)
-                        y: (currency.height - height) / 2
-                        glyph: AppIcons.chevronDown
-                        color: AppTheme.onSurfaceVariant
-                    }
+                    indicator: null
                     background: Rectangle {
                         radius: ResponsiveLayout.scaledRadius(12)
                         color: AppTheme.alpha(AppTheme.onSurface, 0.04)

@@ -7,38 +7,48 @@ WalletTransactionModel::WalletTransactionModel(QObject *parent) : QAbstractListM
 
 void WalletTransactionModel::setTransactions(const Json &transactions, const Json &products, UtcTime now)
 {
-    QList<Row> rows;
+    Json kept = Json::array();
+    QList<bool> credit;
     if (transactions.is_array()) {
-        rows.reserve(static_cast<qsizetype>(transactions.size()));
+        credit.reserve(static_cast<qsizetype>(transactions.size()));
         for (const Json &t : transactions) {
             if (!t.is_object())
                 continue;
-            using F = WalletTransactionFormat;
-            const QString reason = JsonRead::stringIfString(t, "reason").value_or(QString());
-            const qint64 amount = F::signedAmount(t);
-            Row r;
-            r.id = JsonRead::stringIfString(t, "id").value_or(QString());
-            r.icon = F::iconName(reason);
-            r.color = F::color(t);
-            r.title = F::description(t, products);
-            const std::optional<QString> created = JsonRead::stringIfString(t, "created_at");
-            r.subtitle = F::timeText(created, now);
-            r.amount = F::amountText(t);
-            r.credit = F::isCredit(t);
-            r.typeLabel = F::reasonLabel(reason);
-            r.status = F::statusText(t);
-            r.created = created.value_or(QString());
-            r.plainAmount = MoneyText::aud(qAbs(amount));
-            r.positive = amount > 0;
-            rows.append(std::move(r));
+            credit.append(WalletTransactionFormat::isCredit(t));
+            kept.push_back(t);
         }
     }
     beginResetModel();
-    m_rows = std::move(rows);
-    m_visible.clear();
+    m_transactions = std::move(kept);
+    m_products = products.is_array() ? products : Json::array();
+    m_now = now;
+    m_credit = std::move(credit);
+    m_rows = QList<std::optional<Row>>(m_credit.size());
     refilter();
     endResetModel();
     emit countChanged();
+}
+
+WalletTransactionModel::Row WalletTransactionModel::makeRow(const Json &t) const
+{
+    using F = WalletTransactionFormat;
+    const QString reason = JsonRead::stringIfString(t, "reason").value_or(QString());
+    const qint64 amount = F::signedAmount(t);
+    Row r;
+    r.id = JsonRead::stringIfString(t, "id").value_or(QString());
+    r.icon = F::iconName(reason);
+    r.color = F::color(t);
+    r.title = F::description(t, m_products);
+    const std::optional<QString> created = JsonRead::stringIfString(t, "created_at");
+    r.subtitle = F::timeText(created, m_now);
+    r.amount = F::amountText(t);
+    r.credit = F::isCredit(t);
+    r.typeLabel = F::reasonLabel(reason);
+    r.status = F::statusText(t);
+    r.created = created.value_or(QString());
+    r.plainAmount = MoneyText::aud(qAbs(amount));
+    r.positive = amount > 0;
+    return r;
 }
 
 void WalletTransactionModel::setFilter(const QString &filter)
@@ -55,11 +65,11 @@ void WalletTransactionModel::setFilter(const QString &filter)
 void WalletTransactionModel::refilter()
 {
     m_visible.clear();
-    m_visible.reserve(m_rows.size());
+    m_visible.reserve(m_credit.size());
     const bool credits = m_filter == u"credit";
     const bool debits = m_filter == u"debit";
-    for (int i = 0; i < m_rows.size(); ++i) {
-        if ((!credits && !debits) || m_rows[i].credit == credits)
+    for (int i = 0; i < m_credit.size(); ++i) {
+        if ((!credits && !debits) || m_credit[i] == credits)
             m_visible.append(i);
     }
 }
@@ -68,7 +78,11 @@ const WalletTransactionModel::Row *WalletTransactionModel::rowAt(int index) cons
 {
     if (index < 0 || index >= m_visible.size())
         return nullptr;
-    return &m_rows[m_visible[index]];
+    const int at = m_visible[index];
+    std::optional<Row> &row = m_rows[at];
+    if (!row)
+        row = makeRow(m_transactions[static_cast<std::size_t>(at)]);
+    return &*row;
 }
 
 int WalletTransactionModel::rowCount(const QModelIndex &parent) const

@@ -8,9 +8,12 @@
 #include <QList>
 #include <QtQml/qqmlregistration.h>
 
+#include <optional>
+
 // The wallet's transactions as the list shows them, in the server's order,
-// filtered to "all", "credit" or "debit". Each row's texts are made once
-// when the list is set, so switching the filter only picks rows.
+// filtered to "all", "credit" or "debit". Setting the list only sorts the
+// rows into credits and debits; a row's texts are made the first time it is
+// read and kept, so neither a long list nor a filter switch costs a frame.
 class WalletTransactionModel : public QAbstractListModel
 {
     Q_OBJECT
@@ -70,8 +73,13 @@ signals:
 
 private:
     void refilter();
+    Row makeRow(const Json &transaction) const;
 
-    QList<Row> m_rows;
+    Json m_transactions = Json::array(); // objects only
+    Json m_products = Json::array();
+    UtcTime m_now;
+    QList<bool> m_credit;              // per transaction
+    mutable QList<std::optional<Row>> m_rows; // texts, once read
     QList<int> m_visible;
     QString m_filter = QStringLiteral("all");
 };
