@@ -138,7 +138,7 @@ Rectangle {
                 onClicked: wallet.pressReload()
                 Keys.onReturnPressed: wallet.pressReload()
                 contentItem: AppIcon { glyph: AppIcons.refresh; color: AppTheme.onSurface }
-                background: FocusRing { visible: refreshButton.visualFocus }
+                background: Item { FocusRing { visible: refreshButton.visualFocus } }
             }
         }
 

@@ -57,6 +57,7 @@ ColumnLayout {
                 glyph: root.glyph
                 color: AppTheme.onSurfaceVariant
             }
+            FocusRing { visible: entry.activeFocus }
         }
     }
     Text {

@@ -77,7 +77,7 @@ Item {
                 onClicked: root.close()
                 Keys.onReturnPressed: root.close()
                 contentItem: AppIcon { glyph: AppIcons.close; color: AppTheme.onSurface }
-                background: FocusRing { visible: closeButton.visualFocus }
+                background: Item { FocusRing { visible: closeButton.visualFocus } }
             }
         }
         Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: AppTheme.alpha(AppTheme.outline, 0.3) }
