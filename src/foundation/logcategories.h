@@ -21,3 +21,4 @@ Q_DECLARE_LOGGING_CATEGORY(lcAccount)         // "lumvaren.account": the account
 Q_DECLARE_LOGGING_CATEGORY(lcPayment)         // "lumvaren.shop.payment": the payment sheet ("[Payment] " lines)
 Q_DECLARE_LOGGING_CATEGORY(lcShop)            // "lumvaren.shop": the shop, checkout and purchases
 Q_DECLARE_LOGGING_CATEGORY(lcSupport)         // "lumvaren.support": the notices and support screens
+Q_DECLARE_LOGGING_CATEGORY(lcWallet)          // "lumvaren.wallet": the wallet and withdrawal screens

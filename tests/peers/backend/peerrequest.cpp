@@ -3,6 +3,17 @@
 #include "peerpaths.h"
 #include "redaction.h"
 
+namespace peerrequest_detail {
+
+// Routes whose body is private as a whole: bank details carry no tell-tale
+// member names, so every member is summed up.
+bool bodyIsPrivate(const QString &routeKey)
+{
+    return routeKey == u"PUT /wallet";
+}
+
+} // namespace peerrequest_detail
+
 QString PeerRequest::header(const QString &name) const
 {
     for (const auto &[k, v] : headers) {
@@ -46,6 +57,12 @@ Json PeerRequest::toRecordJson() const
     out["headers"] = h;
     if (body.isEmpty()) {
         out["body"] = "";
+    } else if (const std::optional<Json> json = JsonText::parse(body);
+               json && json->is_object() && peerrequest_detail::bodyIsPrivate(routeKey())) {
+        Json summed = Json::object();
+        for (auto it = json->begin(); it != json->end(); ++it)
+            summed[it.key()] = Redaction::summary(it.value());
+        out["body"] = JsonText::toQString(summed).toStdString();
     } else if (const std::optional<Json> json = JsonText::parse(body)) {
         const Json redacted = Redaction::redact(*json);
         out["body"] = redacted == *json ? QString::fromUtf8(body).toStdString() : JsonText::toQString(redacted).toStdString();
