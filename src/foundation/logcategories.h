@@ -18,3 +18,4 @@ Q_DECLARE_LOGGING_CATEGORY(lcSession)         // "lumvaren.session": the session
 Q_DECLARE_LOGGING_CATEGORY(lcVpn)             // "lumvaren.vpn": the core, configuration, rules, nodes
 Q_DECLARE_LOGGING_CATEGORY(lcUi)              // "lumvaren.ui": the UI kit
 Q_DECLARE_LOGGING_CATEGORY(lcAccount)         // "lumvaren.account": the account screens
+Q_DECLARE_LOGGING_CATEGORY(lcPayment)         // "lumvaren.shop.payment": the payment sheet ("[Payment] " lines)
