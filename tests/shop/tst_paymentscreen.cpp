@@ -318,6 +318,27 @@ private slots:
         QCOMPARE(sheet->closes.value(0).toMap().value(QStringLiteral("order_id")).toString(), QStringLiteral("ord-1"));
     }
 
+    void cancelNeverDeletesAPaidOrder()
+    {
+        peer->setFault(QStringLiteral("PUT /confirm/order/ord-1"), envelopeFault(409, QStringLiteral("Order not paid")));
+        openAndChoose(QString::fromLatin1(ShopData::kRedirectMethod));
+        driveUntil([this] { return screen().state() == PaymentScreen::QrCode; });
+        fetchPayPage(ShopData::payPageUrl(1));
+        screen().pressCancel();
+        driveUntil([this] { return !screen().isBusy(); });
+        QCOMPARE(screen().state(), PaymentScreen::Error);
+        QCOMPARE(screen().errorText(), t().paymentVerificationTimeout());
+        // Try Again confirms again instead of starting over.
+        screen().pressPrimary();
+        driveUntil([this] { return screen().state() == PaymentScreen::Error; });
+        QCOMPARE(requests(QStringLiteral("POST /order")), 1);
+        screen().pressCancel();
+        driveUntil([this] { return closed(); });
+        QCOMPARE(requests(QStringLiteral("PUT /confirm/order/ord-1")), 3);
+        QCOMPARE(requests(QStringLiteral("DELETE /order/ord-1")), 0);
+        QCOMPARE(sheet->closes, QList<QVariant>{QVariant()});
+    }
+
     void twoRefusedCancelsShowTheErrorThenClose()
     {
         peer->setFault(QStringLiteral("DELETE /order/ord-1"), envelopeFault(500, QStringLiteral("Internal error")));

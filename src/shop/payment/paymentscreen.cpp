@@ -950,8 +950,20 @@ QCoro::Task<> PaymentScreen::retryAfterError()
     stopPolling();
     m_errorMessage.reset();
     setState(Processing);
-    const std::optional<QString> pending = m_completed ? std::nullopt : m_orderId;
     QPointer<PaymentScreen> self(this);
+    // A paid order whose confirmation failed is confirmed again, never
+    // cancelled for a new one.
+    if (m_paymentSettled && !m_completed) {
+        const CheckOutcome outcome = co_await queryStatus();
+        if (!self || m_disposed)
+            co_return;
+        if (outcome == CheckOutcome::Succeeded)
+            onPaymentSucceeded();
+        else
+            showError(AppLocalizations::instance()->paymentVerificationTimeout());
+        co_return;
+    }
+    const std::optional<QString> pending = m_completed ? std::nullopt : m_orderId;
     bool cancelled = true;
     if (pending && !pending->isEmpty()) {
         cancelled = co_await cancelOnServer(*pending);
@@ -974,7 +986,8 @@ QCoro::Task<> PaymentScreen::closeAndCancel()
 {
     if (m_isBusy || m_state == Success || m_closed)
         co_return;
-    const bool waitingForPayment = (m_state == QrCode || m_state == Redirecting || m_state == Polling) && !m_completed;
+    const bool waitingForPayment =
+        (m_state == QrCode || m_state == Redirecting || m_state == Polling || m_paymentSettled) && !m_completed;
     setBusy(true);
     stopPolling();
     QPointer<PaymentScreen> self(this);
@@ -992,6 +1005,18 @@ QCoro::Task<> PaymentScreen::closeAndCancel()
         if (outcome == CheckOutcome::Succeeded) {
             setBusy(false);
             onPaymentSucceeded();
+            co_return;
+        }
+        // Paid, but the backend has not confirmed the order yet: a paid
+        // order is never thrown away. The user is sent to the order status.
+        if (m_paymentSettled) {
+            ++m_cancelFailures;
+            if (m_cancelFailures >= 2) {
+                closeWith(QVariant());
+                co_return;
+            }
+            m_isBusy = false;
+            showError(AppLocalizations::instance()->paymentVerificationTimeout());
             co_return;
         }
     }
