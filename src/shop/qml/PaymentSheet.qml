@@ -206,6 +206,8 @@ FocusScope {
                         height: width
                         radius: ResponsiveLayout.scaledRadius(12)
                         color: "white"
+                        border.width: 1
+                        border.color: AppTheme.alpha(AppTheme.onSurface, 0.12)
                         QrCodeItem {
                             objectName: "payment-qr"
                             anchors.centerIn: parent
