@@ -34,6 +34,37 @@ ShopData::ShopData(BackendData &data, BackendPeer *peer)
     peer->route(post, QStringLiteral("/subscribe/confirm"), [this](const PeerRequest &r) { return confirmSubscription(r); });
     peer->route(get, QStringLiteral("/subscribe/status/{id}"), [this](const PeerRequest &r) { return subscriptionStatus(r); });
     peer->route(post, QStringLiteral("/promo"), [this](const PeerRequest &r) { return checkPromo(r); });
+    peer->route(QString::fromLatin1(kPayPageHost), get, QStringLiteral("/checkout/{id}"),
+                [this](const PeerRequest &r) { return payPage(r); });
+}
+
+QString ShopData::payPageUrl(qint64 paymentId)
+{
+    return QStringLiteral("https://%1/checkout/%2").arg(QString::fromLatin1(kPayPageHost)).arg(paymentId);
+}
+
+qint64 ShopData::priceOf(const Json &order, qint64 discount) const
+{
+    const Json *p = product(QString::fromStdString(order.value("product_id", std::string())));
+    if (!p)
+        return 0;
+    return p->value("price", qint64(0)) * order.value("amount", qint64(1)) * (100 - discount) / 100;
+}
+
+// The page a payment's QR code leads to: opening it pays.
+PeerResponse ShopData::payPage(const PeerRequest &request)
+{
+    bool numeric = false;
+    const qint64 id = Answers::segment(request, 1).toLongLong(&numeric);
+    if (!numeric)
+        return PeerResponse::raw(404, "no such payment\n");
+    for (const Payment &p : std::as_const(m_payments)) {
+        if (p.id == id && p.status != QLatin1String("pending"))
+            return PeerResponse::raw(200, "<html><body>Already paid</body></html>", "text/html");
+    }
+    if (!settlePayment(id))
+        return PeerResponse::raw(404, "no such payment\n");
+    return PeerResponse::raw(200, "<html><body>Paid</body></html>", "text/html");
 }
 
 Json *ShopData::order(const QString &accountId, const QString &orderId)
@@ -74,7 +105,7 @@ void ShopData::complete(Payment &payment)
     if (!p)
         return;
     const qint64 units = o->value("amount", qint64(1));
-    const qint64 price = p->value("price", qint64(0)) * units * (100 - payment.discount) / 100;
+    const qint64 price = priceOf(*o, payment.discount);
     const double days = p->value("period", 0.0) * double(units);
     const auto end = DateHelpers::tryParseServerTime(
         QString::fromStdString(buyer->membership.value("expired_at", std::string())));
@@ -114,7 +145,10 @@ PeerResponse ShopData::createOrder(const PeerRequest &request)
     o["product_id"] = productId->toStdString();
     o["amount"] = *amount;
     o["status"] = "pending";
-    o["payment_methods"] = Json::array({kCardMethod, kRedirectMethod});
+    Json methods = Json::array();
+    for (const QString &m : std::as_const(m_offered))
+        methods.push_back(m.toStdString());
+    o["payment_methods"] = methods;
     o["pk"] = QByteArray("pk_test_lumvaren").toBase64().toStdString();
     o["created_at"] = Answers::nowText();
     o["updated_at"] = Answers::nowText();
@@ -171,21 +205,31 @@ PeerResponse ShopData::createPayment(const PeerRequest &request)
     const bool card = *method == QLatin1String(kCardMethod);
     if (card && !token)
         return Answers::refusal(400, QStringLiteral("Payment token required"));
+    const bool balance = *method == QLatin1String(kBalanceMethod);
+    const qint64 discount = promo ? kPromoDiscount : 0;
+    if (balance) {
+        BackendData::Account *buyer = m_data.findAccount(a->id);
+        const qint64 price = priceOf(*o, discount);
+        if (!buyer || buyer->balance < price)
+            return Answers::refusal(400, QStringLiteral("Insufficient wallet balance"));
+        buyer->balance -= price;
+    }
 
     Payment p;
     p.id = m_nextPayment++;
     p.accountId = a->id;
     p.orderId = *orderId;
     p.status = QStringLiteral("pending");
-    p.discount = promo ? kPromoDiscount : 0;
+    p.discount = discount;
     m_payments.append(p);
-    if (card)
+    if (card || balance)
         complete(m_payments.last());
+    if (balance)
+        m_payments.last().status = QStringLiteral("succeeded");
     Json out = Json::object();
     out["id"] = p.id;
     out["status"] = m_payments.last().status.toStdString();
-    out["redirect_url"] = card ? Json(nullptr)
-                               : Json(QStringLiteral("https://pay.lumvaren.test/checkout/%1").arg(p.id).toStdString());
+    out["redirect_url"] = card || balance ? Json(nullptr) : Json(payPageUrl(p.id).toStdString());
     out["promo_discount"] = p.discount;
     return Answers::ok(out, QStringLiteral("Payment created"));
 }
@@ -227,7 +271,7 @@ PeerResponse ShopData::createSubscription(const PeerRequest &request)
     Json out = Json::object();
     out["subscription_id"] = s.id.toStdString();
     out["payment_intent_id"] = s.intentId.toStdString();
-    out["pk"] = "pk_test_lumvaren";
+    out["pk"] = QByteArray("pk_test_lumvaren").toBase64().toStdString(); // Base64, as orders carry it
     out["status"] = s.status.toStdString();
     return Answers::ok(out);
 }

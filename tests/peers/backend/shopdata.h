@@ -6,11 +6,13 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 // The local backend's shop: orders of the catalogue's products, their
-// payments (a card with a token pays at once; other methods wait on a
-// redirect until the test settles them), card subscriptions of the rule's
-// plans, and promo codes. A paid order extends the buyer's membership by the
+// payments (a card with a token and the wallet balance pay at once; other
+// methods wait on a payment page until it is fetched, as by the phone that
+// scanned its QR code, or the test settles them), card subscriptions of the
+// rule's plans, and promo codes. A paid order extends the buyer's membership by the
 // product's period and earns commissions up the referral chain.
 class ShopData : public QObject
 {
@@ -25,6 +27,15 @@ public:
     // that goes through a redirect.
     static constexpr const char *kCardMethod = "card";
     static constexpr const char *kRedirectMethod = "alipay";
+    static constexpr const char *kBalanceMethod = "balance";
+    // The payment pages of redirect methods: "https://<host>/checkout/<payment id>".
+    // A GET there pays the payment.
+    static constexpr const char *kPayPageHost = "pay.lumvaren.test";
+
+    // The methods new orders offer (card and alipay unless set).
+    void setOfferedMethods(const QStringList &methods) { m_offered = methods; }
+    // The payment page of a payment.
+    static QString payPageUrl(qint64 paymentId);
 
     // The account's orders as the routes serve them.
     QList<Json> ordersOf(const QString &accountId) const { return m_orders.value(accountId); }
@@ -63,6 +74,9 @@ private:
     PeerResponse confirmSubscription(const PeerRequest &request);
     PeerResponse subscriptionStatus(const PeerRequest &request);
     PeerResponse checkPromo(const PeerRequest &request);
+    PeerResponse payPage(const PeerRequest &request);
+    // The price of `units` of the order's product after `discount` percent, in cents.
+    qint64 priceOf(const Json &order, qint64 discount) const;
 
     BackendData &m_data;
     QHash<QString, QList<Json>> m_orders; // by account
@@ -71,4 +85,5 @@ private:
     int m_nextOrder = 1;
     qint64 m_nextPayment = 1;
     int m_nextSubscription = 1;
+    QStringList m_offered{QString::fromLatin1(kCardMethod), QString::fromLatin1(kRedirectMethod)};
 };
