@@ -13,6 +13,7 @@
 #include "korrinmessenger.h"
 #include "korrinprovider.h"
 #include "networkmanager.h"
+#include "noticecentre.h"
 #include "providerdashboardaccount.h"
 #include "providerserverpickersource.h"
 #include "referralenvironment.h"
@@ -131,6 +132,14 @@ bool prepare()
     ShopEnvironment::setApp(ShopEnvironment{screens});
     ReferralEnvironment::setApp(ReferralEnvironment{screens});
     SupportEnvironment::setApp(SupportEnvironment{screens});
+    // The notice bells read the provider through the centre, which hears of
+    // every return of the application to the foreground.
+    NoticeCentre::instance()->setProvider(root->apiProvider());
+    QObject::connect(qGuiApp, &QGuiApplication::applicationStateChanged, NoticeCentre::instance(),
+                     [](Qt::ApplicationState state) {
+                         if (state == Qt::ApplicationActive)
+                             NoticeCentre::instance()->appResumed();
+                     });
     service.setSessionExpiredHandler([] { SessionExpiryGate::reportExpired(); });
 
     return true;

@@ -32,6 +32,10 @@ public:
     bool answerTicket(const QString &accountId, qint64 ticketId, const QString &text);
     void closeTicket(const QString &accountId, qint64 ticketId);
     int noticeCount() const { return static_cast<int>(m_notices.size()); }
+    // Publishes a notice as it stands (newest first, as the backend lists
+    // them); members it lacks are not filled in.
+    void addNotice(const Json &notice) { m_notices.prepend(notice); }
+    void clearNotices() { m_notices.clear(); }
 
 private:
     Json *ticket(const QString &accountId, qint64 ticketId);
