@@ -195,6 +195,10 @@ public:
         NoticeCentre::instance()->popupClosed();
     }
     Q_INVOKABLE void emptyServer() { data->support()->clearNotices(); }
+    Q_INVOKABLE void markRead(const QString &id)
+    {
+        runToCompletion(peers.clock(), provider->support()->markNoticeRead(id), kDrive);
+    }
     Q_INVOKABLE void checkPopup() { NoticeCentre::instance()->showUnseenNoticePopup(); }
     Q_INVOKABLE int seenCount() const
     {

@@ -174,12 +174,20 @@ Popup {
                 }
             }
         }
-        RowLayout {
+        // Side by side when they fit, stacked (send on top) on narrow windows.
+        GridLayout {
+            id: actions
+            readonly property bool stacked: dialog.availableWidth < ResponsiveLayout.scaled(400)
             Layout.fillWidth: true
-            spacing: ResponsiveLayout.scaled(8)
-            Item { Layout.fillWidth: true }
+            columns: stacked ? 1 : 3
+            columnSpacing: ResponsiveLayout.scaled(8)
+            rowSpacing: ResponsiveLayout.scaled(8)
+            Item { visible: !actions.stacked; Layout.fillWidth: true; Layout.row: 0; Layout.column: 0 }
             AppButton {
                 id: cancelButton
+                Layout.fillWidth: actions.stacked
+                Layout.row: actions.stacked ? 1 : 0
+                Layout.column: actions.stacked ? 0 : 1
                 objectName: "notice-compose-cancel"
                 primary: false
                 label: AppLocalizations.cancel
@@ -188,6 +196,9 @@ Popup {
             }
             AppButton {
                 id: submitButton
+                Layout.fillWidth: actions.stacked
+                Layout.row: 0
+                Layout.column: actions.stacked ? 0 : 2
                 objectName: "notice-compose-submit"
                 leadingIcon: AppIcons.send
                 label: AppLocalizations.sendToAllUsers

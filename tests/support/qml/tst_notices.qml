@@ -362,6 +362,7 @@ TestCase {
         verify(TestNotices.signIn())
         TestNotices.addNotice("n-3", "Black Friday: 40% off every plan", "Every plan is 40% off until Monday. " + testCase.markup, "2025-07-01T10:00:00")
         verify(TestNotices.loadNotices())
+        TestNotices.markRead("n-1") // read and unread cards side by side
         for (let v = 0; v < variants.length; ++v) {
             AppLocalizations.useLanguage(variants[v].lang)
             AppTheme.dark = variants[v].dark
