@@ -23,7 +23,11 @@ class TestNoticesFlow : public QObject, protected WholeAppCase
     int badge() const { return textOf("notice-unread-badge-text").toInt(); }
 
 private slots:
-    void initTestCase() { QVERIFY(startPeers()); }
+    void initTestCase()
+    {
+        m_closeNoticePopups = false; // the popup is what this test looks at
+        QVERIFY(startPeers());
+    }
     void cleanupTestCase() { stopApp(); }
 
     void popupBellAndPageByKeyboard()

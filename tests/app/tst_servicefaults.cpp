@@ -233,7 +233,7 @@ private:
             QVERIFY(tabTo("notice-bell-button"));
             QTest::keyClick(window(), Qt::Key_Space);
             QTRY_COMPARE(router->stack().size(), 2);
-            QTRY_VERIFY(find("page-back"));
+            QTRY_VERIFY(find("notice-back-button"));
             QTest::keyClick(window(), key, modifiers);
             QTRY_COMPARE(router->stack().size(), 1);
             QCOMPARE(router->path(), QStringLiteral("/dashboard"));
