@@ -14,6 +14,7 @@
 #include "korrinmessenger.h"
 #include "korrinprovider.h"
 #include "networkmanager.h"
+#include "noticecentre.h"
 #include "providerdashboardaccount.h"
 #include "providerserverpickersource.h"
 #include "referralenvironment.h"
@@ -152,6 +153,14 @@ bool prepare()
     ShopEnvironment::setApp(shop);
     ReferralEnvironment::setApp(ReferralEnvironment{screens});
     SupportEnvironment::setApp(SupportEnvironment{screens});
+    // The notice bells read the provider through the centre, which hears of
+    // every return of the application to the foreground.
+    NoticeCentre::instance()->setProvider(root->apiProvider());
+    QObject::connect(qGuiApp, &QGuiApplication::applicationStateChanged, NoticeCentre::instance(),
+                     [](Qt::ApplicationState state) {
+                         if (state == Qt::ApplicationActive)
+                             NoticeCentre::instance()->appResumed();
+                     });
     service.setSessionExpiredHandler([] { SessionExpiryGate::reportExpired(); });
 
     return true;

@@ -2,6 +2,7 @@
 // alone: from the guest banner's "Create Account Now" to a registered
 // account and back to the dashboard, then a sign-out and a sign-in from the
 // profile tab. The backend's record shows the account registered once.
+#include "noticepopupdismissal.h"
 #include "apiprovider.h"
 #include "appstart.h"
 #include "approot.h"
@@ -110,6 +111,7 @@ private slots:
         AppLocalizations::instance()->useLanguage(QStringLiteral("en"));
         engine = std::make_unique<QQmlApplicationEngine>();
         QVERIFY(AppStart::loadWindow(*engine));
+        closeNoticePopupsAsTheyOpen(window());
         QVERIFY(window());
         window()->requestActivate();
 

@@ -2,6 +2,7 @@
 // local peers: a first start lands, gets a guest account from the backend,
 // shows the dashboard, connects through the core from the orb (by keyboard)
 // and then disconnects (by mouse).
+#include "noticepopupdismissal.h"
 #include "apiprovider.h"
 #include "appstart.h"
 #include "approot.h"
@@ -165,6 +166,7 @@ private slots:
         QVERIFY(AppStart::prepare());
         engine = std::make_unique<QQmlApplicationEngine>();
         QVERIFY(AppStart::loadWindow(*engine));
+        closeNoticePopupsAsTheyOpen(window());
         QVERIFY(window());
 
         // The landing screen ends on the dashboard with a guest account.

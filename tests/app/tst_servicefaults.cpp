@@ -196,7 +196,7 @@ private:
         QVERIFY(reachDashboard(true));
         QTRY_VERIFY_WITH_TIMEOUT(orbEnabled(), 20000);
 
-        const QStringList controls{"notice-bell", "route-mode-info", "connection-orb-button", "dashboard-create-account"};
+        const QStringList controls{"notice-bell-button", "route-mode-info", "connection-orb-button", "dashboard-create-account"};
         QStringList reached;
         for (int i = 0; i < 40 && reached.size() < controls.size(); ++i) {
             QTest::keyClick(window(), Qt::Key_Tab);
@@ -230,10 +230,10 @@ private:
         AppRouter *router = AppRouter::instance();
         for (const auto &[key, modifiers] : {std::pair{Qt::Key_Escape, Qt::KeyboardModifiers()},
                                              std::pair{Qt::Key_Left, Qt::KeyboardModifiers(Qt::AltModifier)}}) {
-            QVERIFY(tabTo("notice-bell"));
+            QVERIFY(tabTo("notice-bell-button"));
             QTest::keyClick(window(), Qt::Key_Space);
             QTRY_COMPARE(router->stack().size(), 2);
-            QTRY_VERIFY(find("page-back"));
+            QTRY_VERIFY(find("notice-back-button"));
             QTest::keyClick(window(), key, modifiers);
             QTRY_COMPARE(router->stack().size(), 1);
             QCOMPARE(router->path(), QStringLiteral("/dashboard"));

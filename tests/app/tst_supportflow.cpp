@@ -6,6 +6,7 @@
 #include "applocalizations.h"
 #include "approuter.h"
 #include "json.h"
+#include "noticepopupdismissal.h"
 #include "peerprocesses.h"
 
 #include <QQmlApplicationEngine>
@@ -114,6 +115,7 @@ private slots:
         engine = std::make_unique<QQmlApplicationEngine>();
         QVERIFY(AppStart::loadWindow(*engine));
         QVERIFY(window());
+        closeNoticePopupsAsTheyOpen(window());
         window()->requestActivate();
         QTRY_COMPARE_WITH_TIMEOUT(AppRouter::instance()->path(), QStringLiteral("/dashboard"), 30000);
         settled();

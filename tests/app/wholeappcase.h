@@ -4,6 +4,7 @@
 #include "approuter.h"
 #include "json.h"
 #include "korrinmessenger.h"
+#include "noticepopupdismissal.h"
 #include "peerprocesses.h"
 
 #include <QQmlApplicationEngine>
@@ -26,6 +27,7 @@ protected:
     std::unique_ptr<PeerProcesses> m_peers;
     std::unique_ptr<QQmlApplicationEngine> m_engine;
     QStringList m_messages; // every in-app message shown, in order
+    bool m_closeNoticePopups = true; // see closeNoticePopupsAsTheyOpen()
 
     bool startPeers(const PeerProcesses::Options &options = {})
     {
@@ -53,6 +55,8 @@ protected:
         m_engine = std::make_unique<QQmlApplicationEngine>();
         if (!AppStart::loadWindow(*m_engine) || !window())
             return false;
+        if (m_closeNoticePopups)
+            closeNoticePopupsAsTheyOpen(window());
         QObject::connect(KorrinMessenger::instance(), &KorrinMessenger::currentChanged, window(), [this] {
             KorrinMessenger *messenger = KorrinMessenger::instance();
             if (messenger->isVisible() && (m_messages.isEmpty() || m_messages.constLast() != messenger->message()))

@@ -4,6 +4,7 @@ import QtQuick.Layouts
 import Lumvaren.Ui
 import Lumvaren.L10n
 import Lumvaren.Account
+import Lumvaren.Session
 
 // The profile tab: the account card (or the invitation to sign in and the
 // quick shortcuts), the theme and language preferences, the help entries,
@@ -47,6 +48,12 @@ Rectangle {
             Layout.fillWidth: true
             width: body.contentWidth
             title: AppLocalizations.profile
+            NoticeBellButton {
+                NoticeBell { id: noticeBell }
+                signedIn: noticeBell.signedIn
+                count: noticeBell.count
+                onOpenRequested: path => profile.openRoute(path)
+            }
             AbstractButton {
                 id: refreshButton
                 objectName: "profile-refresh"

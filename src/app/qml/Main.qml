@@ -3,6 +3,7 @@ import QtQuick.Controls
 import Lumvaren.Ui
 import Lumvaren.L10n
 import Lumvaren.Shell
+import Lumvaren.Support
 
 ApplicationWindow {
     id: window
@@ -28,6 +29,9 @@ ApplicationWindow {
         anchors.fill: parent
         Component.onCompleted: AppRoot.attachNavigator(navigator)
     }
+
+    // The popup of a new notice, whichever page the bell that noticed it is on.
+    NoticePopupDialog { parent: Overlay.overlay }
 
     // The window's message area for in-app messages, above every popup.
     KorrinMessengerHost {}

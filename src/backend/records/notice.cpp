@@ -12,7 +12,7 @@ Notice Notice::fromJson(const Json &json)
     n.title = text(json, "title");
     n.content = text(json, "content");
     n.status = text(json, "status", QStringLiteral("published"));
-    n.createdAt = optTextTime(json, "created_at").value_or(UtcTime());
+    n.createdAt = optTextTime(json, "created_at");
     n.updatedAt = optTextTime(json, "updated_at");
     n.isRead = JsonRead::isTrue(json, "is_read");
     return n;

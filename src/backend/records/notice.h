@@ -9,14 +9,14 @@
 
 // One notice of GET "/notices". Nothing in a notice fails the reply it came
 // in: its texts take any value's text form and a time that does not read is
-// left out (the creation time then is the epoch).
+// left out (unknown, never the epoch: such a notice has no time to show).
 struct Notice
 {
     QString id;
     QString title;
     QString content;
     QString status = QStringLiteral("published");
-    UtcTime createdAt; // the epoch when missing or not a time
+    std::optional<UtcTime> createdAt; // none when missing or not a time
     std::optional<UtcTime> updatedAt;
     bool isRead = false; // only the JSON boolean true reads as read
 

@@ -4,6 +4,7 @@ import QtQuick.Layouts
 import Lumvaren.Ui
 import Lumvaren.L10n
 import Lumvaren.Dashboard
+import Lumvaren.Session
 
 // The dashboard: header, the connection control with the orb, the guest
 // banner and (when switched on in the settings) the service-log card. The
@@ -147,7 +148,9 @@ Item {
                                                                  : AppLocalizations.appShortName
             subtitle: AppLocalizations.privacyEngineeredIn
             NoticeBellButton {
-                signedIn: dash.hasAccount
+                NoticeBell { id: noticeBell }
+                signedIn: noticeBell.signedIn
+                count: noticeBell.count
                 onOpenRequested: path => dash.openPage(path)
             }
             AbstractButton {

@@ -13,7 +13,7 @@
 namespace SupportDetail {
 
 // A notice as a row of the list model; a creation time that did not read
-// (the epoch) is left out.
+// is null.
 Json noticeRow(const Notice &n)
 {
     Json row = Json::object();
@@ -21,7 +21,7 @@ Json noticeRow(const Notice &n)
     row["title"] = n.title.toStdString();
     row["content"] = n.content.toStdString();
     row["status"] = n.status.toStdString();
-    row["created_at"] = n.createdAt == UtcTime() ? Json(nullptr) : Json(n.createdAt.toIsoString().toStdString());
+    row["created_at"] = n.createdAt ? Json(n.createdAt->toIsoString().toStdString()) : Json(nullptr);
     row["updated_at"] = n.updatedAt ? Json(n.updatedAt->toIsoString().toStdString()) : Json(nullptr);
     row["is_read"] = n.isRead;
     return row;

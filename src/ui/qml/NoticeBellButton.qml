@@ -3,33 +3,74 @@ import QtQuick.Controls
 import Lumvaren.Ui
 import Lumvaren.L10n
 
-// The notice bell of page headers. For now a plain button: it asks for the
-// notices for a signed-in user and the sign-in page otherwise; the page that
-// holds it opens the path.
+// The notice bell of page headers: an outlined muted bell without unread
+// notices, a filled bell with a badge of the count ("99+" from 100 on, the
+// full number for assistive technology) otherwise. It holds no notice data:
+// the header binds count and signedIn, and opens the path asked for (the
+// notices for a signed-in user, the sign-in page otherwise).
 AbstractButton {
     id: bell
-    objectName: "notice-bell"
+    objectName: "notice-bell-button"
     property bool signedIn: false
+    property int count: 0
+    readonly property string badgeText: count > 99 ? "99+" : String(count)
+    // What assistive technology reads after the name: the count, or nothing.
+    readonly property string accessibleValue: count >= 1 ? String(count) : ""
     signal openRequested(string path)
 
-    implicitWidth: 40
-    implicitHeight: 40
+    implicitWidth: ResponsiveLayout.scaled(40)
+    implicitHeight: implicitWidth
     hoverEnabled: true
     focusPolicy: Qt.StrongFocus
     Accessible.role: Accessible.Button
     Accessible.name: AppLocalizations.notice
+    Accessible.description: accessibleValue
     ToolTip.visible: hovered
     ToolTip.text: AppLocalizations.notice
-    onClicked: bell.openRequested(signedIn ? "/notices" : "/login")
+    function open() {
+        Haptics.tap()
+        bell.openRequested(signedIn ? "/notices" : "/login")
+    }
+    onClicked: open()
+    Keys.onReturnPressed: open()
     background: Rectangle {
         radius: width / 2
         color: bell.pressed ? AppTheme.alpha(AppTheme.primary, 0.16)
              : bell.hovered ? AppTheme.alpha(AppTheme.primary, 0.08) : "transparent"
         FocusRing { visible: bell.visualFocus }
     }
-    contentItem: AppIcon {
-        glyph: ({ text: String.fromCodePoint(0xF0F3), family: AppIcons.lock.family, weight: AppIcons.lock.weight })
-        size: ResponsiveLayout.scaledIcon(20)
-        color: AppTheme.onSurface
+    contentItem: Item {
+        AppIcon {
+            anchors.centerIn: parent
+            glyph: bell.count >= 1
+                   ? ({ text: String.fromCodePoint(0xF0F3), family: AppIcons.lock.family, weight: AppIcons.lock.weight })
+                   : ({ text: String.fromCodePoint(0xF0F3), family: AppIcons.send.family, weight: AppIcons.send.weight })
+            size: ResponsiveLayout.scaledIcon(20)
+            color: bell.count >= 1 ? AppTheme.primary : AppTheme.onSurfaceVariant
+        }
+    }
+    Rectangle {
+        id: badge
+        objectName: "notice-unread-badge"
+        visible: bell.count >= 1
+        z: 2
+        anchors.right: parent.right
+        anchors.top: parent.top
+        anchors.rightMargin: -ResponsiveLayout.scaled(2)
+        anchors.topMargin: -ResponsiveLayout.scaled(2)
+        height: ResponsiveLayout.scaled(18)
+        width: Math.max(height, badgeLabel.implicitWidth + ResponsiveLayout.scaled(8))
+        radius: height / 2
+        color: AppTheme.error
+        Text {
+            id: badgeLabel
+            objectName: "notice-unread-badge-text"
+            anchors.centerIn: parent
+            text: bell.badgeText
+            textFormat: Text.PlainText
+            color: AppTheme.onError
+            font.pixelSize: ResponsiveLayout.scaled(10)
+            font.weight: Font.Bold
+        }
     }
 }

@@ -41,7 +41,7 @@ Json noticeForm(const Notice &n)
 {
     return Json{{"id", n.id.toStdString()},           {"title", n.title.toStdString()},
                 {"content", n.content.toStdString()}, {"status", n.status.toStdString()},
-                {"created_at", RecordJson::timeValue(n.createdAt)},
+                {"created_at", optionalTime(n.createdAt)},
                 {"updated_at", optionalTime(n.updatedAt)}, {"is_read", n.isRead}};
 }
 
@@ -171,17 +171,17 @@ private slots:
 
         QTest::newRow("notice: empty")
             << "Notice" << "{}"
-            << R"({"id":"","title":"","content":"","status":"published","created_at":"1970-01-01T00:00:00.000Z","updated_at":null,"is_read":false})";
+            << R"({"id":"","title":"","content":"","status":"published","created_at":null,"updated_at":null,"is_read":false})";
         QTest::newRow("notice: zone-less times are UTC, texts of any type")
             << "Notice"
             << R"({"id":5,"title":"T","content":true,"status":"draft","created_at":"2024-05-01T10:00:00","updated_at":"2024-05-02T10:00:00+02:00","is_read":true,"read_at":"x"})"
             << R"({"id":"5","title":"T","content":"true","status":"draft","created_at":"2024-05-01T10:00:00.000Z","updated_at":"2024-05-02T08:00:00.000Z","is_read":true})";
         QTest::newRow("notice: is_read 1 is unread, bad times are none")
             << "Notice" << R"({"is_read":1,"created_at":"soon","updated_at":""})"
-            << R"({"id":"","title":"","content":"","status":"published","created_at":"1970-01-01T00:00:00.000Z","updated_at":null,"is_read":false})";
+            << R"({"id":"","title":"","content":"","status":"published","created_at":null,"updated_at":null,"is_read":false})";
         QTest::newRow("notice: is_read as text")
             << "Notice" << R"({"is_read":"true","status":null})"
-            << R"({"id":"","title":"","content":"","status":"published","created_at":"1970-01-01T00:00:00.000Z","updated_at":null,"is_read":false})";
+            << R"({"id":"","title":"","content":"","status":"published","created_at":null,"updated_at":null,"is_read":false})";
 
         const QString device = R"({"id":"d1","user_id":"7","name":"PC","serial":"S1","system":"windows","created_at":"NOW","updated_at":"NOW"})";
         QTest::newRow("devices: bare list, no limit")

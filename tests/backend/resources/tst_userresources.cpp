@@ -315,7 +315,7 @@ private slots:
         auto all = runOnRealClock(notices.getNotices());
         COMPARE_JSON(all.data->at("unread_count"), 2);
         const Notice first = Notice::fromJson(all.data->at("notices")[0]);
-        QCOMPARE(RecordJson::formatTime(first.createdAt), QStringLiteral("2025-06-01T08:00:00.000Z"));
+        QCOMPARE(RecordJson::formatTime(first.createdAt.value_or(UtcTime())), QStringLiteral("2025-06-01T08:00:00.000Z"));
         QVERIFY(!first.isRead);
 
         const auto read = runOnRealClock(notices.markRead(QString::fromLatin1(SupportData::kOddIdNotice)));

@@ -35,6 +35,10 @@ public:
     void putTicket(const QString &accountId, const Json &ticket);
     void closeTicket(const QString &accountId, qint64 ticketId);
     int noticeCount() const { return static_cast<int>(m_notices.size()); }
+    // Publishes a notice as it stands (newest first, as the backend lists
+    // them); members it lacks are not filled in.
+    void addNotice(const Json &notice) { m_notices.prepend(notice); }
+    void clearNotices() { m_notices.clear(); }
 
 private:
     Json *ticket(const QString &accountId, qint64 ticketId);
