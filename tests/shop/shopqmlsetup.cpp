@@ -38,8 +38,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const DriveOptions kShopDrive{.realQuiet = 300ms, .holdClock = [] { return PooledHttpClient::inFlightEverywhere() > 0; }};
-
 class TestShop : public QObject
 {
     Q_OBJECT
@@ -59,6 +57,9 @@ public:
     BackendData *data = nullptr;
     QString accountId;
 
+    // The last run's objects stay alive at exit as well (see start()).
+    ~TestShop() override { abandonRun(); }
+
     ApiProvider *api() const { return provider.get(); }
     QString screenshotDir() const
     {
@@ -69,25 +70,8 @@ public:
     // A fresh backend and a fresh, signed-out provider that found its endpoint.
     Q_INVOKABLE bool start()
     {
-        // Loads held back by the backend end first: nothing of this run may
-        // still be on its way once its client goes.
-        for (auto &watch : held)
-            runToCompletion(peers.clock(), *watch, kShopDrive);
-        held.clear();
-        if (provider) {
-            // Retries and follow-up requests of this run end before its
-            // client goes: a few minutes of protocol time, held while
-            // anything is on its way.
-            DriveOptions flush = kShopDrive;
-            flush.realQuiet = 20ms;
-            flush.fakeLimit = 2min;
-            driveFakeClock(peers.clock(), [] { return false; }, flush);
-        }
-        provider.reset();
+        abandonRun();
         emit apiChanged();
-        settings.reset();
-        service.reset();
-        client.reset();
         accountId.clear();
         if (!peers.peer()) {
             if (!peers.start({{QString::fromLatin1(AppSettings::EndpointOverride), QStringLiteral("https://api.lumvaren.test/v1")}}))
@@ -103,16 +87,16 @@ public:
         service = std::make_unique<ApiService>(*client);
         FakeClock &clock = peers.clock();
         TaskWatch<> init(service->initStorage());
-        if (!runToCompletion(clock, init, kShopDrive))
+        if (!runToCompletion(clock, init, drive()))
             return false;
         settings = std::make_unique<SettingsProvider>(*prefs, *client, &keyStore);
         TaskWatch<> loaded(settings->waitLoaded());
-        if (!runToCompletion(clock, loaded, kShopDrive))
+        if (!runToCompletion(clock, loaded, drive()))
             return false;
         provider = std::make_unique<ApiProvider>(*service);
         provider->attachSettings(settings.get());
         TaskWatch<> startup(service->ensureStartup());
-        if (!runToCompletion(clock, startup, kShopDrive))
+        if (!runToCompletion(clock, startup, drive()))
             return false;
         emit apiChanged();
         return true;
@@ -124,7 +108,7 @@ public:
             return false;
         auto out = runToCompletion(peers.clock(),
                                    provider->login(QString::fromLatin1(BackendData::kEmail), QString::fromLatin1(BackendData::kPassword)),
-                                   kShopDrive);
+                                   drive());
         accountId = data->accountByEmail(QString::fromLatin1(BackendData::kEmail))->id;
         return out && *out && idle();
     }
@@ -147,7 +131,7 @@ public:
         }
         data->setMembership(accountId, m);
         TaskWatch<> watch(provider->membership()->refreshMembership());
-        return runToCompletion(peers.clock(), watch, kShopDrive);
+        return runToCompletion(peers.clock(), watch, drive());
     }
     // A membership refresh that the backend answers only a minute later (or
     // at the next start): the provider shows its loading state meanwhile.
@@ -180,26 +164,15 @@ public:
             a->bonuses = list;
         data->setPublicBonuses(list);
         TaskWatch<> watch(provider->shop()->loadBonuses());
-        return runToCompletion(peers.clock(), watch, kShopDrive);
+        return runToCompletion(peers.clock(), watch, drive());
     }
-    // The products at the backend (a list of {id, name, price, period}),
-    // then a forced shop refresh.
-    Q_INVOKABLE bool setProducts(const QString &json)
+    // The products and bonuses afresh from the backend.
+    Q_INVOKABLE bool refreshShop()
     {
         if (!provider)
             return false;
-        Json list = Json::parse(json.toStdString());
-        for (Json &p : list) {
-            p["status"] = "active";
-            p["created_at"] = "2025-06-01T00:00:00.000000";
-            p["updated_at"] = "2025-06-01T00:00:00.000000";
-        }
-        Json answer = Json::object();
-        answer["total"] = list.size();
-        answer["products"] = std::move(list);
-        data->setProductData(answer);
         TaskWatch<> watch(provider->shop()->refreshShop(true));
-        return runToCompletion(peers.clock(), watch, kShopDrive);
+        return runToCompletion(peers.clock(), watch, drive()) && idle();
     }
     // The next claims are refused with this envelope code.
     Q_INVOKABLE void refuseClaims()
@@ -213,12 +186,12 @@ public:
     // holding it while requests are on their way.
     Q_INVOKABLE bool driveUntil(QJSValue condition)
     {
-        return driveFakeClock(peers.clock(), [&condition] { return condition.call().toBool(); }, kShopDrive);
+        return driveFakeClock(peers.clock(), [&condition] { return condition.call().toBool(); }, drive());
     }
     // Lets every request on its way finish.
     Q_INVOKABLE bool idle()
     {
-        return driveFakeClock(peers.clock(), [] { return PooledHttpClient::inFlightEverywhere() == 0; }, kShopDrive);
+        return driveFakeClock(peers.clock(), [] { return PooledHttpClient::inFlightEverywhere() == 0; }, drive());
     }
     Q_INVOKABLE void advance(int ms) { peers.clock().advance(std::chrono::milliseconds(ms)); }
     Q_INVOKABLE int count(const QString &key) const { return peers.peer() ? peers.peer()->count(key) : 0; }
@@ -248,6 +221,25 @@ signals:
     void apiChanged();
 
 private:
+    // The last run's objects are left alive, not destroyed: its delayed
+    // loads, retries and follow-up requests may still be on their way, and
+    // they end against live objects. The next run talks only to its own.
+    void abandonRun()
+    {
+        for (auto &watch : held)
+            (void)watch.release();
+        held.clear();
+        if (provider)
+            provider->dispose();
+        (void)provider.release();
+        (void)settings.release();
+        (void)service.release();
+        (void)client.release();
+        (void)prefs.release();
+    }
+    // Holds the fake clock while requests are on their way, except answers
+    // the backend delays on purpose; made afresh for each drive.
+    DriveOptions drive() const { return peers.driveOptions(300ms); }
     static PeerFault slowAnswer()
     {
         PeerFault fault;

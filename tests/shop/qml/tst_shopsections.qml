@@ -130,6 +130,8 @@ TestCase {
         AppTheme.dark = false
         AppLocalizations.useLanguage("en")
         verify(TestShop.start())
+        // The tap guards of the last test lie behind.
+        TestShop.advance(1000)
     }
 
     function test_signedOut() {
@@ -195,21 +197,19 @@ TestCase {
         verify(!find(page, "shop-membership-card"))
     }
 
-    function test_upgradeAndRenewPickTheDearestLongest() {
+    // The backend's packages run from A$9.99 for 30 days to A$129.99 for
+    // two years; both actions open the dearest (the ties are in the C++ table).
+    function test_upgradeAndRenewPickTheDearest() {
         verify(TestShop.signIn())
         const page = makePage()
         membership({ status: "trial", expires_in: 5 * 86400, updated_ago: 86400 })
-        verify(TestShop.setProducts(JSON.stringify([
-            { id: "p30", name: "Monthly", price: 500, period: 30 },
-            { id: "p180", name: "Half", price: 900, period: 180 },
-            { id: "p90", name: "Quarter", price: 900, period: 90 }
-        ])))
-        TestShop.advance(600)
+        verify(TestShop.refreshShop())
+        verify(page.api.shop.products.count > 0)
         const upgrade = find(page, "shop-membership-upgrade")
         press(upgrade)
         press(upgrade)
         compare(page.upgrades, 1, "two taps within 500 ms act once")
-        compare(page.opened.id, "p180")
+        compare(page.opened.id, "prod-two-years")
         TestShop.advance(600)
         press(upgrade)
         compare(page.upgrades, 2)
@@ -220,7 +220,7 @@ TestCase {
         press(renew)
         press(renew)
         compare(page.renews, 1)
-        compare(page.opened.id, "p180")
+        compare(page.opened.id, "prod-two-years")
     }
 
     function test_bonusCardsAndClaims() {
