@@ -51,6 +51,7 @@ private slots:
     void bonusOrderAndStates();
     void bonusTexts_data();
     void bonusTexts();
+    void bonusTextsWhereTheUnitHoldsTheCount();
     void upgradePackage_data();
     void upgradePackage();
 
@@ -211,6 +212,17 @@ void TestMembershipCard::bonusTexts()
     QFETCH(double, days);
     QTEST(BonusBoard::bonusTitle(name), "title");
     QTEST(BonusBoard::bonusDurationText(days), "duration");
+}
+
+// Arabic writes the count into the unit's forms: the number stands there once.
+void TestMembershipCard::bonusTextsWhereTheUnitHoldsTheCount()
+{
+    AppLocalizations::instance()->useLanguage(QStringLiteral("ar"));
+    const QString fraction = BonusBoard::bonusDurationText(1.6);
+    const QString hours = BonusBoard::bonusDurationText(0.5);
+    AppLocalizations::instance()->useLanguage(QStringLiteral("en"));
+    QVERIFY2(fraction.contains(QStringLiteral("1.6")) && !fraction.contains(QStringLiteral("100")), qPrintable(fraction));
+    QCOMPARE(hours.count(QStringLiteral("12")), 1);
 }
 
 void TestMembershipCard::upgradePackage_data()

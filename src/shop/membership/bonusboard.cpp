@@ -49,6 +49,20 @@ qint64 pluralCount(double value)
     return value == std::floor(value) && std::abs(value) < 1e15 ? static_cast<qint64>(value) : 100;
 }
 
+// A number and its unit word. Some languages write the count into the unit's
+// own forms (Arabic "{count} أيام"); there the number takes the count's place
+// instead of going in front.
+QString withUnit(double value, QString (AppLocalizations::*unit)(qint64) const)
+{
+    const qint64 count = pluralCount(value);
+    const QString word = (AppLocalizations::instance()->*unit)(count);
+    const QString number = bonusNumber(value);
+    const QString countText = QString::number(count);
+    if (word.contains(countText))
+        return QString(word).replace(countText, number);
+    return number + QLatin1Char(' ') + word;
+}
+
 } // namespace
 
 BonusBoard::BonusBoard(QObject *parent)
@@ -124,15 +138,12 @@ QString BonusBoard::bonusTitle(const QString &name)
 
 QString BonusBoard::bonusDurationText(double days)
 {
-    AppLocalizations *l10n = AppLocalizations::instance();
     if (days >= 1)
-        return bonusNumber(days) + QLatin1Char(' ') + l10n->daysUnit(pluralCount(days));
+        return withUnit(days, &AppLocalizations::daysUnit);
     const double hours = days * 24;
-    if (hours < 1) {
-        const double minutes = std::round(hours * 60); // halves away from zero
-        return bonusNumber(minutes) + QLatin1Char(' ') + l10n->minutesUnit(pluralCount(minutes));
-    }
-    return bonusNumber(hours) + QLatin1Char(' ') + l10n->hoursUnit(pluralCount(hours));
+    if (hours < 1)
+        return withUnit(std::round(hours * 60), &AppLocalizations::minutesUnit); // halves away from zero
+    return withUnit(hours, &AppLocalizations::hoursUnit);
 }
 
 QString BonusBoard::rewardText(double days)

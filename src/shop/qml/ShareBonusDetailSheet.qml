@@ -20,14 +20,15 @@ Flickable {
         AppLocalizations.advancedSecurity, AppLocalizations.prioritySupport
     ]
 
-    implicitHeight: column.implicitHeight + ResponsiveLayout.scaled(24)
-    contentHeight: column.implicitHeight + ResponsiveLayout.scaled(24)
+    implicitHeight: column.implicitHeight + ResponsiveLayout.scaled(40)
+    contentHeight: column.implicitHeight + ResponsiveLayout.scaled(40)
     clip: true
     boundsBehavior: Flickable.StopAtBounds
 
     ColumnLayout {
         id: column
         x: ResponsiveLayout.scaled(24)
+        y: ResponsiveLayout.scaled(16)
         width: body.width - 2 * ResponsiveLayout.scaled(24)
         spacing: ResponsiveLayout.scaled(20)
 

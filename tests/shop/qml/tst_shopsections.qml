@@ -361,6 +361,7 @@ TestCase {
                         tryVerify(function() { return find(window.contentItem, "shop-bonus-detail") !== null }, 5000)
                         tryVerify(function() { return sheet.slide === 0 && sheet.opened }, 5000)
                     }
+                    KorrinMessenger.hide()
                     waitForRendering(page)
                     verify(TestShop.shoot(page, shot.name + "-" + width + "-" + variants[v].tag))
                     if (sheet) {
