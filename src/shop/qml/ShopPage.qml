@@ -3,6 +3,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Lumvaren.Ui
 import Lumvaren.L10n
+import Lumvaren.Session
 import Lumvaren.Shop
 
 // The shop ("/shop"): the header with the notice bell and a refresh button,
@@ -21,8 +22,8 @@ Item {
 
     // The membership card and the bonus list are built beside this page;
     // they show here once they are part of the program.
-    readonly property string membershipSectionUrl: "qrc:/Lumvaren/Shop/membership/qml/MembershipSection.qml"
-    readonly property string bonusSectionUrl: "qrc:/Lumvaren/Shop/membership/qml/BonusSection.qml"
+    readonly property string membershipSectionUrl: "qrc:/Lumvaren/Shop/qml/MembershipSection.qml"
+    readonly property string bonusSectionUrl: "qrc:/Lumvaren/Shop/qml/BonusSection.qml"
 
     ShopScreen {
         id: shop
@@ -106,7 +107,9 @@ Item {
             width: parent.width
             title: AppLocalizations.shop
             NoticeBellButton {
-                signedIn: shop.isSignedIn
+                NoticeBell { id: noticeBell }
+                signedIn: noticeBell.signedIn
+                count: noticeBell.count
                 onOpenRequested: path => shop.openPage(path)
             }
             AbstractButton {

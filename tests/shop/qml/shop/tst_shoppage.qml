@@ -146,14 +146,14 @@ TestCase {
         verify(TestShop.signIn("email"))
         const page = makePage()
         const seen = {}
-        find(page, "notice-bell").forceActiveFocus()
+        find(page, "notice-bell-button").forceActiveFocus()
         for (let i = 0; i < 30; ++i) {
             const item = focused()
             if (item && item.objectName)
                 seen[item.objectName] = item.visualFocus === true
             keyClick(Qt.Key_Tab)
         }
-        for (const key of ["notice-bell", "shop-refresh", "shop-bonus-section-header", "shop-product-section-header",
+        for (const key of ["notice-bell-button", "shop-refresh", "shop-bonus-section-header", "shop-product-section-header",
                            "product-card-button"])
             verify(seen[key] === true, key + " reached with a ring")
     }
