@@ -523,16 +523,18 @@ CoreAnswer CoreStandIn::startAnswer(const QString &config, std::function<void()>
     }
     // The "Proxy" selector's default names the zone the tunnel starts in: a
     // tag, never a credential, so the log may say it.
-    QString proxyDefault = QStringLiteral("none");
+    std::optional<QString> proxyDefault;
     for (const Json &outbound : document->value("outbounds", Json::array())) {
         if (!outbound.is_object() || !outbound.contains("tag") || outbound["tag"] != "Proxy")
             continue;
+        proxyDefault = QStringLiteral("none");
         if (outbound.contains("default") && outbound["default"].is_string())
             proxyDefault = QString::fromStdString(outbound["default"].get<std::string>());
     }
-    appendLog(QStringLiteral("start requested with a configuration of %1 bytes, Proxy defaulting to %2")
-                  .arg(config.toUtf8().size())
-                  .arg(proxyDefault));
+    QString line = QStringLiteral("start requested with a configuration of %1 bytes").arg(config.toUtf8().size());
+    if (proxyDefault)
+        line += QStringLiteral(", Proxy defaulting to %1").arg(*proxyDefault);
+    appendLog(line);
     *onAccepted = [this, document] {
         m_running = document;
         m_selected.clear();
