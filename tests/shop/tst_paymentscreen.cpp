@@ -328,13 +328,18 @@ private slots:
         driveUntil([this] { return !screen().isBusy(); });
         QCOMPARE(screen().state(), PaymentScreen::Error);
         QCOMPARE(screen().errorText(), t().paymentVerificationTimeout());
-        // Try Again confirms again instead of starting over.
+        // Try Again confirms again instead of starting over. (How many
+        // confirmations came before depends on whether a status check fell
+        // between the page's payment and the press.)
+        const int confirms = requests(QStringLiteral("PUT /confirm/order/ord-1"));
+        QVERIFY(confirms >= 1);
         screen().pressPrimary();
+        QCOMPARE(screen().state(), PaymentScreen::Processing);
         driveUntil([this] { return screen().state() == PaymentScreen::Error; });
+        QCOMPARE(requests(QStringLiteral("PUT /confirm/order/ord-1")), confirms + 1);
         QCOMPARE(requests(QStringLiteral("POST /order")), 1);
         screen().pressCancel();
         driveUntil([this] { return closed(); });
-        QCOMPARE(requests(QStringLiteral("PUT /confirm/order/ord-1")), 3);
         QCOMPARE(requests(QStringLiteral("DELETE /order/ord-1")), 0);
         QCOMPARE(sheet->closes, QList<QVariant>{QVariant()});
     }
