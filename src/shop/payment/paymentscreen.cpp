@@ -452,6 +452,33 @@ QCoro::Task<> PaymentScreen::createOrderTracked()
         m_orderCreation.reset();
 }
 
+// The opening an order's or a subscription's creation shares: the processing
+// state, a provider, a session and a prepared client. False when the step
+// cannot go on: its error is shown, or the sheet is gone.
+QCoro::Task<bool> PaymentScreen::beginCreation()
+{
+    const AppLocalizations &l = *AppLocalizations::instance();
+    m_completed = false;
+    setState(Processing);
+    if (!m_env.api) {
+        showError(l.unableToConnectServer());
+        co_return false;
+    }
+    if (!sessionToken()) {
+        showError(l.loginToPurchase());
+        co_return false;
+    }
+    QPointer<PaymentScreen> self(this);
+    const std::optional<QString> token = co_await prepareClient();
+    if (!self || m_disposed)
+        co_return false;
+    if (!token) {
+        showError(l.loginToPurchase());
+        co_return false;
+    }
+    co_return true;
+}
+
 QCoro::Task<> PaymentScreen::createOrder()
 {
     const AppLocalizations &l = *AppLocalizations::instance();
@@ -463,25 +490,11 @@ QCoro::Task<> PaymentScreen::createOrder()
         showError(l.pendingOrderMustBeCancelled());
         co_return;
     }
-    m_completed = false;
-    setState(Processing);
-    if (!m_env.api) {
-        showError(l.unableToConnectServer());
-        co_return;
-    }
-    if (!sessionToken()) {
-        showError(l.loginToPurchase());
-        co_return;
-    }
     QPointer<PaymentScreen> self(this);
     try {
-        const std::optional<QString> token = co_await prepareClient();
-        if (!self || m_disposed)
+        const bool ready = co_await beginCreation();
+        if (!ready || !self || m_disposed)
             co_return;
-        if (!token) {
-            showError(l.loginToPurchase());
-            co_return;
-        }
         const QString productId = Steps::variantText(m_product.value(QStringLiteral("id")));
         Steps::info(QStringLiteral("[Payment] createOrder: productId=%1, quantity=%2").arg(productId).arg(m_quantity));
         OrderApi orders(*m_env.client);
@@ -520,25 +533,11 @@ QCoro::Task<> PaymentScreen::createSubscription()
         showError(l.subscriptionInProgress());
         co_return;
     }
-    m_completed = false;
-    setState(Processing);
-    if (!m_env.api) {
-        showError(l.unableToConnectServer());
-        co_return;
-    }
-    if (!sessionToken()) {
-        showError(l.loginToPurchase());
-        co_return;
-    }
     QPointer<PaymentScreen> self(this);
     try {
-        const std::optional<QString> token = co_await prepareClient();
-        if (!self || m_disposed)
+        const bool ready = co_await beginCreation();
+        if (!ready || !self || m_disposed)
             co_return;
-        if (!token) {
-            showError(l.loginToPurchase());
-            co_return;
-        }
         QString plan = m_planName;
         if (plan.isEmpty())
             plan = Steps::variantText(m_product.value(QStringLiteral("name")));

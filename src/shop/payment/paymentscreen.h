@@ -178,6 +178,7 @@ signals:
 private:
     enum class CheckOutcome { Pending, Succeeded, Declined };
 
+    QCoro::Task<bool> beginCreation();
     QCoro::Task<> createOrder();
     QCoro::Task<> createSubscription();
     QCoro::Task<> confirmSubscription(std::optional<QString> cardToken);
