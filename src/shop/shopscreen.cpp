@@ -545,6 +545,8 @@ void ShopScreen::openReferralShare(const QVariantMap &bonus)
 {
     if (m_env.openReferralShare)
         m_env.openReferralShare(bonus);
+    else
+        emit referralShareRequested(bonus);
 }
 
 QString ShopScreen::sectionSource(const QString &url) const

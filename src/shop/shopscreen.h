@@ -123,6 +123,9 @@ public:
 signals:
     void viewChanged();
     void changed();
+    // No share hook installed: the page opens its own share sheet for this
+    // bonus (an empty map: the share bonus).
+    void referralShareRequested(const QVariantMap &bonus);
     // The view opens the plan sheet for this priced product map.
     void planSheetRequested(const QVariantMap &product);
     // The view asks a guest to create an account first and answers with

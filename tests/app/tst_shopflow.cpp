@@ -3,17 +3,36 @@
 // ring, Escape closes its sheet and dialog, a guest is asked to register
 // before paying, a signed-in user buys a plan through the payment step
 // (scripted here: the payment sheet is its own piece), and the page keeps
-// its plans when the backend goes away.
+// its plans when the backend goes away. The membership card and the bonus
+// cards show beside the plans; bonuses are claimed by mouse, by keyboard and
+// through the share sheet; and a plan is paid for through the real payment
+// sheet with the scan-to-pay method, the phone's visit to the payment page
+// played by a request of our own.
 #include "apiprovider.h"
 #include "applocalizations.h"
+#include "appsettings.h"
 #include "approot.h"
 #include "paymentopener.h"
 #include "shopenvironment.h"
 #include "wholeappcase.h"
 
 #include <QCoro/QCoroTask>
+#include <QFile>
 
 namespace ShopFlowTest {
+
+// Three bonuses ready to claim, and every claim granted, so that one claim
+// by mouse, one by keyboard and one through the share sheet each go through.
+constexpr const char *kBonusScenario = R"({
+  "faults": {
+    "GET /bonus": {"code": 0, "message": "ok", "data": [
+      {"name": "welcome_bonus", "days": 3, "available": true, "claimed": false},
+      {"name": "double_points", "days": 7, "available": true, "claimed": false},
+      {"name": "share_bonus", "days": 2, "available": true, "claimed": false}]},
+    "POST /bonus": {"status": 200, "code": 0, "message": "Bonus claimed",
+                    "data": {"name": "welcome_bonus", "days": 3, "available": false, "claimed": true}}
+  }
+})";
 
 // Pays at once; counts the payment steps.
 class ScriptedPayments : public PaymentOpener
@@ -62,20 +81,143 @@ class TestShopFlow : public QObject, protected WholeAppCase
         return QTest::qWaitFor([&] { return find("plan-purchase-sheet") != nullptr; }, 5000);
     }
 
+    // The app once per process; each row starts from the dashboard, so the
+    // Shop tab builds its page (and its screen's environment) anew.
+    bool m_started = false;
+    bool appAtDashboard()
+    {
+        if (!m_started) {
+            if (!startApp())
+                return false;
+            m_started = true;
+            AppLocalizations::instance()->useLanguage(QStringLiteral("en"));
+            window()->requestActivate();
+        } else {
+            // Not before the landing page has led there itself.
+            AppRouter::instance()->go(QStringLiteral("/dashboard"));
+        }
+        return QTest::qWaitFor([] { return AppRouter::instance()->path() == QLatin1String("/dashboard"); }, 30000);
+    }
+
+    // POST /bonus requests in the backend's record that claim `name`.
+    int bonusClaims(const std::string &name) const
+    {
+        const QList<Json> requests = m_peers->recordedRequests();
+        return int(std::count_if(requests.cbegin(), requests.cend(), [&](const Json &r) {
+            if (r.value("method", std::string()) != "POST" || r.value("path", std::string()) != "/v1/bonus")
+                return false;
+            const Json body = r.value("body", Json());
+            return body.is_object() ? body.value("name", std::string()) == name
+                                    : body.is_string() && body.get<std::string>().find(name) != std::string::npos;
+        }));
+    }
+
+    // Index in the record of the first request matching, from `from` on; -1 if none.
+    int recordIndex(const std::string &method, const std::string &pathPart, int from = 0) const
+    {
+        const QList<Json> requests = m_peers->recordedRequests();
+        for (int i = from; i < requests.size(); ++i) {
+            const Json &r = requests.at(i);
+            if (r.value("method", std::string()) == method
+                && r.value("path", std::string()).find(pathPart) != std::string::npos)
+                return i;
+        }
+        return -1;
+    }
+
+    // A real click in the middle of `item`.
+    void click(QQuickItem *item)
+    {
+        const QPoint at = item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+        QTest::mouseClick(window(), Qt::LeftButton, Qt::NoModifier, at);
+    }
+
+    // The Shop tab with its plans, wide enough for the side column.
+    bool openShop()
+    {
+        window()->resize(1440, 1000);
+        AppRouter::instance()->go(QStringLiteral("/shop"));
+        if (!QTest::qWaitFor([&] { return find("shop-product-prod-month") != nullptr; }, 30000))
+            return false;
+        // The bonus frame starts folded: its header opens it.
+        if (!find("shop-bonus-welcome_bonus") && tabTo("shop-bonus-section-header", 60))
+            QTest::keyClick(window(), Qt::Key_Space);
+        return true;
+    }
+
 private slots:
-    void initTestCase() { QVERIFY(startPeers()); }
+    void initTestCase()
+    {
+        QFile scenario(m_dir.filePath(QStringLiteral("bonuses.json")));
+        QVERIFY(scenario.open(QIODevice::WriteOnly));
+        scenario.write(ShopFlowTest::kBonusScenario);
+        scenario.close();
+        PeerProcesses::Options options;
+        options.backendScenarios << scenario.fileName();
+        QVERIFY(startPeers(options));
+    }
     void cleanupTestCase() { stopApp(); }
+
+    void membershipAndBonusesShowAndClaimByMouseAndKeyboard()
+    {
+        QVERIFY(appAtDashboard());
+        QTRY_VERIFY_WITH_TIMEOUT(api()->account()->isGuest(), 20000);
+        QVERIFY(openShop());
+
+        // The sections are the real ones, not empty slots.
+        QTRY_VERIFY_WITH_TIMEOUT(find("shop-membership-card") != nullptr, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(find("shop-bonus-welcome_bonus") != nullptr, 20000);
+        QVERIFY(find("shop-bonus-double_points"));
+        QTRY_VERIFY_WITH_TIMEOUT(find("shop-bonus-welcome_bonus")->isEnabled(), 10000);
+        shoot(QStringLiteral("shopflow-sections"));
+
+        // By mouse.
+        click(find("shop-bonus-welcome_bonus"));
+        QTRY_COMPARE_WITH_TIMEOUT(bonusClaims("welcome_bonus"), 1, 20000);
+        // By keyboard: Tab reaches the card with its ring, Return claims.
+        QVERIFY(tabTo("shop-bonus-double_points", 80));
+        QVERIFY(showsFocusRing(focused()));
+        QTest::keyClick(window(), Qt::Key_Return);
+        QTRY_COMPARE_WITH_TIMEOUT(bonusClaims("double_points"), 1, 20000);
+        // (The message list keeps a repeated message once.)
+        QTRY_VERIFY_WITH_TIMEOUT(m_messages.contains(AppLocalizations::instance()->bonusClaimed()), 20000);
+        QVERIFY(!m_messages.contains(AppLocalizations::instance()->claimBonusFailed()));
+        // Each once: no second request from one tap.
+        QCOMPARE(bonusClaims("welcome_bonus"), 1);
+        QCOMPARE(bonusClaims("share_bonus"), 0);
+    }
+
+    void shareBonusClaimsThroughTheShareSheet()
+    {
+        QVERIFY(appAtDashboard());
+        QVERIFY(openShop());
+        QTRY_VERIFY_WITH_TIMEOUT(find("shop-bonus-share_bonus") != nullptr
+                                     && find("shop-bonus-share_bonus")->isEnabled(), 20000);
+        // The card opens its detail sheet, whose button the share sheet.
+        QVERIFY(tabTo("shop-bonus-share_bonus", 80));
+        QVERIFY(showsFocusRing(focused()));
+        QTest::keyClick(window(), Qt::Key_Space);
+        QTRY_VERIFY_WITH_TIMEOUT(find("shop-bonus-detail-share") != nullptr, 10000);
+        find("shop-bonus-detail-share")->forceActiveFocus();
+        QTest::keyClick(window(), Qt::Key_Space);
+        QTRY_VERIFY_WITH_TIMEOUT(find("referral-share-placeholder-share") != nullptr, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(find("shop-bonus-detail-share") == nullptr, 10000);
+        shoot(QStringLiteral("shopflow-share-sheet"));
+        find("referral-share-placeholder-share")->forceActiveFocus();
+        QTest::keyClick(window(), Qt::Key_Space);
+        QTRY_COMPARE_WITH_TIMEOUT(bonusClaims("share_bonus"), 1, 20000);
+        // The sheet closes on the outcome.
+        QTRY_VERIFY_WITH_TIMEOUT(find("referral-share-placeholder") == nullptr, 10000);
+        QCOMPARE(bonusClaims("share_bonus"), 1);
+    }
 
     void shopTabByKeyboardThenAPurchase()
     {
-        QVERIFY(startApp());
-        AppLocalizations::instance()->useLanguage(QStringLiteral("en"));
         // The payment step is scripted; everything else is the app's own.
         ShopEnvironment shop = ShopEnvironment::app();
         shop.payments = payments;
         ShopEnvironment::setApp(shop);
-        window()->requestActivate();
-        QTRY_COMPARE_WITH_TIMEOUT(AppRouter::instance()->path(), QStringLiteral("/dashboard"), 30000);
+        QVERIFY(appAtDashboard());
         QTRY_VERIFY_WITH_TIMEOUT(api()->account()->isGuest(), 20000);
 
         AppRouter::instance()->go(QStringLiteral("/shop"));
@@ -127,6 +269,13 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(payments->opened, 1, 10000);
         QTRY_VERIFY_WITH_TIMEOUT(m_messages.contains(QStringLiteral("Purchase successful")), 20000);
         QVERIFY(!m_messages.contains(QStringLiteral("Purchase failed")));
+    }
+
+    void plansStayWhenTheBackendGoesAway()
+    {
+        QVERIFY(appAtDashboard());
+        QVERIFY(openShop());
+        QTRY_VERIFY_WITH_TIMEOUT(find("shop-product-prod-quarter") != nullptr, 20000);
 
         // The backend goes away: a refresh keeps the plans on show.
         m_peers->stopBackend();

@@ -42,6 +42,7 @@ Item {
     Connections {
         target: shop
         function onPlanSheetRequested(product) { page.openPlanSheet(product) }
+        function onReferralShareRequested(bonus) { page.openReferralShare(bonus) }
         function onRegisterPromptRequested() {
             const dialog = registerPrompt.createObject(page.Overlay.overlay || page)
             if (!dialog) {
@@ -77,6 +78,22 @@ Item {
             popup.finished.connect(function() { page.planSheet = null })
     }
 
+    // The share sheet of the share bonus card, until the referral share
+    // sheet takes its place through the environment's hook.
+    function openReferralShare(bonus) {
+        return Sheets.showAppModalSheet(sharePlaceholderComponent, page, {
+            contentProperties: {
+                api: shop.api,
+                bonus: bonus || ({}),
+                shareFlagHolder: shop
+            }
+        })
+    }
+
+    Component {
+        id: sharePlaceholderComponent
+        ReferralSharePlaceholder {}
+    }
     Component {
         id: planSheetComponent
         PlanPurchaseSheet {}
