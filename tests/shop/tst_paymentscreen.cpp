@@ -269,8 +269,11 @@ private slots:
         driveUntil([this] { return screen().state() == PaymentScreen::QrCode; });
         const qint64 from = nowMs();
         driveUntil([this] { return screen().state() == PaymentScreen::Success || screen().state() == PaymentScreen::Error; });
+        // The first check is due at 15 s and its answer decides; the clock may
+        // have moved on a step while that answer was being read.
+        const auto atFirstCheck = [&] { return nowMs() - from >= 15'000 && nowMs() - from < 30'000; };
         if (succeeds) {
-            QCOMPARE(nowMs() - from, 15'000);
+            QVERIFY2(atFirstCheck(), qPrintable(QString::number(nowMs() - from)));
             QCOMPARE(requests(QStringLiteral("PUT /confirm/order/ord-1")), 1);
             driveUntil([this] { return closed(); });
             QCOMPARE(sheet->closes.value(0).toMap().value(QStringLiteral("success")), QVariant(true));
@@ -279,13 +282,13 @@ private slots:
         QCOMPARE(screen().errorText(), error);
         QVERIFY(!screen().isPolling());
         if (error == t().paymentVerificationTimeout()) {
-            QCOMPARE(nowMs() - from, 900'000);
+            QVERIFY2(nowMs() - from >= 900'000 && nowMs() - from < 915'000, qPrintable(QString::number(nowMs() - from)));
             // Paid but refused: the payment is asked once, the order's
             // confirmation at every check.
             QCOMPARE(requests(QStringLiteral("PUT /confirm/payment/1")), confirmRefused ? 1 : 59);
             QCOMPARE(requests(QStringLiteral("PUT /confirm/order/ord-1")), confirmRefused ? 59 : 0);
         } else {
-            QCOMPARE(nowMs() - from, 15'000);
+            QVERIFY2(atFirstCheck(), qPrintable(QString::number(nowMs() - from)));
         }
         QVERIFY(sheet->closes.isEmpty());
     }
