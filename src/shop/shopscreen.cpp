@@ -197,6 +197,16 @@ bool ShopScreen::shareRefreshPending() const
     return ShopScreenParts::shareRefreshFlag();
 }
 
+bool ShopScreen::sharedToExternalApp()
+{
+    return ShopScreenParts::shareRefreshFlag();
+}
+
+void ShopScreen::markSharedToExternalApp()
+{
+    ShopScreenParts::shareRefreshFlag() = true;
+}
+
 void ShopScreen::setShareRefreshPending(bool pending)
 {
     if (ShopScreenParts::shareRefreshFlag() == pending)

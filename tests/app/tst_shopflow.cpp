@@ -18,9 +18,11 @@
 #include "wholeappcase.h"
 
 #include <QCoro/QCoroTask>
+#include <QClipboard>
 #include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QGuiApplication>
 
 namespace ShopFlowTest {
 
@@ -222,14 +224,23 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(find("shop-bonus-detail-share") != nullptr, 10000);
         find("shop-bonus-detail-share")->forceActiveFocus();
         QTest::keyClick(window(), Qt::Key_Space);
-        QTRY_VERIFY_WITH_TIMEOUT(find("referral-share-placeholder-share") != nullptr, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(find("referral-share-button") != nullptr, 10000);
         QTRY_VERIFY_WITH_TIMEOUT(find("shop-bonus-detail-share") == nullptr, 10000);
         shoot(QStringLiteral("shopflow-share-sheet"));
-        find("referral-share-placeholder-share")->forceActiveFocus();
+        // Share with the first option (the system's): the app's share panel
+        // shows the message; Copy shares it, which claims the bonus.
+        find("referral-share-button")->forceActiveFocus();
+        QTest::keyClick(window(), Qt::Key_Space);
+        QTRY_VERIFY_WITH_TIMEOUT(find("share-panel-copy") != nullptr, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(find("referral-share-sheet") == nullptr, 10000);
+        QVERIFY(!find("share-panel-save")); // a text: nothing to save
+        shoot(QStringLiteral("shopflow-share-panel"));
+        find("share-panel-copy")->forceActiveFocus();
         QTest::keyClick(window(), Qt::Key_Space);
         QTRY_COMPARE_WITH_TIMEOUT(bonusClaims("share_bonus"), 1, 20000);
-        // The sheet closes on the outcome.
-        QTRY_VERIFY_WITH_TIMEOUT(find("referral-share-placeholder") == nullptr, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(find("share-panel") == nullptr, 10000);
+        QVERIFY(QGuiApplication::clipboard()->text().contains(QStringLiteral("/r/")));
+        QTRY_VERIFY_WITH_TIMEOUT(m_messages.contains(AppLocalizations::instance()->bonusClaimed()), 20000);
         QCOMPARE(bonusClaims("share_bonus"), 1);
     }
 

@@ -270,7 +270,9 @@ private slots:
         QCOMPARE(screen->shareRefreshPending(), false);
         screen->onFirstFrame();
         QVERIFY(driveFakeClock(*clock, [] { return PooledHttpClient::inFlightEverywhere() == 0; }, kDrive));
-        screen->setShareRefreshPending(true);
+        // The share sheet's mark, set from outside the shop.
+        ShopScreen::markSharedToExternalApp();
+        QVERIFY(screen->shareRefreshPending());
         QSignalSpy reloads(screen.get(), &ShopScreen::reloadStarted);
         const int bonuses = count("POST /public/bonus");
         emit lifecycle.resumed();
