@@ -4,7 +4,8 @@
 // program) opens on the dashboard with no landing frame in between, while the
 // landing's checks still run behind it and a core that cannot be reached is
 // still named in the landing's words. Each row starts the app afresh in a
-// process of its own (the app's services live once per process).
+// process of its own (the app's services live once per process), with a
+// credential store of its own.
 #include "applocalizations.h"
 #include "apiprovider.h"
 #include "approot.h"
@@ -206,18 +207,26 @@ private slots:
     void rows()
     {
         QFETCH(QString, row);
+        // A restored session lives in the credential store; other programs
+        // of the suite running beside this one write the same entry there.
+        // Each row gets a store of its own: no session bus is passed on, so
+        // the wrapper starts a private one with its own keyring.
         QProcess child;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QString::fromLatin1(kRowVariable), row);
+        env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
         child.setProcessEnvironment(env);
         child.setProcessChannelMode(QProcess::MergedChannels);
-        child.start(QCoreApplication::applicationFilePath(), {});
+        child.start(QStringLiteral(LUMVAREN_CREDENTIAL_WRAPPER), {QCoreApplication::applicationFilePath()});
         QVERIFY(child.waitForStarted());
         const bool ended = child.waitForFinished(240000);
         const QString output = QString::fromUtf8(child.readAll());
         if (!ended)
             child.kill();
-        QVERIFY2(ended && child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, qPrintable(output));
+        const bool passed = ended && child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0;
+        if (!passed)
+            qWarning().noquote() << output.right(20000); // a failure message alone is cut short
+        QVERIFY(passed);
     }
 };
 
