@@ -156,7 +156,16 @@ function(lumvaren_add_test name)
   lumvaren_warnings(${name})
   target_compile_options(${name} PRIVATE ${LUMVAREN_TEST_OPTIMIZE})
   lumvaren_precompiled(${name} TEST)
-  add_test(NAME ${name} COMMAND ${name})
+  if(ARG_LABEL STREQUAL "app")
+    # The whole app keeps its session token in the credential store: each
+    # such program gets a store of its own (the wrapper starts a private bus
+    # and keyring when it is given none), so programs running side by side
+    # never read one another's session.
+    add_test(NAME ${name} COMMAND ${PROJECT_SOURCE_DIR}/scripts/with-credential-store $<TARGET_FILE:${name}>)
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT_MODIFICATION "DBUS_SESSION_BUS_ADDRESS=unset:")
+  else()
+    add_test(NAME ${name} COMMAND ${name})
+  endif()
   set_tests_properties(${name} PROPERTIES
     LABELS "${ARG_LABEL}"
     TIMEOUT 300
