@@ -216,14 +216,19 @@ QCoro::Task<ApiResponse<std::any>> ApiClient::requestAny(QString path, AnyConver
 
     if (std::optional<ApiResponse<std::any>> refused = refuseWithoutToken(a))
         co_return std::move(*refused);
+    const std::weak_ptr<const char> life = m_life;
     if (std::optional<ApiResponse<std::any>> cached = co_await answerFromCache(a))
         co_return std::move(*cached);
+    if (life.expired())
+        co_return clientClosed();
     buildUrl(a);
     buildHeaders(a);
     runRequestInterceptors(a);
     openCacheEntry(a);
     setLimits(a);
     co_await send(a);
+    if (life.expired())
+        co_return clientClosed();
     if (a.wire.outcome == WireOutcome::Answered)
         co_return co_await readAnswer(a);
     co_return co_await answerFailedExchange(a);
@@ -256,10 +261,15 @@ QCoro::Task<std::optional<ApiResponse<std::any>>> ApiClient::answerFromCache(Att
         dropUserScopedOnWrite(a.method);
     if (!a.key || o.pending)
         co_return std::nullopt;
+    const std::weak_ptr<const char> life = m_life;
     if (!o.background)
         co_await waitForBootstrap();
+    if (life.expired())
+        co_return clientClosed();
     if (auto entry = lookupCached(*a.key)) {
         const std::optional<Json> body = co_await entry->wait(kJoinTimeout);
+        if (life.expired())
+            co_return clientClosed();
         if (body) {
             try {
                 co_return completeResponse(*body, a.convert, a.method, a.path);
@@ -362,7 +372,10 @@ QCoro::Task<> ApiClient::send(Attempt &a)
     // is read once, on a worker thread; the wait for it is not part
     // of the attempt.
     const RequestOptions &o = a.options;
+    const std::weak_ptr<const char> life = m_life;
     co_await lumvarenTrustReady();
+    if (life.expired())
+        co_return; // nothing sent
     WireResult &wire = a.wire;
     a.started = monoNow();
     const QString &upper = a.upper;
@@ -582,7 +595,10 @@ QCoro::Task<ApiResponse<std::any>> ApiClient::retryLater(Attempt a)
 {
     // Before attempt n + 1 (n from 0): 2, 4, 6 s. A retry runs every step
     // again with the whole attempt time; quick and the re-send do not pass on.
+    const std::weak_ptr<const char> life = m_life;
     co_await Async::delay(kRetryBackoffStep * (a.options.attempt + 1));
+    if (life.expired())
+        co_return clientClosed();
     RequestOptions next = a.options;
     next.attempt = a.options.attempt + 1;
     next.quick = false;
@@ -680,6 +696,11 @@ void ApiClient::abandonPending(const std::shared_ptr<PendingRequest> &entry)
     if (m_windowOpen && m_network.endpoint())
         m_abandoned.insert(entry->key, *m_network.endpoint());
     removeIfStored(entry);
+}
+
+ApiResponse<std::any> ApiClient::clientClosed()
+{
+    return ApiResponse<std::any>(-1, QStringLiteral("Request cancelled: the client was closed"));
 }
 
 void ApiClient::removeIfStored(const std::shared_ptr<PendingRequest> &entry)

@@ -179,8 +179,14 @@ private:
                                                     std::optional<DiscoveryFailureReason> reason,
                                                     std::optional<QString> detail);
     void removeIfStored(const std::shared_ptr<PendingRequest> &entry);
+    // What a call still under way answers once its client is gone: it goes
+    // no further, and touches nothing of the client.
+    static ApiResponse<std::any> clientClosed();
 
     NetworkManager &m_network;
+    // Expires with the client: a call resumed after that (a retry's wait,
+    // an answer, the trust read) checks it before anything else.
+    std::shared_ptr<const char> m_life = std::make_shared<const char>('\0');
     std::optional<QString> m_token;
     std::optional<QString> m_roomId;
     bool m_routeModeGlobal = false;

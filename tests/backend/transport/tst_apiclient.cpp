@@ -289,6 +289,32 @@ private slots:
         QVERIFY(!NetworkManager::instance().lastFailure());
     }
 
+    // A client freed while a call waits (for its retry, or for the answer)
+    // ends that call with a cancellation: nothing more is sent, nothing of
+    // the freed client is touched.
+    void callsOfAFreedClientEnd_data()
+    {
+        QTest::addColumn<bool>("duringRetryWait");
+        QTest::newRow("waiting for the retry") << true;
+        QTest::newRow("waiting for the answer") << false;
+    }
+    void callsOfAFreedClientEnd()
+    {
+        QFETCH(bool, duringRetryWait);
+        FakeClock clock;
+        peer->setFault(QStringLiteral("GET /ping"), hangs(1));
+        auto r = launchTask(client->request<Json>(QStringLiteral("/ping")));
+        QTRY_COMPARE(peer->count(QStringLiteral("GET /ping")), 1);
+        if (duringRetryWait)
+            clock.advance(30000ms); // the attempt's time is up; the retry waits 2 s
+        dropClient();
+        clock.advance(30000ms);
+        QTRY_VERIFY(r->has_value());
+        QCOMPARE((*r)->code, -1);
+        QCOMPARE(peer->count(QStringLiteral("GET /ping")), 1);
+        makeClient(); // for cleanup
+    }
+
     void fourTimeoutsGiveOneReport()
     {
         FakeClock clock;
