@@ -53,6 +53,10 @@ FocusScope {
     // Keyboard users start on the primary button once the sheet is up, or
     // on the first tile they can choose while it has nothing to do.
     function focusFirst() {
+        if (root.state === PaymentScreen.CardInput) {
+            cardView.focusFirstEmpty()
+            return
+        }
         if (primaryButton.enabled) {
             primaryButton.forceActiveFocus()
             return
@@ -88,6 +92,13 @@ FocusScope {
         function onErrorNotice(message) {
             KorrinMessenger.showError(message, root)
         }
+    }
+
+    // The card form takes the keyboard when it comes up; the card data goes
+    // with the sheet.
+    onStateChanged: {
+        if (state === PaymentScreen.CardInput)
+            Qt.callLater(cardView.focusFirstEmpty)
     }
 
     Keys.onEscapePressed: (event) => {
@@ -168,6 +179,14 @@ FocusScope {
                             onChosen: (id) => root.flow.selectMethod(id)
                         }
                     }
+                    PromoBox {
+                        visible: root.flow.showPromoBox
+                        flow: root.flow
+                        Layout.fillWidth: true
+                        Layout.leftMargin: ResponsiveLayout.scaled(16)
+                        Layout.rightMargin: ResponsiveLayout.scaled(16)
+                        Layout.bottomMargin: ResponsiveLayout.scaled(8)
+                    }
                 }
             }
 
@@ -188,8 +207,15 @@ FocusScope {
                 }
             }
 
-            // cardInput: the card form comes with its own screen part.
-            Item { objectName: "payment-view-card" }
+            // cardInput
+            CardFormView {
+                id: cardView
+                form: root.flow.cardForm
+                onSubmitRequested: {
+                    if (primaryButton.enabled)
+                        primaryButton.clicked()
+                }
+            }
 
             // qrCode
             ScrollView {
