@@ -158,14 +158,19 @@ Rectangle {
             elide: Text.ElideNone
         }
 
-        // A code applied: what it gives, and Remove.
-        RowLayout {
+        // A code applied: what it gives, and Remove. Anchored rather than
+        // laid out, so the wrapped text is measured at its real width.
+        Item {
             visible: box.applied
             Layout.fillWidth: true
-            spacing: ResponsiveLayout.scaled(8)
+            implicitHeight: Math.max(appliedText.implicitHeight, removeButton.implicitHeight)
             PlainText {
+                id: appliedText
                 objectName: "promo-applied"
-                Layout.fillWidth: true
+                anchors.left: parent.left
+                anchors.right: removeButton.left
+                anchors.rightMargin: ResponsiveLayout.scaled(8)
+                anchors.verticalCenter: parent.verticalCenter
                 text: box.flow.promoAppliedText
                 color: box.green
                 font.bold: true
@@ -175,7 +180,13 @@ Rectangle {
             Button {
                 id: removeButton
                 objectName: "promo-remove"
+                anchors.right: parent.right
+                anchors.verticalCenter: parent.verticalCenter
                 flat: true
+                topPadding: 0
+                bottomPadding: 0
+                leftPadding: ResponsiveLayout.scaled(10)
+                rightPadding: ResponsiveLayout.scaled(10)
                 focusPolicy: Qt.StrongFocus
                 Accessible.name: AppLocalizations.remove
                 implicitHeight: ResponsiveLayout.scaled(36)

@@ -215,6 +215,10 @@ TestCase {
                 stage.width = width
                 for (const step of steps) {
                     const page = open(step)
+                    if (step.startsWith("promo-")) {
+                        find(overlay(), "payment-sheet").revealPromo()
+                        wait(50)
+                    }
                     verify(TestPayment.shoot(page, "payment-" + step + "-" + width + "-" + v.tag))
                     const sheet = find(overlay(), "payment-sheet")
                     if (page.popup)
