@@ -109,6 +109,16 @@ ScrollView {
                                                                              : ResponsiveLayout.scaledIcon(28)
                         Layout.preferredHeight: ResponsiveLayout.scaled(24)
                         property string brand: view.form.brand
+                        // Brand colours are dark: on a dark theme the mark
+                        // sits on a light chip.
+                        Rectangle {
+                            anchors.centerIn: parent
+                            visible: AppTheme.dark && view.form.brand !== "unknown"
+                            width: parent.width + 4
+                            height: parent.height
+                            radius: 4
+                            color: "white"
+                        }
                         AppIcon {
                             objectName: "card-brand-mark"
                             anchors.centerIn: parent

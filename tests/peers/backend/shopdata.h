@@ -28,6 +28,10 @@ public:
     // The promo code the shop knows from the start, and its discount in percent.
     static constexpr const char *kPromoCode = "SAVE10";
     static constexpr qint64 kPromoDiscount = 10;
+    // A code of the form the client accepts (8 of A-Z and 0-9), for runs of
+    // the whole app.
+    static constexpr const char *kSeasonPromoCode = "SPRING25";
+    static constexpr qint64 kSeasonPromoDiscount = 25;
     // The in-app purchase method: its token is a verification text the
     // store stand-in issued.
     static constexpr const char *kStoreMethod = "apple";
@@ -99,7 +103,8 @@ private:
     int m_nextOrder = 1;
     qint64 m_nextPayment = 1;
     int m_nextSubscription = 1;
-    QHash<QString, std::optional<qint64>> m_promos{{QString::fromLatin1(kPromoCode), kPromoDiscount}};
+    QHash<QString, std::optional<qint64>> m_promos{{QString::fromLatin1(kPromoCode), kPromoDiscount},
+                                                    {QString::fromLatin1(kSeasonPromoCode), kSeasonPromoDiscount}};
     bool m_storePending = false;
     QStringList m_offered{QString::fromLatin1(kCardMethod), QString::fromLatin1(kRedirectMethod)};
 };
