@@ -59,6 +59,14 @@ class TestPaymentScreen : public QObject, protected SliceProviderCase
     // The clock waits for every request on its way (held answers aside);
     // the polling's 1 s ticks need no longer real quiet than that.
     DriveOptions drive() const { return peers.driveOptions(2ms); }
+    // A step that goes on to the backend once another host answered (the
+    // processor, the store): the hand-over between the two requests is
+    // quiet for longer than 2 ms, and the clock must not move meanwhile.
+    void driveAcrossHosts(const std::function<bool()> &done)
+    {
+        QVERIFY2(driveFakeClock(*clock, done, peers.driveOptions(100ms)),
+                 qPrintable(QStringLiteral("state %1: %2").arg(int(screen().state())).arg(screen().errorText())));
+    }
     AppLocalizations &t() const { return *AppLocalizations::instance(); }
     qint64 nowMs() const { return clock->monotonicNow().count(); }
 
@@ -542,7 +550,7 @@ private slots:
         typeCard(QStringLiteral("4242424242424242"), QStringLiteral("1234"), QStringLiteral("123"));
         QVERIFY(screen().primaryEnabled());
         screen().pressPrimary();
-        driveUntil([this] { return closed(); });
+        driveAcrossHosts([this] { return closed(); });
         QCOMPARE(sheet->closes.value(0).toMap().value(QStringLiteral("payment_method")).toString(), QStringLiteral("card"));
 
         const QString key = data->processor()->publishableKey();
@@ -783,7 +791,7 @@ private slots:
         driveUntil([this] { return screen().state() == PaymentScreen::SelectMethod; });
         screen().selectMethod(QStringLiteral("apple"));
         screen().pressPrimary();
-        driveUntil([this] { return closed() || screen().state() == PaymentScreen::Error; });
+        driveAcrossHosts([this] { return closed() || screen().state() == PaymentScreen::Error; });
         QCOMPARE(requestsTo(TestHosts::storeHost()).size(), storeCalls);
         if (!error.isEmpty()) {
             QCOMPARE(screen().errorText(), error);
