@@ -10,7 +10,8 @@
 //   start), over the floor page.
 //   build/bench/bench_startup [rounds]
 // LUMVAREN_BENCH_BASELINE_APP=<another build's lumvaren> adds that program's
-// first-start dashboard to every round, for a before/after in one run.
+// first-start and restored-session dashboards to every round, for a
+// before/after in one run.
 // LUMVAREN_BENCH_VERBOSE=1 prints each program's output (the app's start-up
 // trace marks); LUMVAREN_BENCH_WRAP runs the programs under a tool, for example
 //   LUMVAREN_BENCH_WRAP="perf record -g -o /tmp/app.data" build/bench/bench_startup 1
@@ -169,11 +170,12 @@ int main(int argc, char *argv[])
         return e;
     };
 
-    QList<double> bareMs, bareKiB, floorMs, floorKiB, landingMs, landingKiB, dashMs, restoredMs, baselineMs;
+    QList<double> bareMs, bareKiB, floorMs, floorKiB, landingMs, landingKiB, dashMs, restoredMs, restoredKiB, baselineMs;
+    QList<double> baselineRestoredMs, baselineRestoredOverFloor;
     QList<double> landingOverFloor, landingMemOverFloor, dashOverFloor, restoredOverFloor, baselineMinusDash;
     const double loadBefore = loadAverage();
     for (int round = 0; round < rounds; ++round) {
-        Sample bare, floorPage, landing, dash, restored, before;
+        Sample bare, floorPage, landing, dash, restored, before, beforeRestored;
         QProcessEnvironment dashEnv;
         const std::function<bool()> steps[] = {
             [&] { return (bare = runOnce(QStringLiteral(LUMVAREN_BARE_BINARY), env, "first frame")).ms >= 0; },
@@ -189,7 +191,12 @@ int main(int argc, char *argv[])
                 return (restored = runOnce(QStringLiteral(LUMVAREN_APP_BINARY), dashEnv, "dashboard first frame")).ms >= 0;
             },
             [&] {
-                return baseline.isEmpty() || (before = runOnce(baseline, freshConfig(), "dashboard first frame")).ms >= 0;
+                if (baseline.isEmpty())
+                    return true;
+                const QProcessEnvironment baselineEnv = freshConfig();
+                if ((before = runOnce(baseline, baselineEnv, "dashboard first frame")).ms < 0)
+                    return false;
+                return (beforeRestored = runOnce(baseline, baselineEnv, "dashboard first frame")).ms >= 0;
             },
         };
         constexpr int kSteps = int(std::size(steps));
@@ -208,6 +215,7 @@ int main(int argc, char *argv[])
         landingKiB << landing.peakKiB;
         dashMs << dash.ms;
         restoredMs << restored.ms;
+        restoredKiB << restored.peakKiB;
         landingOverFloor << landing.ms / floorPage.ms;
         landingMemOverFloor << landing.peakKiB / floorPage.peakKiB;
         dashOverFloor << dash.ms / floorPage.ms;
@@ -215,6 +223,8 @@ int main(int argc, char *argv[])
         if (!baseline.isEmpty()) {
             baselineMs << before.ms;
             baselineMinusDash << before.ms - dash.ms;
+            baselineRestoredMs << beforeRestored.ms;
+            baselineRestoredOverFloor << beforeRestored.ms / floorPage.ms;
         }
     }
     std::printf("rounds: %d, paired; medians (min-max); load average %.2f before, %.2f after\n", rounds, loadBefore,
@@ -228,15 +238,19 @@ int main(int argc, char *argv[])
     if (!baseline.isEmpty()) {
         report("dashboard, first start, baseline build", baselineMs, "ms");
         report("  baseline minus this build (per round)", baselineMinusDash, "ms");
+        report("dashboard, restored session, baseline build", baselineRestoredMs, "ms");
     }
     std::printf("peak memory at first frame\n");
     report("empty window", bareKiB, "MiB", 1024);
     report("floor page", floorKiB, "MiB", 1024);
     report("landing", landingKiB, "MiB", 1024);
+    report("dashboard, restored session", restoredKiB, "MiB", 1024);
     std::printf("ratios to the floor page (per round)\n");
     reportRatio("landing first frame", landingOverFloor);
     reportRatio("landing peak memory", landingMemOverFloor);
     reportRatio("dashboard first frame, first start", dashOverFloor);
     reportRatio("dashboard first frame, restored session", restoredOverFloor);
+    if (!baseline.isEmpty())
+        reportRatio("  the same, baseline build", baselineRestoredOverFloor);
     return 0;
 }

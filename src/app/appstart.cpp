@@ -17,13 +17,18 @@
 #include "noticecentre.h"
 #include "providerdashboardaccount.h"
 #include "providerserverpickersource.h"
+#include "desktopshareservice.h"
+#include "foldergallery.h"
 #include "referralenvironment.h"
+#include "referralsharing.h"
 #include "sessionexpirygate.h"
 #include "shopenvironment.h"
+#include "shopscreen.h"
 #include "startuppermission.h"
 #include "startuptrace.h"
 #include "supportenvironment.h"
 #include "tls.h"
+#include "urlopener.h"
 
 #include <QGuiApplication>
 #include <QPixmapCache>
@@ -150,8 +155,19 @@ bool prepare()
     ShopEnvironment shop{screens};
     shop.pushAndWait = AppStartShop::pushAndWait;
     shop.router = AppRouter::instance();
+    // The share bonus opens the referral share sheet over the window.
+    shop.openReferralShare = [](const QVariantMap &bonus) { ReferralSharing::instance()->openShareSheet(bonus); };
     ShopEnvironment::setApp(shop);
-    ReferralEnvironment::setApp(ReferralEnvironment{screens});
+    // Sharing: the in-app share panel (hosted by the window), posters saved
+    // under Pictures/Lumvaren, chat apps' share pages in the browser.
+    ReferralEnvironment referral{screens};
+    referral.gallery = std::make_shared<FolderGallery>();
+    auto shareService = std::make_shared<DesktopShareService>(referral.gallery);
+    ReferralSharing::instance()->setShareService(shareService.get());
+    referral.share = shareService;
+    referral.opener = UrlOpener::system();
+    referral.markShared = [] { ShopScreen::markSharedToExternalApp(); };
+    ReferralEnvironment::setApp(referral);
     SupportEnvironment::setApp(SupportEnvironment{screens});
     // The notice bells read the provider through the centre, which hears of
     // every return of the application to the foreground.

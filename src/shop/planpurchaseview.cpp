@@ -84,7 +84,9 @@ double PlanPurchaseView::originalPrice() const
 
 QString PlanPurchaseView::title() const
 {
-    return ProductTexts::getProductName(m_product.value(QStringLiteral("name")).toString());
+    // Before the sheet hands over its product there is no name to look up.
+    const QString name = m_product.value(QStringLiteral("name")).toString();
+    return name.isEmpty() ? QString() : ProductTexts::getProductName(name);
 }
 
 QString PlanPurchaseView::priceText() const

@@ -197,6 +197,16 @@ bool ShopScreen::shareRefreshPending() const
     return ShopScreenParts::shareRefreshFlag();
 }
 
+bool ShopScreen::sharedToExternalApp()
+{
+    return ShopScreenParts::shareRefreshFlag();
+}
+
+void ShopScreen::markSharedToExternalApp()
+{
+    ShopScreenParts::shareRefreshFlag() = true;
+}
+
 void ShopScreen::setShareRefreshPending(bool pending)
 {
     if (ShopScreenParts::shareRefreshFlag() == pending)
@@ -460,6 +470,13 @@ QCoro::Task<bool> ShopScreen::runPurchase(Json product, std::function<void()> on
     bool paid = false;
     try {
         const double unitPrice = numberOr(product, "displayPrice", numberOr(product, "price", 0));
+        // The balance method is judged on the wallet: an account whose wallet
+        // was never read (one registered on the way here) reads it first, or
+        // its balance would show as insufficient.
+        if (api && api->wallet()->walletId().isEmpty())
+            co_await api->wallet()->loadWallet();
+        if (!self)
+            co_return false;
         const double walletBalance = api ? double(api->wallet()->availableBalance()) : 0.0;
         std::optional<QVariantMap> result = co_await openPayment(product, unitPrice, walletBalance);
         if (!self || !result || result->value(QStringLiteral("success")) != QVariant(true))

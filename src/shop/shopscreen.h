@@ -73,6 +73,10 @@ public:
     void setProductSectionExpanded(bool expanded);
     bool shareRefreshPending() const;
     void setShareRefreshPending(bool pending);
+    // The process-wide share mark, set from outside the shop (the referral
+    // share sheet after a share into another app).
+    static bool sharedToExternalApp();
+    static void markSharedToExternalApp();
     QVariantList productCards() const;
 
     // ---- the reload rule -----------------------------------------------------

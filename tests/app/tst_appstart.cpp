@@ -207,8 +207,9 @@ private slots:
         QVERIFY2(text.contains(QLatin1String("[Landing] leaving; ready: app, simulation, account, privacy")), qPrintable(text));
     }
 
-    // The second start of a signed-in user whose membership is cached goes
-    // to the dashboard at once, even while the backend answers nothing.
+    // The second start of a signed-in user whose membership is cached opens
+    // on the dashboard, without the landing, even while the backend answers
+    // nothing.
     void restoredSessionSkipsAheadWhileTheBackendHangs()
     {
         QTemporaryDir dir;
@@ -241,13 +242,17 @@ private slots:
         options.backendScenarios = {hung};
         QString why;
         QVERIFY2(peers.start(options, &why), qPrintable(why));
-        const QString text = runApp(peers, dir.path(), "[AppRouter] go /dashboard");
-        QVERIFY2(text.contains(QLatin1String("[Landing] leaving; ready: app, simulation, account, privacy")),
-                 qPrintable(text));
-        // Nothing came back from the backend before the move.
+        const QString text = runApp(peers, dir.path(), "ms  dashboard first frame");
+        // The dashboard is the first page: chosen once, before the window exists.
         const qsizetype dashboard = text.indexOf(QLatin1String("[AppRouter] go /dashboard"));
-        QVERIFY2(dashboard > 0 && !text.left(dashboard).contains(QLatin1String("first response")), qPrintable(text));
-        QVERIFY2(!text.left(dashboard).contains(QLatin1String("endpoint settled")), qPrintable(text));
+        const qsizetype drawn = text.indexOf(QLatin1String("ms  dashboard first frame"));
+        QVERIFY2(dashboard > 0 && drawn > dashboard, qPrintable(text));
+        QCOMPARE(text.count(QLatin1String("[AppRouter] go /dashboard")), 1);
+        QVERIFY2(text.contains(QLatin1String("opening on the dashboard")), qPrintable(text));
+        QVERIFY2(!text.contains(QLatin1String("landing first frame")), qPrintable(text));
+        // Nothing came back from the backend before it was drawn.
+        QVERIFY2(!text.left(drawn).contains(QLatin1String("first response")), qPrintable(text));
+        QVERIFY2(!text.left(drawn).contains(QLatin1String("endpoint settled")), qPrintable(text));
     }
 
     // The core still lacks its permission after a granted request and

@@ -15,17 +15,6 @@ class TestServerPickerFlow : public QObject, public WholeAppCase
 {
     Q_OBJECT
 
-    QStringList coreMethods() const
-    {
-        QStringList methods;
-        const QList<QByteArray> lines = TestPaths::readFile(m_peers->coreCallLog()).split('\n');
-        for (const QByteArray &line : lines) {
-            const std::optional<Json> call = JsonText::parse(line);
-            if (call && call->is_object() && call->contains("method"))
-                methods << QString::fromStdString((*call)["method"].get<std::string>());
-        }
-        return methods;
-    }
     QStringList coreStarts() const
     {
         QStringList starts;

@@ -14,10 +14,15 @@
 #include "approot.h"
 #include "paymentopener.h"
 #include "shopenvironment.h"
+#include "tls.h"
 #include "wholeappcase.h"
 
 #include <QCoro/QCoroTask>
+#include <QClipboard>
 #include <QFile>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QGuiApplication>
 
 namespace ShopFlowTest {
 
@@ -106,9 +111,8 @@ class TestShopFlow : public QObject, protected WholeAppCase
         return int(std::count_if(requests.cbegin(), requests.cend(), [&](const Json &r) {
             if (r.value("method", std::string()) != "POST" || r.value("path", std::string()) != "/v1/bonus")
                 return false;
-            const Json body = r.value("body", Json());
-            return body.is_object() ? body.value("name", std::string()) == name
-                                    : body.is_string() && body.get<std::string>().find(name) != std::string::npos;
+            const Json body = recordedBody(r);
+            return body.is_object() && body.value("name", std::string()) == name;
         }));
     }
 
@@ -116,7 +120,7 @@ class TestShopFlow : public QObject, protected WholeAppCase
     int recordIndex(const std::string &method, const std::string &pathPart, int from = 0) const
     {
         const QList<Json> requests = m_peers->recordedRequests();
-        for (int i = from; i < requests.size(); ++i) {
+        for (int i = std::max(from, 0); i < requests.size(); ++i) {
             const Json &r = requests.at(i);
             if (r.value("method", std::string()) == method
                 && r.value("path", std::string()).find(pathPart) != std::string::npos)
@@ -145,6 +149,22 @@ class TestShopFlow : public QObject, protected WholeAppCase
         return true;
     }
 
+    // The phone's visit to the payment page the QR code leads to, through
+    // the backend's proxy and trusting the test CA. The HTTP status, or 0.
+    int visitPayPage(const QString &url)
+    {
+        QNetworkAccessManager phone;
+        phone.setProxy(lumvarenProxy(m_peers->settings()));
+        QNetworkRequest request{QUrl(url)};
+        request.setSslConfiguration(lumvarenSslConfiguration(m_peers->settings()));
+        QNetworkReply *reply = phone.get(request);
+        if (!QTest::qWaitFor([reply] { return reply->isFinished(); }, 20000))
+            return 0;
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        reply->deleteLater();
+        return status;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -154,6 +174,10 @@ private slots:
         scenario.close();
         PeerProcesses::Options options;
         options.backendScenarios << scenario.fileName();
+        // The wallet can pay: new orders offer the balance, and every
+        // account holds 50.00.
+        options.backendArguments << QStringLiteral("--payment-methods") << QStringLiteral("card,alipay,balance")
+                                 << QStringLiteral("--opening-balance") << QStringLiteral("5000");
         QVERIFY(startPeers(options));
     }
     void cleanupTestCase() { stopApp(); }
@@ -200,14 +224,23 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(find("shop-bonus-detail-share") != nullptr, 10000);
         find("shop-bonus-detail-share")->forceActiveFocus();
         QTest::keyClick(window(), Qt::Key_Space);
-        QTRY_VERIFY_WITH_TIMEOUT(find("referral-share-placeholder-share") != nullptr, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(find("referral-share-button") != nullptr, 10000);
         QTRY_VERIFY_WITH_TIMEOUT(find("shop-bonus-detail-share") == nullptr, 10000);
         shoot(QStringLiteral("shopflow-share-sheet"));
-        find("referral-share-placeholder-share")->forceActiveFocus();
+        // Share with the first option (the system's): the app's share panel
+        // shows the message; Copy shares it, which claims the bonus.
+        find("referral-share-button")->forceActiveFocus();
+        QTest::keyClick(window(), Qt::Key_Space);
+        QTRY_VERIFY_WITH_TIMEOUT(find("share-panel-copy") != nullptr, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(find("referral-share-sheet") == nullptr, 10000);
+        QVERIFY(!find("share-panel-save")); // a text: nothing to save
+        shoot(QStringLiteral("shopflow-share-panel"));
+        find("share-panel-copy")->forceActiveFocus();
         QTest::keyClick(window(), Qt::Key_Space);
         QTRY_COMPARE_WITH_TIMEOUT(bonusClaims("share_bonus"), 1, 20000);
-        // The sheet closes on the outcome.
-        QTRY_VERIFY_WITH_TIMEOUT(find("referral-share-placeholder") == nullptr, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(find("share-panel") == nullptr, 10000);
+        QVERIFY(QGuiApplication::clipboard()->text().contains(QStringLiteral("/r/")));
+        QTRY_VERIFY_WITH_TIMEOUT(m_messages.contains(AppLocalizations::instance()->bonusClaimed()), 20000);
         QCOMPARE(bonusClaims("share_bonus"), 1);
     }
 
@@ -269,6 +302,157 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(payments->opened, 1, 10000);
         QTRY_VERIFY_WITH_TIMEOUT(m_messages.contains(QStringLiteral("Purchase successful")), 20000);
         QVERIFY(!m_messages.contains(QStringLiteral("Purchase failed")));
+    }
+
+    void aPlanPaidByScanToPayThroughThePaymentSheet()
+    {
+        // The app's own payment sheet, not the scripted step above.
+        ShopEnvironment shop = ShopEnvironment::app();
+        shop.payments.reset();
+        ShopEnvironment::setApp(shop);
+        QVERIFY(appAtDashboard());
+        if (!api()->account()->isAuthenticated() || api()->account()->isGuest()) {
+            bool signedIn = false;
+            ShopFlowTest::signInTask(api(), &signedIn);
+            QTRY_VERIFY_WITH_TIMEOUT(signedIn, 20000);
+        }
+        m_messages.clear();
+        QVERIFY(openShop());
+        QTest::qWait(1100); // past the purchase tap guard
+        QVERIFY(openCheckout("shop-product-prod-month"));
+        QTest::qWait(300);
+        QVERIFY(tabTo("plan-sheet-buy", 40));
+        QTest::keyClick(window(), Qt::Key_Space);
+
+        // The sheet offers the order's methods; scan-to-pay draws the code.
+        QTRY_VERIFY_WITH_TIMEOUT(find("payment-method-alipay") != nullptr, 20000);
+        QVERIFY(tabTo("payment-method-alipay", 40));
+        QVERIFY(showsFocusRing(focused()));
+        QTest::keyClick(window(), Qt::Key_Space);
+        QVERIFY(tabTo("payment-primary", 40));
+        QTest::keyClick(window(), Qt::Key_Space);
+        QQuickItem *qr = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((qr = find("payment-qr")) && qr->isVisible()
+                                     && qr->property("text").toString().startsWith(QLatin1String("https://pay.lumvaren.test/checkout/")),
+                                 20000);
+        shoot(QStringLiteral("shopflow-scan-to-pay"));
+        QCOMPARE(recordIndex("PUT", "/v1/confirm/order/"), -1);
+
+        QCOMPARE(visitPayPage(qr->property("text").toString()), 200);
+        // The next status check finds the payment made; the order is confirmed,
+        // the sheet closes and the membership is read again.
+        QTRY_VERIFY_WITH_TIMEOUT(m_messages.contains(QStringLiteral("Purchase successful")), 60000);
+        QVERIFY(!m_messages.contains(QStringLiteral("Purchase failed")));
+        const int confirmed = recordIndex("PUT", "/v1/confirm/order/");
+        QVERIFY(confirmed >= 0);
+        QVERIFY(recordIndex("GET", "/v1/member", confirmed) > confirmed);
+        QTRY_VERIFY_WITH_TIMEOUT(find("payment-sheet") == nullptr, 10000);
+    }
+
+    void aGuestRegistersAndPaysWithTheBalance()
+    {
+        ShopEnvironment shop = ShopEnvironment::app();
+        shop.payments.reset();
+        ShopEnvironment::setApp(shop);
+        QVERIFY(appAtDashboard());
+        // A guest again, as on a first start.
+        if (!api()->account()->isGuest()) {
+            bool done = false;
+            [](ApiProvider *api, bool *done) -> QCoro::Task<> {
+                co_await api->logout();
+                co_await api->bootstrapGuest();
+                *done = true;
+            }(api(), &done);
+            QTRY_VERIFY_WITH_TIMEOUT(done, 20000);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(api()->account()->isGuest(), 20000);
+        const QString expiryBefore = api()->membership()->expiredAtText();
+        const int mark = int(m_peers->recordedRequests().size());
+        m_messages.clear();
+
+        QVERIFY(openShop());
+        QTest::qWait(1100); // past the purchase tap guard
+        QVERIFY(openCheckout("shop-product-prod-month"));
+        QTest::qWait(300);
+        QVERIFY(tabTo("plan-sheet-buy", 40));
+        QTest::keyClick(window(), Qt::Key_Space);
+
+        // The guest agrees to register; the registration page comes up.
+        QTRY_VERIFY_WITH_TIMEOUT(find("shop-register-prompt-continue") != nullptr, 5000);
+        QVERIFY(tabTo("shop-register-prompt-continue", 10));
+        QTest::keyClick(window(), Qt::Key_Space);
+        QTRY_VERIFY_WITH_TIMEOUT(find("register-username-input") && find("register-username-input")->hasActiveFocus(), 10000);
+        const QString name = QStringLiteral("buyer2026");
+        const QString password = QStringLiteral("SECRET-buyer-1");
+        type(name);
+        QVERIFY(tabTo("register-password-input"));
+        type(password);
+        QVERIFY(tabTo("register-confirm-password-input"));
+        type(password);
+        QTest::keyClick(window(), Qt::Key_Return);
+
+        // Registered, the purchase goes on in the payment sheet: the wallet
+        // pays at once.
+        QTRY_VERIFY_WITH_TIMEOUT(find("payment-method-balance") != nullptr, 20000);
+        QVERIFY(api()->account()->isAuthenticated() && !api()->account()->isGuest());
+        QVERIFY(tabTo("payment-method-balance", 40));
+        QVERIFY(showsFocusRing(focused()));
+        QTest::keyClick(window(), Qt::Key_Space);
+        QVERIFY(tabTo("payment-primary", 40));
+        shoot(QStringLiteral("shopflow-balance"));
+        QTest::keyClick(window(), Qt::Key_Space);
+        QTRY_VERIFY_WITH_TIMEOUT(m_messages.contains(QStringLiteral("Purchase successful")), 30000);
+        QVERIFY(!m_messages.contains(QStringLiteral("Purchase failed")));
+        QTRY_VERIFY_WITH_TIMEOUT(find("payment-sheet") == nullptr, 10000);
+
+        // One registration, one balance payment (settled as it is made),
+        // then the membership read again: 30 more days.
+        QCOMPARE(registrations(name), 1);
+        const int paid = recordIndex("POST", "/v1/payment", recordIndex("POST", "/v1/auth/register", mark));
+        QVERIFY(paid > mark);
+        QCOMPARE(QString::fromStdString(recordedBody(m_peers->recordedRequests().at(paid)).value("method", std::string())),
+                 QStringLiteral("balance"));
+        QVERIFY(recordIndex("GET", "/v1/member", paid) > paid);
+        const QDateTime before = QDateTime::fromString(expiryBefore, Qt::ISODateWithMs);
+        QTRY_VERIFY_WITH_TIMEOUT(before.isValid()
+                                     && QDateTime::fromString(api()->membership()->expiredAtText(), Qt::ISODateWithMs)
+                                            >= before.addDays(29), 10000);
+
+        // Back on the dashboard, the membership lets the user connect: the
+        // orb starts the core instead of sending the user to the shop.
+        AppRouter::instance()->go(QStringLiteral("/dashboard"));
+        QTRY_COMPARE_WITH_TIMEOUT(AppRouter::instance()->path(), QStringLiteral("/dashboard"), 10000);
+        QVERIFY(pressOrbByKeyboard());
+        QTRY_VERIFY_WITH_TIMEOUT(coreMethods().contains(QStringLiteral("startKorrin")), 20000);
+        QCOMPARE(AppRouter::instance()->path(), QStringLiteral("/dashboard"));
+    }
+
+    void aSlowAnswerLeavesThePlansInUse()
+    {
+        QVERIFY(appAtDashboard());
+        QVERIFY(openShop());
+        QTRY_VERIFY_WITH_TIMEOUT(find("shop-product-prod-quarter") != nullptr, 20000);
+
+        // The refresh's bonus list comes fifteen seconds late (the plans come
+        // from the client's cache): while it waits, the plans stay on show
+        // and the checkout opens.
+        QString why;
+        QVERIFY2(m_peers->applyBackendScenario(R"({"faults": {"GET /bonus": {"delay_ms": 15000, "times": 1}}})", &why),
+                 qPrintable(why));
+        const int mark = int(m_peers->recordedRequests().size());
+        QVERIFY(tabTo("shop-refresh", 60));
+        QTest::keyClick(window(), Qt::Key_Space);
+        QVERIFY(find("shop-product-prod-quarter") != nullptr);
+        QVERIFY(!find("shop-products-loading") || !find("shop-products-loading")->isVisible());
+        QTest::qWait(1100); // past the purchase tap guard
+        QVERIFY(openCheckout("shop-product-prod-quarter"));
+        shoot(QStringLiteral("shopflow-slow-answer"));
+        QTest::keyClick(window(), Qt::Key_Escape);
+        QTRY_VERIFY_WITH_TIMEOUT(find("plan-purchase-sheet") == nullptr, 5000);
+        // The late answer comes (the record keeps a request once answered),
+        // and the plans are still there.
+        QTRY_VERIFY_WITH_TIMEOUT(recordIndex("GET", "/v1/bonus", mark) >= 0, 40000);
+        QVERIFY(find("shop-product-prod-quarter") != nullptr);
     }
 
     void plansStayWhenTheBackendGoesAway()

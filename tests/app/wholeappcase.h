@@ -6,6 +6,7 @@
 #include "korrinmessenger.h"
 #include "noticepopupdismissal.h"
 #include "peerprocesses.h"
+#include "testpaths.h"
 
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
@@ -155,6 +156,13 @@ protected:
         return target && target->hasActiveFocus();
     }
 
+    // Keys typed into whatever has the keyboard (ASCII text).
+    void type(const QString &text)
+    {
+        for (const QChar c : text)
+            QTest::keyClick(window(), c.toLatin1());
+    }
+
     // The orb pressed from the keyboard, as a keyboard-only user does.
     bool pressOrbByKeyboard()
     {
@@ -164,11 +172,41 @@ protected:
         return true;
     }
 
-    int registrations() const
+    // The methods the app called on the core, in order, from its call log.
+    QStringList coreMethods() const
+    {
+        QStringList methods;
+        const QList<QByteArray> lines = TestPaths::readFile(m_peers->coreCallLog()).split('\n');
+        for (const QByteArray &line : lines) {
+            const std::optional<Json> call = JsonText::parse(line);
+            if (call && call->is_object() && call->contains("method") && (*call)["method"].is_string())
+                methods << QString::fromStdString((*call)["method"].get<std::string>());
+        }
+        return methods;
+    }
+
+    // A recorded request's body as JSON: the record keeps it as an object or
+    // as its text.
+    static Json recordedBody(const Json &record)
+    {
+        const Json body = record.value("body", Json());
+        if (!body.is_string())
+            return body;
+        return JsonText::parse(QByteArray::fromStdString(body.get<std::string>())).value_or(Json());
+    }
+
+    // Registrations the backend received: all of them, or those for
+    // `username`.
+    int registrations(const QString &username = QString()) const
     {
         const QList<Json> requests = m_peers->recordedRequests();
-        return int(std::count_if(requests.cbegin(), requests.cend(), [](const Json &r) {
-            return r.value("path", std::string()) == "/v1/auth/register";
+        return int(std::count_if(requests.cbegin(), requests.cend(), [&](const Json &r) {
+            if (r.value("path", std::string()) != "/v1/auth/register")
+                return false;
+            if (username.isEmpty())
+                return true;
+            const Json body = recordedBody(r);
+            return body.is_object() && body.value("username", std::string()) == username.toStdString();
         }));
     }
 

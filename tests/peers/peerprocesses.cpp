@@ -2,8 +2,12 @@
 
 #include "peersettings.h"
 #include "testpaths.h"
+#include "tls.h"
 
 #include <QDir>
+#include <QEventLoop>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QFile>
 #include <QRegularExpression>
 #include <QSettings>
@@ -60,6 +64,7 @@ bool PeerProcesses::start(const Options &options, QString *why)
                             QStringLiteral("--record"), backendRecordFile()};
     for (const QString &scenario : options.backendScenarios)
         backendArgs << QStringLiteral("--scenario") << scenario;
+    backendArgs << options.backendArguments;
     m_backend.start(backendArgs);
 
     m_core.start(coreArguments(options.coreScenario));
@@ -121,6 +126,27 @@ bool PeerProcesses::restartCore(const QString &scenario, QString *why)
 void PeerProcesses::stopBackend()
 {
     m_backend.stop();
+}
+
+bool PeerProcesses::applyBackendScenario(const QByteArray &scenario, QString *why)
+{
+    // Through the proxy and trusting the test CA, as the app would.
+    QNetworkAccessManager client;
+    client.setProxy(lumvarenProxy(m_settings));
+    // BackendPeer::kControlHost
+    QNetworkRequest request(QUrl(QStringLiteral("https://peer.lumvaren.test/scenario")));
+    request.setSslConfiguration(lumvarenSslConfiguration(m_settings));
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+    request.setTransferTimeout(10000);
+    QNetworkReply *reply = client.post(request, scenario);
+    QEventLoop loop;
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    loop.exec();
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (status != 200 && why)
+        *why = status ? QString::fromUtf8(reply->readAll()).trimmed() : reply->errorString();
+    delete reply;
+    return status == 200;
 }
 
 void PeerProcesses::stop()

@@ -22,6 +22,9 @@ public:
         // Scenario files of the backend, applied in order, and of the core.
         QStringList backendScenarios;
         QString coreScenario;
+        // More command-line options of the backend (--payment-methods,
+        // --opening-balance).
+        QStringList backendArguments;
         // Installation settings written after the peers' own, so they can
         // add to them (discovery hosts, seed TLD, fallbacks, the access value)
         // or replace them; an empty text clears one (the endpoint override,
@@ -43,6 +46,10 @@ public:
     bool restartCore(const QString &scenario = QString(), QString *why = nullptr);
     // The backend alone ends: nothing answers at its address any more.
     void stopBackend();
+    // Applies more of a scenario (faults, routes, host rules) to the running
+    // backend, through its proxy like any client. False, with the reason in
+    // `why`, when the backend refused it or did not answer.
+    bool applyBackendScenario(const QByteArray &scenario, QString *why = nullptr);
 
     // The INI file for LUMVAREN_SETTINGS, and the same settings in memory.
     QString settingsFile() const;

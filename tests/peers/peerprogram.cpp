@@ -2,6 +2,9 @@
 
 #include <QProcess>
 
+#include <csignal>
+#include <sys/prctl.h>
+
 PeerProgram::PeerProgram(Peer peer, Errors errors) : m_peer(peer), m_errors(errors) {}
 
 PeerProgram::~PeerProgram()
@@ -15,6 +18,9 @@ void PeerProgram::start(const QStringList &arguments)
     m_process = std::make_unique<QProcess>();
     if (m_errors == Errors::Forward)
         m_process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // A test that crashes or is killed takes its peers with it, instead of
+    // leaving them running (and listening) after it.
+    m_process->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
     m_process->start(m_peer == Peer::Backend ? QStringLiteral(LUMVAREN_BACKEND_PEER_BINARY)
                                              : QStringLiteral(LUMVAREN_CORE_STANDIN_BINARY),
                      arguments);

@@ -86,6 +86,34 @@ private slots:
         QVERIFY(TestPaths::readFile(peers.coreLogFile()).endsWith(" INFO tick 2\n"));
     }
 
+    void scenarioAppliedToTheRunningBackend()
+    {
+        QTemporaryDir dir;
+        PeerProcesses peers(dir.path());
+        QString why;
+        QVERIFY2(peers.start({}, &why), qPrintable(why));
+        QNetworkAccessManager nam;
+        nam.setProxy(lumvarenProxy(peers.settings()));
+        const QString ping = PeerProcesses::endpoint() + QStringLiteral("/ping");
+
+        // What the backend cannot use is refused whole, with the reason.
+        QVERIFY(!peers.applyBackendScenario(R"({"faults": {"GET /ping": {"stauts": 503}}})", &why));
+        QVERIFY2(why.contains(QLatin1String("stauts")), qPrintable(why));
+        QVERIFY(!peers.applyBackendScenario("not json", &why));
+        QNetworkReply *fine = get(nam, peers.settings(), ping);
+        QCOMPARE(fine->error(), QNetworkReply::NoError);
+        delete fine;
+
+        // A fault applied while it runs answers the next request.
+        QVERIFY2(peers.applyBackendScenario(R"({"faults": {"GET /ping": {"status": 503, "times": 1}}})", &why), qPrintable(why));
+        QNetworkReply *refused = get(nam, peers.settings(), ping);
+        QCOMPARE(refused->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 503);
+        delete refused;
+        QNetworkReply *again = get(nam, peers.settings(), ping);
+        QCOMPARE(again->error(), QNetworkReply::NoError);
+        delete again;
+    }
+
     void unknownSettingIsRefused()
     {
         QTemporaryDir dir;

@@ -270,7 +270,9 @@ private slots:
         QCOMPARE(screen->shareRefreshPending(), false);
         screen->onFirstFrame();
         QVERIFY(driveFakeClock(*clock, [] { return PooledHttpClient::inFlightEverywhere() == 0; }, kDrive));
-        screen->setShareRefreshPending(true);
+        // The share sheet's mark, set from outside the shop.
+        ShopScreen::markSharedToExternalApp();
+        QVERIFY(screen->shareRefreshPending());
         QSignalSpy reloads(screen.get(), &ShopScreen::reloadStarted);
         const int bonuses = count("POST /public/bonus");
         emit lifecycle.resumed();
@@ -351,6 +353,9 @@ private slots:
 
     void paidPurchaseRefreshesThenGoesToTheWallet()
     {
+        // A wallet never read (an account registered on the way to the
+        // sheet) is read first: the sheet judges the balance method on it.
+        data->setOpeningBalance(4321);
         signIn();
         makeScreen();
         payments->script << paid(true);
@@ -364,10 +369,11 @@ private slots:
         QCOMPARE(request.amount, 1999.0 * 3);
         QCOMPARE(request.quantity, 3);
         QVERIFY(!request.isSubscription);
-        QVERIFY(request.walletBalance.has_value());
         QCOMPARE(request.product.value(QStringLiteral("quantity")).toInt(), 3);
         QCOMPARE(routesSince(from, {"GET /member", "GET /order", "GET /wallet", "POST /wallet"}),
-                 QStringList({"GET /member", "GET /order", "GET /wallet", "POST /wallet", "GET /member"}));
+                 QStringList({"GET /wallet", "POST /wallet", // before the sheet
+                              "GET /member", "GET /order", "GET /wallet", "POST /wallet", "GET /member"}));
+        QVERIFY(request.walletBalance.value_or(0) >= 4321.0);
         QCOMPARE(message(), QStringLiteral("Purchase successful"));
         QCOMPARE(pushed, QStringList({"/wallet"}));
     }

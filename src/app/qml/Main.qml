@@ -4,6 +4,7 @@ import Lumvaren.Ui
 import Lumvaren.L10n
 import Lumvaren.Shell
 import Lumvaren.Support
+import Lumvaren.Referral
 
 ApplicationWindow {
     id: window
@@ -32,6 +33,9 @@ ApplicationWindow {
 
     // The popup of a new notice, whichever page the bell that noticed it is on.
     NoticePopupDialog { parent: Overlay.overlay }
+
+    // The referral share sheet and the share panel, over any page.
+    ReferralShareHost { anchors.fill: parent }
 
     // The window's message area for in-app messages, above every popup.
     KorrinMessengerHost {}

@@ -147,7 +147,23 @@ void AppRoot::buildProviders(ApiService &service, KorrinChannel *channel)
 
     connect(m_settings, &SettingsProvider::changed, this, &AppRoot::applySettings);
     applySettings();
+    chooseFirstPage();
     emit providersChanged();
+}
+
+void AppRoot::chooseFirstPage()
+{
+    // A returning user opens straight on the dashboard: the landing would
+    // only show its first frame and fade out. Its stages (the engine check,
+    // the start-up run, the account stage) run behind the dashboard instead,
+    // which itself tells of an engine that cannot be reached.
+    if (m_checksBehind || !LandingState::opensOnDashboard(m_checks))
+        return;
+    m_checksBehind = new LandingState(this);
+    m_checksBehind->setBehindDashboard(true);
+    m_checksBehind->setChecks(m_checks);
+    qInfo().noquote() << "[App] restored session with a cached membership: opening on the dashboard";
+    AppRouter::instance()->go(QStringLiteral("/dashboard"));
 }
 
 ApiProvider *AppRoot::createApiProvider(ApiService &service, KorrinChannel *channel)
@@ -228,4 +244,6 @@ KorrinProvider *AppRoot::korrinProvider() const
 void AppRoot::attachNavigator(QQuickItem *navigator)
 {
     m_gate->setNavigator(navigator);
+    if (m_checksBehind)
+        m_checksBehind->startAfterFirstFrame(navigator);
 }

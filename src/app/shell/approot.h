@@ -73,7 +73,12 @@ public:
     SettingsProvider *settingsProvider() const;
     KorrinProvider *korrinProvider() const;
 
-    // The root navigator: the session-expired dialog opens over it.
+    // The landing's stages running behind the dashboard, when the start
+    // opened there (a returning user); null otherwise.
+    LandingState *checksBehindDashboard() const { return m_checksBehind; }
+
+    // The root navigator: the session-expired dialog opens over it, and the
+    // stages behind the dashboard start after its first frame.
     Q_INVOKABLE void attachNavigator(QQuickItem *navigator);
 
 signals:
@@ -88,6 +93,9 @@ private:
 
     ApiProvider *createApiProvider(ApiService &service, KorrinChannel *channel);
     void applySettings();
+    void chooseFirstPage();
+
+    LandingState *m_checksBehind = nullptr;
 
     SettingsProvider *m_settings = nullptr; // the three holders are children of the root
     KorrinProvider *m_tunnel = nullptr;

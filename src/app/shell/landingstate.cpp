@@ -86,6 +86,12 @@ QStringList LandingState::checkIds()
     return {QStringLiteral("app"), QStringLiteral("account"), QStringLiteral("privacy"), QStringLiteral("simulation")};
 }
 
+bool LandingState::opensOnDashboard(const LandingChecks *checks)
+{
+    return checks && checks->hasApiProvider() && checks->hasRestoredSession() && checks->hasSettingsProvider()
+           && checks->hasCachedMembership();
+}
+
 QString LandingState::versionLabel() const
 {
     return m_checks && m_checks->hasSettingsProvider() ? m_checks->versionLabel() : QString();
@@ -127,8 +133,11 @@ void LandingState::leave()
         m_pendingTimer = nullptr;
         if (m_leaving)
             return;
-        qInfo().noquote() << "[Landing] leaving; ready:" << m_ready.join(QStringLiteral(", "))
-                          << (m_checks ? "" : "(no state holders)");
+        if (m_behindDashboard)
+            qInfo().noquote() << "[Landing] checks passed behind the dashboard:" << m_ready.join(QStringLiteral(", "));
+        else
+            qInfo().noquote() << "[Landing] leaving; ready:" << m_ready.join(QStringLiteral(", "))
+                              << (m_checks ? "" : "(no state holders)");
         m_leaving = true;
         emit leavingChanged();
     });
@@ -137,7 +146,7 @@ void LandingState::leave()
 
 void LandingState::fadeFinished()
 {
-    if (!m_leaving)
+    if (!m_leaving || m_behindDashboard)
         return;
     if (m_router)
         m_router->go(QStringLiteral("/dashboard"));
@@ -156,7 +165,8 @@ void LandingState::startAfterFirstFrame(QQuickItem *item)
         if (m_stagesStarted)
             return;
         m_stagesStarted = true;
-        StartupTrace::mark(QStringLiteral("landing first frame"));
+        if (!m_behindDashboard)
+            StartupTrace::mark(QStringLiteral("landing first frame"));
         runStages();
     };
     if (!window) {

@@ -18,6 +18,10 @@
 // A returning user with a restored session and a cached membership skips
 // ahead at once; a slow backend is waited for only within fixed limits, after
 // which the work goes on in the background. Times follow the process clock.
+//
+// The same stages also run with no screen at all, behind the dashboard, when
+// the start opens there directly (see opensOnDashboard): then nothing fades,
+// nothing navigates and no landing frame is marked.
 class LandingState : public QObject
 {
     Q_OBJECT
@@ -47,6 +51,17 @@ public:
 
     explicit LandingState(QObject *parent = nullptr);
     ~LandingState() override;
+
+    // Whether the start can open on "/dashboard" without showing this
+    // screen: a session restored from storage and a cached membership, both
+    // known as soon as the state holders exist. The skip-ahead of the stages
+    // would leave at once for such a user anyway.
+    static bool opensOnDashboard(const LandingChecks *checks);
+
+    // The stages run behind a page already shown: leaving only logs what
+    // passed, and the first frame is not the landing's.
+    bool behindDashboard() const { return m_behindDashboard; }
+    void setBehindDashboard(bool behind) { m_behindDashboard = behind; }
 
     QStringList ready() const { return m_ready; }
     static QStringList checkIds();
@@ -89,6 +104,7 @@ private:
     bool m_started = false;       // waiting for the first frame
     bool m_stagesStarted = false; // the stages run (once per screen)
     bool m_engineUnreachable = false;
+    bool m_behindDashboard = false;
     QPointer<AppRouter> m_router;
     QPointer<LandingChecks> m_checks;
     Timer *m_pendingTimer = nullptr;

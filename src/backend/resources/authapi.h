@@ -2,15 +2,10 @@
 
 #include "apiclient.h"
 #include "authrecords.h"
+#include "devicemap.h"
 #include "userprofile.h"
 
-#include <QVariantMap>
-
 #include <optional>
-
-// The device a sign-in is tied to: the entries "name", "serial" and "system"
-// (others are ignored). A missing or null entry is sent as an empty text.
-using DeviceMap = QVariantMap;
 
 // Sign-in, registration, password reset and account deletion. None of these
 // calls sends the session token. Every operation hands back the pipeline's

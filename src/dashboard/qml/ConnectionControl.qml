@@ -43,6 +43,8 @@ Item {
         Image {
             anchors.fill: parent
             source: "qrc:/Lumvaren/Dashboard/assets/brand-scene.svg"
+            // Decoration: decoded off the UI thread, shown when ready.
+            asynchronous: true
             sourceSize.width: width
             sourceSize.height: height
             fillMode: Image.PreserveAspectCrop

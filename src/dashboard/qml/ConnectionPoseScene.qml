@@ -46,7 +46,9 @@ Item {
         fillMode: Image.PreserveAspectFit
         smooth: true
         mipmap: true
-        asynchronous: false
+        // Decoded off the UI thread: the first frame does not wait for the
+        // vector renderer (nor for its plugin to load).
+        asynchronous: true
         sourceSize.width: ConnectionVisuals.decodeWidth(width, height, Screen.devicePixelRatio)
         visible: status !== Image.Error
         transformOrigin: Item.Center

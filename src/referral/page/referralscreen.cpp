@@ -12,9 +12,17 @@
 #include "referrallinks.h"
 #include "referralstate.h"
 #include "tiervocabulary.h"
+#include "clock.h"
+#include "galleryservice.h"
+#include "referralposteritem.h"
+#include "shareservice.h"
+#include "socialshare.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QQuickItem>
+
+#include <cmath>
 
 namespace ReferralScreenRows {
 
@@ -372,4 +380,164 @@ void ReferralScreen::back()
 {
     Haptics::instance()->tap();
     m_env.popWith({});
+}
+
+// ---- the poster ----------------------------------------------------------------
+
+double ReferralScreen::referBonusDays() const
+{
+    if (!m_env.api)
+        return 1;
+    const Json &bonuses = m_env.api->shop()->bonuses();
+    if (!bonuses.is_array())
+        return 1;
+    for (const Json &bonus : bonuses) {
+        if (!bonus.is_object())
+            continue;
+        const auto name = bonus.find("name");
+        if (name == bonus.end() || !name->is_string() || name->get<std::string>() != "refer_bonus")
+            continue;
+        const auto days = bonus.find("days");
+        if (days == bonus.end() || !days->is_number())
+            return 1;
+        const double value = days->get<double>();
+        return std::isfinite(value) ? value : 1;
+    }
+    return 1;
+}
+
+qint64 ReferralScreen::posterDays() const
+{
+    const double days = referBonusDays();
+    return days > 0 && days < 1e15 ? qint64(std::trunc(days)) : 0;
+}
+
+QString ReferralScreen::posterLink() const
+{
+    const QString raw = code();
+    const QString domain = m_env.api ? ReferralLinkRules::firstReferralDomain(m_env.api->referral()->referralShortDomains())
+                                     : QString();
+    if (!ReferralLinkRules::isValidReferralCode(raw) || domain.isEmpty())
+        return ReferralLinkRules::buildReferralLink(raw);
+    return ReferralLinkRules::buildDomainReferralLink(raw, domain);
+}
+
+void ReferralScreen::onSharePosterTap()
+{
+    Haptics::instance()->tap();
+    sharePoster(posterLink(), code());
+}
+
+void ReferralScreen::onPosterLongPress()
+{
+    Haptics::instance()->tap();
+    savePosterToGallery(code());
+}
+
+void ReferralScreen::shareLink(const QString &link)
+{
+    Haptics::instance()->tap();
+    shareLinkText(code(), link);
+}
+
+QRectF ReferralScreen::shareOriginRect() const
+{
+    if (auto *item = qobject_cast<QQuickItem *>(m_shareOrigin.data())) {
+        const QRectF r = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+        if (!r.isEmpty())
+            return r;
+    }
+    return QRectF(0, 0, 1, 1);
+}
+
+std::optional<QByteArray> ReferralScreen::renderPoster()
+{
+    const AppLocalizations *l10n = AppLocalizations::instance();
+    auto *poster = qobject_cast<ReferralPosterItem *>(m_poster.data());
+    if (!poster || !poster->isOnScreen()) {
+        KorrinMessenger::instance()->showError(l10n->qrCaptureFailed(), m_view);
+        return std::nullopt;
+    }
+    QByteArray png = poster->renderPng();
+    if (png.isEmpty()) {
+        KorrinMessenger::instance()->showError(l10n->imageGenerationFailed(), m_view);
+        return std::nullopt;
+    }
+    return png;
+}
+
+QCoro::Task<> ReferralScreen::sharePoster(QString link, QString code)
+{
+    QPointer<ReferralScreen> self(this);
+    const std::optional<QByteArray> png = renderPoster();
+    if (!png)
+        co_return;
+    std::shared_ptr<ShareService> service = m_env.share;
+    if (!service) {
+        KorrinMessenger::instance()->showError(QStringLiteral("Failed to share: ") + QStringLiteral("no share sheet"), m_view);
+        co_return;
+    }
+    ShareItem item;
+    item.text = link;
+    item.fileBytes = *png;
+    item.fileName = SocialShare::posterFileName(code);
+    item.mimeType = QStringLiteral("image/png");
+    item.origin = shareOriginRect();
+    auto sharing = service->share(std::move(item));
+    const ShareOutcome outcome = co_await std::move(sharing);
+    if (self && outcome == ShareOutcome::failed)
+        KorrinMessenger::instance()->showError(QStringLiteral("Failed to share: ") + QStringLiteral("the share sheet could not be shown"), m_view);
+}
+
+QCoro::Task<> ReferralScreen::savePosterToGallery(QString code)
+{
+    QPointer<ReferralScreen> self(this);
+    std::shared_ptr<GalleryService> gallery = m_env.gallery;
+    if (!gallery) {
+        KorrinMessenger::instance()->showError(QStringLiteral("Failed to save: ") + QStringLiteral("no gallery"), m_view);
+        co_return;
+    }
+    auto check = gallery->hasAccess();
+    bool allowed = co_await std::move(check);
+    if (!allowed) {
+        auto request = gallery->requestAccess();
+        allowed = co_await std::move(request);
+    }
+    if (!self)
+        co_return;
+    if (!allowed) {
+        KorrinMessenger::instance()->showError(AppLocalizations::instance()->saveImagePermissionDenied(), m_view);
+        co_return;
+    }
+    const std::optional<QByteArray> png = renderPoster();
+    if (!png)
+        co_return;
+    const qint64 now = Clock::instance().wallNow().millisecondsSinceEpoch();
+    QString why;
+    auto save = gallery->save(*png, SocialShare::galleryName(code, now), QStringLiteral("Lumvaren"), &why);
+    const std::optional<QString> saved = co_await std::move(save);
+    if (!self)
+        co_return;
+    if (!saved) {
+        KorrinMessenger::instance()->showError(QStringLiteral("Failed to save: ") + why, m_view);
+        co_return;
+    }
+    KorrinMessenger::instance()->showSuccess(QStringLiteral("QR code saved to gallery"), m_view);
+}
+
+QCoro::Task<> ReferralScreen::shareLinkText(QString code, QString link)
+{
+    QPointer<ReferralScreen> self(this);
+    std::shared_ptr<ShareService> service = m_env.share;
+    if (!service) {
+        KorrinMessenger::instance()->showError(QStringLiteral("Failed to share: ") + QStringLiteral("no share sheet"), m_view);
+        co_return;
+    }
+    ShareItem item;
+    item.text = AppLocalizations::instance()->referralCodeLabel() + u' ' + code + u'\n' + link;
+    item.origin = shareOriginRect();
+    auto sharing = service->share(std::move(item));
+    const ShareOutcome outcome = co_await std::move(sharing);
+    if (self && outcome == ShareOutcome::failed)
+        KorrinMessenger::instance()->showError(QStringLiteral("Failed to share: ") + QStringLiteral("the share sheet could not be shown"), m_view);
 }

@@ -11,6 +11,9 @@
 #include <QSet>
 #include <QString>
 #include <QVariant>
+#include <QRectF>
+
+#include <optional>
 #include <QtQml/qqmlregistration.h>
 
 #include <QCoro/QCoroTask>
@@ -50,6 +53,16 @@ class ReferralScreen : public QObject
     Q_PROPERTY(IconGlyph tierIcon READ tierIcon NOTIFY dataChanged)
     /// Link rows: kind ("short" or "site"), title, hint, link.
     Q_PROPERTY(JsonListModel *linkRows READ linkRows CONSTANT)
+    /// The poster card is shown: the refer bonus gives more than 0 days.
+    Q_PROPERTY(bool showPoster READ showPoster NOTIFY dataChanged)
+    /// The refer bonus's days as the poster writes them (a whole number).
+    Q_PROPERTY(qint64 posterDays READ posterDays NOTIFY dataChanged)
+    /// The link the poster's QR code carries.
+    Q_PROPERTY(QString posterLink READ posterLink NOTIFY dataChanged)
+    /// The poster item (a ReferralPosterItem) that is rendered for sharing and saving.
+    Q_PROPERTY(QObject *poster MEMBER m_poster NOTIFY viewChanged)
+    /// The item a share sheet points from (the overview tab).
+    Q_PROPERTY(QObject *shareOrigin MEMBER m_shareOrigin NOTIFY viewChanged)
 
     // ---- rewards ----
     /// The first-payment rate in percent; undefined without rates.
@@ -112,6 +125,13 @@ public:
     int recordCount() const;
     JsonListModel *earnings() const { return m_earnings; }
 
+    bool showPoster() const { return referBonusDays() > 0; }
+    qint64 posterDays() const;
+    QString posterLink() const;
+    // The refer bonus's "days": the first map named "refer_bonus" among the
+    // bonuses; 1 without one, or when its days are missing or no number.
+    double referBonusDays() const;
+
     Q_INVOKABLE bool isTabLoaded(int tab) const { return m_loadedTabs.contains(tab); }
     // The icons of the level cards and the tier badge, by level index.
     Q_INVOKABLE IconGlyph levelIcon(int levelIndex) const;
@@ -125,6 +145,18 @@ public:
     Q_INVOKABLE void copyLink(const QString &link);
     // Leaves the page.
     Q_INVOKABLE void back();
+    // The poster card's hint row, a long press on the poster (or its save
+    // key), and a link row's share button.
+    Q_INVOKABLE void onSharePosterTap();
+    Q_INVOKABLE void onPosterLongPress();
+    Q_INVOKABLE void shareLink(const QString &link);
+
+    // The poster as a PNG file through the share sheet, with the link as its text.
+    QCoro::Task<> sharePoster(QString link, QString code);
+    // The poster as a PNG into the gallery's "Lumvaren" album.
+    QCoro::Task<> savePosterToGallery(QString code);
+    // "Referral Code: <code>", a line break and the link through the share sheet.
+    QCoro::Task<> shareLinkText(QString code, QString link);
 
     // Loads one tab's data unless it is loaded (or `force`).
     QCoro::Task<> refresh(int tab, bool force = false);
@@ -142,9 +174,15 @@ private:
     void connectProviders();
     void rebuild();
     void markLoaded(int tab, bool ok);
+    // The poster as PNG bytes; nothing (with its message shown) when it is
+    // not on screen or gives no image.
+    std::optional<QByteArray> renderPoster();
+    QRectF shareOriginRect() const;
 
     ReferralEnvironment m_env;
     QPointer<QObject> m_view;
+    QPointer<QObject> m_poster;
+    QPointer<QObject> m_shareOrigin;
     QList<QMetaObject::Connection> m_connections;
     int m_currentTab = Overview;
     QString m_period = QStringLiteral("month");

@@ -15,6 +15,7 @@ Flickable {
     readonly property bool wide: width >= 700
 
     contentWidth: width
+    Component.onCompleted: screen.shareOrigin = tab
     contentHeight: grid.implicitHeight + ResponsiveLayout.scaled(32)
     clip: true
     boundsBehavior: Flickable.StopAtBounds
@@ -119,6 +120,13 @@ Flickable {
                         hint: modelData.hint
                         link: modelData.link
                         onCopyRequested: tab.screen.copyLink(modelData.link)
+                        ReferralIconButton {
+                            objectName: "referral-link-share"
+                            parent: shareSlot
+                            glyph: AppIcons.send
+                            accessibleName: AppLocalizations.share
+                            onClicked: tab.screen.shareLink(modelData.link)
+                        }
                     }
                 }
             }
@@ -129,9 +137,15 @@ Flickable {
             objectName: "referral-poster-slot"
             Layout.alignment: Qt.AlignTop
             Layout.fillWidth: !tab.wide
-            Layout.preferredWidth: tab.wide ? Math.min(360, childrenRect.width) : -1
+            Layout.preferredWidth: tab.wide ? ResponsiveLayout.scaled(360) : -1
             implicitHeight: childrenRect.height
-            visible: children.length > 0
+            visible: tab.screen.showPoster
+
+            ReferralPosterCard {
+                width: posterSlot.width
+                visible: tab.screen.showPoster
+                screen: tab.screen
+            }
         }
     }
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "async.h"
-#include "authapi.h"
+#include "devicemap.h"
 #include "json.h"
 #include "utctime.h"
 

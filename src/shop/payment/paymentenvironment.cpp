@@ -2,8 +2,7 @@
 
 #include "apiclient.h"
 #include "shopenvironment.h"
-
-#include <QDesktopServices>
+#include "urlopener.h"
 
 PaymentEnvironment PaymentEnvironment::app()
 {
@@ -11,6 +10,9 @@ PaymentEnvironment PaymentEnvironment::app()
     env.api = ShopEnvironment::app().api;
     env.client = &ApiClient::instance();
     env.isMobilePlatform = [] { return false; }; // a desktop client
-    env.openUrl = [](const QUrl &url) { return QDesktopServices::openUrl(url); };
+    env.openUrl = [](const QUrl &url) {
+        const std::shared_ptr<UrlOpener> opener = UrlOpener::system();
+        return opener->canOpen(url) && opener->open(url);
+    };
     return env;
 }

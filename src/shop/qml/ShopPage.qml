@@ -78,8 +78,9 @@ Item {
             popup.finished.connect(function() { page.planSheet = null })
     }
 
-    // The share sheet of the share bonus card, until the referral share
-    // sheet takes its place through the environment's hook.
+    // The shop's own stand-in for the share sheet of the share bonus card,
+    // used only where no share hook is installed (the application installs
+    // the referral share sheet).
     function openReferralShare(bonus) {
         return Sheets.showAppModalSheet(sharePlaceholderComponent, page, {
             contentProperties: {

@@ -3,7 +3,8 @@ import QtQuick.Controls
 import Lumvaren.Ui
 
 // The window's message area: shows KorrinMessenger's current message as a
-// floating bar at the bottom of the window, above every sheet and dialog
+// floating bar at the bottom of the window (at the top while a sheet or a
+// dialog is open, whose buttons are at the bottom), above every sheet and dialog
 // (the bar is a popup of its own, stacked over the others, that takes
 // neither the focus nor presses around it). Put one in the root window;
 // while none exists, messages only reach the log. It mirrors with the place
@@ -23,6 +24,20 @@ Item {
     // nobody sees yet).
     readonly property alias bar: barLoader.item
     readonly property alias messageLayer: layer
+
+    // Another popup (a sheet, a dialog) is on show in the window's overlay.
+    readonly property bool othersOpen: {
+        const overlay = host.Overlay.overlay
+        if (!overlay)
+            return false
+        const own = layer.contentItem ? layer.contentItem.parent : null
+        const items = overlay.children
+        for (let i = 0; i < items.length; ++i) {
+            if (items[i] !== own && items[i].visible && items[i].width > 0 && items[i].height > 0)
+                return true
+        }
+        return false
+    }
 
     // Where the focus was before F6 took it to the action.
     property Item returnFocusTo: null
@@ -87,7 +102,9 @@ Item {
         visible: KorrinMessenger.visible && parent !== null
         width: Math.min((parent ? parent.width : 0) - 2 * host.margin, 720)
         x: ((parent ? parent.width : 0) - width) / 2
-        y: (parent ? parent.height : 0) - height - host.margin
+        // At the bottom, unless a sheet or dialog is open: their buttons sit
+        // there, so the message goes to the top instead of covering them.
+        y: host.othersOpen ? host.margin : (parent ? parent.height : 0) - height - host.margin
         background: null
         onAboutToHide: host.returnFocus()
 

@@ -4,6 +4,7 @@
 #include "async.h"
 #include "fakeclock.h"
 #include "landingstate.h"
+#include "startuptrace.h"
 
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -256,6 +257,73 @@ private slots:
         runUntil(clock, [&] { return checks.shopFilled; }, 60s);
         QVERIFY(checks.authenticated);
         QCOMPARE(checks.calls.constLast(), QStringLiteral("shop@9350"));
+    }
+
+    // Only a restored session with its membership cached, with both state
+    // holders there, opens on the dashboard.
+    void opensOnDashboard_data()
+    {
+        QTest::addColumn<bool>("api");
+        QTest::addColumn<bool>("settings");
+        QTest::addColumn<bool>("restored");
+        QTest::addColumn<bool>("membership");
+        QTest::addColumn<bool>("expected");
+        QTest::newRow("returning user") << true << true << true << true << true;
+        QTest::newRow("first start") << true << true << false << false << false;
+        QTest::newRow("session without a cached membership") << true << true << true << false << false;
+        QTest::newRow("membership without a session") << true << true << false << true << false;
+        QTest::newRow("no settings holder") << true << false << true << true << false;
+        QTest::newRow("no account holder") << false << true << true << true << false;
+    }
+
+    void opensOnDashboard()
+    {
+        QFETCH(bool, api);
+        QFETCH(bool, settings);
+        QFETCH(bool, restored);
+        QFETCH(bool, membership);
+        QFETCH(bool, expected);
+        ScriptedChecks checks;
+        checks.api = api;
+        checks.settings = settings;
+        checks.restored = restored;
+        checks.cachedMembership = membership;
+        QCOMPARE(LandingState::opensOnDashboard(&checks), expected);
+        QVERIFY(!LandingState::opensOnDashboard(nullptr));
+    }
+
+    // Behind the dashboard the stages run after the window's first frame as
+    // on the landing, but that frame is not the landing's and leaving goes
+    // nowhere.
+    void behindTheDashboard()
+    {
+        StartupTrace::begin();
+        FakeClock clock;
+        ScriptedChecks checks;
+        checks.restored = true;
+        checks.cachedMembership = true;
+        checks.authenticated = true;
+        checks.startup = {100, true};
+        checks.auth = {50, true};
+        checks.shop = {200, true};
+        checks.settingsLoad = {0, true};
+        QQuickWindow window;
+        QQuickItem item(window.contentItem());
+        AppRouter router(nullptr);
+        LandingState state;
+        state.setBehindDashboard(true);
+        state.setRouter(&router);
+        state.setChecks(&checks);
+        bool leaving = false;
+        connect(&state, &LandingState::leavingChanged, &state, [&] { leaving = true; });
+        state.startAfterFirstFrame(&item);
+        emit window.frameSwapped();
+        runUntil(clock, [&] { return leaving && checks.shopFilled; }, 60s);
+        QCOMPARE(state.ready(), (QStringList{"app", "simulation", "account", "privacy"}));
+        QCOMPARE(checks.calls, (QStringList{"settings@0", "startup@0", "auth@100", "shop@150"}));
+        QVERIFY(!StartupTrace::elapsedOf(QStringLiteral("landing first frame")));
+        state.fadeFinished();
+        QCOMPARE(router.location(), QStringLiteral("/"));
     }
 
     // A second leave before the scheduled step replaces the first; a check

@@ -335,8 +335,16 @@ QString BackendData::addAccount(const std::optional<QString> &email, const std::
     a.membership = defaultMembership();
     a.membership["id"] = ("m-" + a.id).toStdString();
     a.bonuses = defaultBonuses();
+    a.balance = m_openingBalance;
     m_accounts.append(a);
     return a.id;
+}
+
+void BackendData::setOpeningBalance(qint64 amount)
+{
+    m_openingBalance = amount;
+    for (Account &a : m_accounts)
+        a.balance += amount;
 }
 
 QString BackendData::issueToken(const QString &accountId)

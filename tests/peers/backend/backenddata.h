@@ -59,6 +59,9 @@ public:
                        const QString &password);
     // A session token for an account, as a sign-in would give.
     QString issueToken(const QString &accountId);
+    // Every account to come starts with this wallet balance, and every
+    // present one gains it, free to spend.
+    void setOpeningBalance(qint64 amount);
     const Account *account(const QString &id) const;
     const Account *accountByEmail(const QString &email) const;
     int accountCount() const { return static_cast<int>(m_accounts.size()); }
@@ -149,6 +152,7 @@ private:
     Json m_config;
     QString m_serverKey;
     ShopData *m_shop = nullptr;
+    qint64 m_openingBalance = 0;
     ProcessorData *m_processor = nullptr;
     StoreData *m_store = nullptr;
     SupportData *m_support = nullptr;

@@ -51,6 +51,15 @@ BackendPeer::~BackendPeer()
 
 void BackendPeer::installDefaultRoutes()
 {
+    // A running peer takes more of a scenario here (a test that runs the
+    // peer as its own process changes its faults between steps).
+    route(QString::fromLatin1(kControlHost), QStringLiteral("POST"), QStringLiteral("/scenario"),
+          [this](const PeerRequest &request) {
+              const std::optional<Json> scenario = JsonText::parse(request.body);
+              if (!scenario || !applyScenario(*scenario))
+                  return PeerResponse::raw(400, (scenario ? m_error : QStringLiteral("not JSON")).toUtf8() + '\n');
+              return PeerResponse::raw(200, "applied\n");
+          });
     route(QStringLiteral("GET"), QStringLiteral("/ping"), [](const PeerRequest &) {
         Json data = Json::object();
         data["time"] = DateHelpers::nowUtc().toIsoString().toStdString();

@@ -50,6 +50,10 @@ public:
         QString recordFile; // JSON lines, appended, readable by this user only
     };
 
+    // POST https://<kControlHost>/scenario with a scenario's JSON applies it
+    // to the running peer.
+    static constexpr const char *kControlHost = "peer.lumvaren.test";
+
     explicit BackendPeer(QObject *parent = nullptr);
     ~BackendPeer() override;
 

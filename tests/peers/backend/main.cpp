@@ -1,6 +1,7 @@
 // The local backend as a program, for ./scripts/run.
 #include "backenddata.h"
 #include "backendpeer.h"
+#include "shopdata.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -25,11 +26,19 @@ int main(int argc, char *argv[])
     const QCommandLineOption record(QStringLiteral("record"), QStringLiteral("Append every request to this file, one JSON object per line."), QStringLiteral("file"));
     const QCommandLineOption scenario(QStringLiteral("scenario"), QStringLiteral("Scenario file: routes, faults and host rules (may be given more than once)."), QStringLiteral("file"));
     const QCommandLineOption ready(QStringLiteral("ready-file"), QStringLiteral("Write the ports here as JSON once listening."), QStringLiteral("file"));
-    cli.addOptions({cert, key, wrongCert, wrongKey, port, proxyPort, record, scenario, ready});
+    const QCommandLineOption methods(QStringLiteral("payment-methods"),
+        QStringLiteral("Payment methods new orders offer, comma-separated (default: card,alipay)."), QStringLiteral("list"));
+    const QCommandLineOption openingBalance(QStringLiteral("opening-balance"),
+        QStringLiteral("Wallet balance every account starts with (added to the built-in ones'), in cents."), QStringLiteral("cents"));
+    cli.addOptions({cert, key, wrongCert, wrongKey, port, proxyPort, record, scenario, ready, methods, openingBalance});
     cli.process(app);
 
     BackendPeer peer;
-    new BackendData(&peer); // owned by the peer
+    auto *data = new BackendData(&peer); // owned by the peer
+    if (cli.isSet(methods))
+        data->shop()->setOfferedMethods(cli.value(methods).split(QLatin1Char(','), Qt::SkipEmptyParts));
+    if (cli.isSet(openingBalance))
+        data->setOpeningBalance(cli.value(openingBalance).toLongLong());
     BackendPeer::Options options;
     options.certFile = cli.value(cert);
     options.keyFile = cli.value(key);

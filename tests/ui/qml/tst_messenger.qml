@@ -117,9 +117,14 @@ Item {
             compare(runs, 1)
             verify(sheet.opened && dialog.opened)
             verify(host.messageLayer.z > sheet.z && host.messageLayer.z > dialog.z)
+            // Over popups the bar sits at the top, clear of their buttons;
+            // with none open it is back at the bottom.
+            verify(host.bar.mapToItem(null, 0, host.bar.height).y < stage.height / 2)
             dialog.close()
             sheet.close()
             tryVerify(function() { return !sheet.visible && !dialog.visible })
+            KorrinMessenger.showInfo("Saved again", 4000)
+            tryVerify(function() { return host.bar.mapToItem(null, 0, 0).y > stage.height / 2 })
         }
 
         // A message area makes its bar for the first message, not before (the
