@@ -7,7 +7,8 @@
 // cards show beside the plans; bonuses are claimed by mouse, by keyboard and
 // through the share sheet; and a plan is paid for through the real payment
 // sheet with the scan-to-pay method, the phone's visit to the payment page
-// played by a request of our own.
+// played by a request of our own, and by card with a promo code, typed by
+// keyboard alone, through the card processor's stand-in.
 #include "apiprovider.h"
 #include "applocalizations.h"
 #include "appsettings.h"
@@ -346,6 +347,63 @@ private slots:
         const int confirmed = recordIndex("PUT", "/v1/confirm/order/");
         QVERIFY(confirmed >= 0);
         QVERIFY(recordIndex("GET", "/v1/member", confirmed) > confirmed);
+        QTRY_VERIFY_WITH_TIMEOUT(find("payment-sheet") == nullptr, 10000);
+    }
+
+    void typeKeys(const QString &text)
+    {
+        for (const QChar c : text)
+            QTest::keyClick(window(), c.toLatin1());
+    }
+
+    // By keyboard alone: the card tile, a promo code typed as it comes to
+    // mind, Continue, the card's three fields, and Return pays.
+    void aPlanPaidByCardWithAPromoCodeByKeyboard()
+    {
+        ShopEnvironment shop = ShopEnvironment::app();
+        shop.payments.reset();
+        ShopEnvironment::setApp(shop);
+        QVERIFY(appAtDashboard());
+        if (!api()->account()->isAuthenticated() || api()->account()->isGuest()) {
+            bool signedIn = false;
+            ShopFlowTest::signInTask(api(), &signedIn);
+            QTRY_VERIFY_WITH_TIMEOUT(signedIn, 20000);
+        }
+        m_messages.clear();
+        QVERIFY(openShop());
+        QTest::qWait(1100); // past the purchase tap guard
+        QVERIFY(openCheckout("shop-product-prod-month"));
+        QTest::qWait(300);
+        QVERIFY(tabTo("plan-sheet-buy", 40));
+        QTest::keyClick(window(), Qt::Key_Space);
+
+        QTRY_VERIFY_WITH_TIMEOUT(find("payment-method-card") != nullptr, 20000);
+        QVERIFY(tabTo("payment-method-card", 40));
+        QTest::keyClick(window(), Qt::Key_Space);
+        QVERIFY(tabTo("promo-field", 40));
+        QVERIFY(showsFocusRing(focused()) || focused()->hasActiveFocus());
+        typeKeys(QStringLiteral("spring-25"));
+        QCOMPARE(focused()->property("text").toString(), QStringLiteral("SPRING25"));
+        QTest::keyClick(window(), Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(find("promo-applied") != nullptr, 20000);
+        shoot(QStringLiteral("shopflow-promo-applied"));
+        QVERIFY(tabTo("payment-primary", 40));
+        QTest::keyClick(window(), Qt::Key_Space);
+
+        QTRY_VERIFY_WITH_TIMEOUT(focused() && focused()->objectName() == QLatin1String("card-number"), 20000);
+        typeKeys(QStringLiteral("4242424242424242"));
+        QTRY_COMPARE_WITH_TIMEOUT(focused()->objectName(), QStringLiteral("card-expiry"), 5000);
+        typeKeys(QStringLiteral("1234"));
+        QTRY_COMPARE_WITH_TIMEOUT(focused()->objectName(), QStringLiteral("card-cvc"), 5000);
+        typeKeys(QStringLiteral("123"));
+        shoot(QStringLiteral("shopflow-card-typed"));
+        QTest::keyClick(window(), Qt::Key_Return);
+
+        QTRY_VERIFY_WITH_TIMEOUT(m_messages.contains(QStringLiteral("Purchase successful")), 30000);
+        QVERIFY(!m_messages.contains(QStringLiteral("Purchase failed")));
+        const int token = recordIndex("POST", "/v1/tokens");
+        QVERIFY(token >= 0);
+        QVERIFY(recordIndex("POST", "/v1/payment", token) > token);
         QTRY_VERIFY_WITH_TIMEOUT(find("payment-sheet") == nullptr, 10000);
     }
 

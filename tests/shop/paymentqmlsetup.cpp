@@ -18,6 +18,7 @@
 #include "preferences.h"
 #include "settingsprovider.h"
 #include "shopdata.h"
+#include "cardform.h"
 #include "taskrunner.h"
 
 #include <QDir>
@@ -101,10 +102,15 @@ public:
         return in && *in;
     }
 
+    // A promo code the backend accepts, with its discount in percent.
+    Q_INVOKABLE void setPromo(const QString &code, int discount) { data->shop()->setPromo(code, discount); }
+
     // A payment of 12.34 with a wallet of 5.00, driven to `step`:
-    // "select", "processing", "card", "qr", "qr-wechat", "redirecting",
-    // "polling", "success", "error", "rejected" (the sheet about to close
-    // with the method refused). Null when it did not get there.
+    // "select", "processing", "card", "card-visa", "card-amex", "qr",
+    // "qr-wechat", "redirecting", "polling", "success", "error", "rejected"
+    // (the sheet about to close with the method refused), "promo-applied"
+    // (50 %), "promo-full" (100 %), "promo-refused", "promo-format". Null
+    // when it did not get there.
     Q_INVOKABLE PaymentScreen *screenAt(const QString &step)
     {
         auto owned = std::make_unique<PaymentScreen>();
@@ -151,7 +157,18 @@ public:
             return nullptr;
         if (step == u"select")
             return s;
-        const QString method = step == u"card" ? QStringLiteral("card")
+        if (step.startsWith(u"promo-")) {
+            data->shop()->setPromo(QStringLiteral("HALF2025"), 50);
+            data->shop()->setPromo(QStringLiteral("FREE2025"), 100);
+            const QString code = step == u"promo-applied" ? QStringLiteral("half-2025")
+                                 : step == u"promo-full"  ? QStringLiteral("FREE2025")
+                                 : step == u"promo-refused" ? QStringLiteral("NOPE2025")
+                                                            : QStringLiteral("NOPE25");
+            s->editPromo(code);
+            s->pressApplyPromo();
+            return until([s] { return !s->isApplyingPromo(); }) ? s : nullptr;
+        }
+        const QString method = step.startsWith(u"card") ? QStringLiteral("card")
                                : step == u"success" ? QStringLiteral("balance")
                                : step == u"qr-wechat" ? QStringLiteral("wechat_pay")
                                                       : QStringLiteral("alipay");
@@ -162,7 +179,21 @@ public:
         const bool reached = until([s] {
             return s->state() != PaymentScreen::Processing && s->state() != PaymentScreen::SelectMethod;
         });
+        if (reached && step == u"card-visa") {
+            s->cardForm()->editNumber(QStringLiteral("4242424242424242"));
+            s->cardForm()->editExpiry(QStringLiteral("1234"));
+            s->cardForm()->editCvc(QStringLiteral("123"));
+        }
+        if (reached && step == u"card-amex") {
+            s->cardForm()->editNumber(QStringLiteral("378282246310005"));
+            s->cardForm()->editExpiry(QStringLiteral("0430"));
+        }
         return reached ? s : nullptr;
+    }
+    // Moves the clock in steps of 100 ms until the flow reached `state`.
+    Q_INVOKABLE bool driveTo(PaymentScreen *screen, int state)
+    {
+        return until([screen, state] { return screen && int(screen->state()) == state; });
     }
 
     Q_INVOKABLE void advance(int ms) { peers.clock().advance(std::chrono::milliseconds(ms)); }

@@ -1,10 +1,15 @@
 // The payment sheet's flow against the local backend on the fake clock:
-// paying by balance and by a scanned payment page, the status polling and
-// its time-out, Cancel and Try Again, the rejected method, subscriptions,
-// and the texts and tiles the views show.
+// paying by balance, by card through the processor's stand-in, through the
+// store's stand-in and by a scanned payment page, the status polling and its
+// time-out, Cancel and Try Again, the rejected method, subscriptions, promo
+// codes, and the texts and tiles the views show.
+#include "appleiapservice.h"
 #include "applocalizations.h"
 #include "backenddata.h"
 #include "logcapture.h"
+#include "processordata.h"
+#include "storedata.h"
+#include "testhosts.h"
 #include "paymentmethodlistmodel.h"
 #include "paymentscreen.h"
 #include "paymenttexts.h"
@@ -13,6 +18,8 @@
 #include "shopdata.h"
 #include "sliceprovidercase.h"
 
+#include <QScopeGuard>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -52,6 +59,14 @@ class TestPaymentScreen : public QObject, protected SliceProviderCase
     // The clock waits for every request on its way (held answers aside);
     // the polling's 1 s ticks need no longer real quiet than that.
     DriveOptions drive() const { return peers.driveOptions(2ms); }
+    // A step that goes on to the backend once another host answered (the
+    // processor, the store): the hand-over between the two requests is
+    // quiet for longer than 2 ms, and the clock must not move meanwhile.
+    void driveAcrossHosts(const std::function<bool()> &done)
+    {
+        QVERIFY2(driveFakeClock(*clock, done, peers.driveOptions(100ms)),
+                 qPrintable(QStringLiteral("state %1: %2").arg(int(screen().state())).arg(screen().errorText())));
+    }
     AppLocalizations &t() const { return *AppLocalizations::instance(); }
     qint64 nowMs() const { return clock->monotonicNow().count(); }
 
@@ -149,6 +164,49 @@ class TestPaymentScreen : public QObject, protected SliceProviderCase
     }
 
     int requests(const QString &key) const { return peer->count(key); }
+    QList<PeerRequest> requestsTo(const QString &host) const
+    {
+        QList<PeerRequest> out;
+        for (const PeerRequest &r : peer->requests()) {
+            if (r.host == host)
+                out.append(r);
+        }
+        return out;
+    }
+    Json lastBody(const QString &key) const
+    {
+        Json body;
+        for (const PeerRequest &r : peer->requests()) {
+            if (r.routeKey() == key)
+                body = JsonText::parse(r.body).value_or(Json());
+        }
+        return body;
+    }
+
+    // The card form as typed, on a day in March 2025.
+    void typeCard(const QString &number, const QString &expiry, const QString &cvc)
+    {
+        CardForm *form = screen().cardForm();
+        form->setToday([] { return QDate(2025, 3, 14); });
+        form->editNumber(number, true);
+        form->editExpiry(expiry, true);
+        form->editCvc(cvc);
+    }
+    // A promo code typed and applied; the check's answer is awaited.
+    void applyPromo(const QString &typed)
+    {
+        screen().editPromo(typed);
+        screen().pressApplyPromo();
+        driveUntil([this] { return !screen().isApplyingPromo(); });
+    }
+    bool balanceTileEnabled()
+    {
+        for (const PaymentMethodListModel::Tile &tile : screen().methods()->tiles()) {
+            if (tile.id == QLatin1String("balance"))
+                return tile.enabled;
+        }
+        return false;
+    }
 
 private slots:
     void initTestCase()
@@ -478,6 +536,279 @@ private slots:
                               {QStringLiteral("subscription_id"), QStringLiteral("sub_1")}}));
     }
 
+    // ---- card ----------------------------------------------------------------
+
+    // Pay Now: the four fields go to the processor with the order's key, its
+    // token to the payment; once the sheet is gone no log line or preference
+    // holds the card, the key or the token, and the form is empty.
+    void cardPaysWithTheProcessorsToken()
+    {
+        LogCapture log;
+        openAndChoose(QStringLiteral("card"));
+        QCOMPARE(screen().state(), PaymentScreen::CardInput);
+        QVERIFY(!screen().primaryEnabled());
+        typeCard(QStringLiteral("4242424242424242"), QStringLiteral("1234"), QStringLiteral("123"));
+        QVERIFY(screen().primaryEnabled());
+        screen().pressPrimary();
+        driveAcrossHosts([this] { return closed(); });
+        QCOMPARE(sheet->closes.value(0).toMap().value(QStringLiteral("payment_method")).toString(), QStringLiteral("card"));
+
+        const QString key = data->processor()->publishableKey();
+        const QList<PeerRequest> sent = requestsTo(TestHosts::cardProcessorHost());
+        QCOMPARE(sent.size(), 1);
+        QCOMPARE(sent[0].body, QByteArray("card%5Bnumber%5D=4242424242424242&card%5Bexp_month%5D=12"
+                                          "&card%5Bexp_year%5D=2034&card%5Bcvc%5D=123"));
+        QCOMPARE(sent[0].header(QStringLiteral("Authorization")), QStringLiteral("Bearer ") + key);
+        const Json payment = lastBody(QStringLiteral("POST /payment"));
+        const QString token = QString::fromStdString(payment.value("token", std::string()));
+        QVERIFY(data->processor()->issued(token, key));
+        QCOMPARE(payment.value("method", std::string()), std::string("card"));
+
+        screen().dispose();
+        QCOMPARE(screen().cardForm()->number(), QString());
+        QCOMPARE(screen().cardForm()->cvc(), QString());
+        QVERIFY(!screen().publishableKey());
+        // The preferences as the process sees them, written or not.
+        const QSettings stored(dir->filePath(QStringLiteral("prefs.ini")), QSettings::IniFormat);
+        QString kept = log.all().join(u'\n');
+        for (const QString &name : stored.allKeys())
+            kept += name + u'=' + stored.value(name).toString() + u'\n';
+        QVERIFY(!stored.allKeys().isEmpty());
+        for (const QString &secret : {QStringLiteral("4242424242424242"), QStringLiteral("4242 4242"), key, token,
+                                      QStringLiteral("SECRET-")})
+            QVERIFY2(!kept.contains(secret), qPrintable(secret));
+    }
+
+    void cardFailures_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("number");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<int>("toProcessor");
+        QTest::newRow("declined") << "" << ProcessorData::kDeclineNumber << ProcessorData::kDeclineMessage << 1;
+        QTest::newRow("200 without an id") << "no id" << "4242424242424242" << t().failedProcessCard() << 1;
+        QTest::newRow("order without a key") << "no key" << "4242424242424242" << t().paymentConfigurationError() << 0;
+    }
+
+    // A token failure stops before the payment, with its own text; the card
+    // stays typed for Try Again.
+    void cardFailures()
+    {
+        QFETCH(QString, fault);
+        QFETCH(QString, number);
+        QFETCH(QString, shown);
+        QFETCH(int, toProcessor);
+        data->processor()->setAnswerWithoutId(fault == u"no id");
+        if (fault == u"no key") {
+            peer->setFault(QStringLiteral("POST /order"),
+                           answerWith(Json{{"id", "ord-1"}, {"product_id", productId().toStdString()}, {"amount", 1},
+                                           {"status", "pending"}, {"payment_methods", {"card"}}}));
+        }
+        openAndChoose(QStringLiteral("card"));
+        typeCard(number, QStringLiteral("04/34"), QStringLiteral("123"));
+        screen().pressPrimary();
+        driveUntil([this] { return screen().state() == PaymentScreen::Error; });
+        QCOMPARE(screen().errorText(), shown);
+        QCOMPARE(requestsTo(TestHosts::cardProcessorHost()).size(), toProcessor);
+        QCOMPARE(requests(QStringLiteral("POST /payment")), 0);
+        QCOMPARE(screen().cardForm()->number().size(), 19);
+    }
+
+    // ---- promo codes ----------------------------------------------------------------
+
+    void promoInput_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("kept");
+        QTest::addColumn<bool>("wellFormed");
+        QTest::newRow("blank and dash dropped") << "ab-12 cd34" << "AB12CD34" << true;
+        QTest::newRow("9th character") << "AB12CD345" << "AB12CD34" << true;
+        QTest::newRow("configured 7") << "welcome" << "WELCOME" << true;
+        QTest::newRow("another 7") << "WELCOMX" << "WELCOMX" << false;
+        QTest::newRow("letters beyond A-Z") << "ÄB12CD34" << "B12CD34" << false;
+    }
+
+    void promoInput()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, kept);
+        QFETCH(bool, wellFormed);
+        QCOMPARE(PaymentScreen::filterPromoInput(typed), kept);
+        QCOMPARE(PaymentScreen::promoCodeWellFormed(kept, QStringLiteral("WELCOME")), wellFormed);
+    }
+
+    void promoChecks_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<int>("discount"); // -1: the answer has none; -2: the code is unknown
+        QTest::addColumn<int>("status");   // a scripted failure of the check, or 0
+        QTest::addColumn<QString>("applied");
+        QTest::addColumn<QString>("credited");
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<int>("checks");
+        QTest::newRow("50 %") << "HALF2025" << 50 << 0 << t().promoApplied(QStringLiteral("HALF2025"), 50)
+                              << t().percentCreditedBack(50) << "" << 1;
+        QTest::newRow("0 %") << "ZERO2025" << 0 << 0 << t().promoApplied(QStringLiteral("ZERO2025"), 0) << "" << "" << 1;
+        QTest::newRow("no discount") << "NONE2025" << -1 << 0 << t().promoApplied(QStringLiteral("NONE2025"), 0) << ""
+                                     << "" << 1;
+        QTest::newRow("100 %") << "FREE2025" << 100 << 0 << t().promoApplied(QStringLiteral("FREE2025"), 100) << "" << ""
+                               << 1;
+        QTest::newRow("configured 7") << "WELCOME" << 20 << 0 << t().promoApplied(QStringLiteral("WELCOME"), 20)
+                                      << t().percentCreditedBack(20) << "" << 1;
+        QTest::newRow("unconfigured 7") << "WELCOMX" << 20 << 0 << "" << "" << t().promoCodeFormatRule() << 0;
+        QTest::newRow("404") << "NOPE2025" << -2 << 0 << "" << "" << t().promoCodeInvalid() << 1;
+        QTest::newRow("500") << "HALF2025" << 50 << 500 << "" << "" << t().paymentNotCompleted() << 1;
+    }
+
+    void promoChecks()
+    {
+        QFETCH(QString, code);
+        QFETCH(int, discount);
+        QFETCH(int, status);
+        QFETCH(QString, applied);
+        QFETCH(QString, credited);
+        QFETCH(QString, error);
+        QFETCH(int, checks);
+        if (discount >= -1)
+            data->shop()->setPromo(code, discount >= 0 ? std::optional<qint64>(discount) : std::nullopt);
+        if (status) {
+            peer->setFault(QStringLiteral("POST /promo"), envelopeFault(status, QStringLiteral("Server error")));
+        }
+        open();
+        driveUntil([this] { return screen().state() == PaymentScreen::SelectMethod; });
+        QVERIFY(screen().showPromoBox());
+        applyPromo(code);
+        QCOMPARE(requests(QStringLiteral("POST /promo")), checks);
+        QCOMPARE(screen().promoAppliedText(), applied);
+        QCOMPARE(screen().promoCreditedText(), credited);
+        QCOMPARE(screen().promoErrorText(), error);
+        // The field keeps its text after a refusal.
+        QCOMPARE(screen().promoText(), code);
+    }
+
+    // A discount moves the balance tile: 500 covers 1000 at 50 %, and no
+    // longer once the code is removed.
+    void discountMovesTheBalanceTile()
+    {
+        data->shop()->setOfferedMethods({QStringLiteral("balance"), QStringLiteral("card")});
+        data->shop()->setPromo(QStringLiteral("HALF2025"), 50);
+        open();
+        screen().setAmount(1000);
+        screen().setWalletBalance(500);
+        driveUntil([this] { return screen().state() == PaymentScreen::SelectMethod; });
+        QVERIFY(!balanceTileEnabled());
+        applyPromo(QStringLiteral("half-2025"));
+        QCOMPARE(screen().appliedPromoCode(), std::optional<QString>(QStringLiteral("HALF2025")));
+        QVERIFY(balanceTileEnabled());
+        screen().removePromoCode();
+        QVERIFY(!balanceTileEnabled());
+        QCOMPARE(screen().promoText(), QString());
+        QCOMPARE(screen().promoAppliedText(), QString());
+    }
+
+    // Enter while the check runs starts none of its own.
+    void oneCheckAtATime()
+    {
+        PeerFault slow;
+        slow.delayMs = 3000;
+        peer->setFault(QStringLiteral("POST /promo"), slow);
+        open();
+        driveUntil([this] { return screen().state() == PaymentScreen::SelectMethod; });
+        screen().editPromo(QStringLiteral("SAVE1000"));
+        screen().pressApplyPromo();
+        QVERIFY(screen().isApplyingPromo());
+        screen().pressApplyPromo();
+        screen().applyPromoCode();
+        driveUntil([this] { return !screen().isApplyingPromo(); });
+        QCOMPARE(requests(QStringLiteral("POST /promo")), 1);
+    }
+
+    // The check goes out on the client as the order left it; unlike the
+    // other steps it does not prepare it again: a client that lost its token
+    // since stays without one, and the check fails without a request.
+    void checkDoesNotPrepareTheClient()
+    {
+        data->shop()->setPromo(QStringLiteral("HALF2025"), 50);
+        open();
+        driveUntil([this] { return screen().state() == PaymentScreen::SelectMethod; });
+        client->setToken(std::nullopt);
+        applyPromo(QStringLiteral("HALF2025"));
+        QCOMPARE(requests(QStringLiteral("POST /promo")), 0);
+        QVERIFY(!screen().promoErrorText().isEmpty());
+        QVERIFY(!screen().appliedPromoCode());
+        QVERIFY(!client->token());
+    }
+
+    // A fully discounted order pays by card without the card form or a token.
+    void fullDiscountPaysByCardWithoutAToken()
+    {
+        data->shop()->setPromo(QStringLiteral("FREE2025"), 100);
+        open();
+        driveUntil([this] { return screen().state() == PaymentScreen::SelectMethod; });
+        applyPromo(QStringLiteral("FREE2025"));
+        screen().selectMethod(QStringLiteral("card"));
+        screen().pressPrimary();
+        driveUntil([this] { return closed(); });
+        QVERIFY(requestsTo(TestHosts::cardProcessorHost()).isEmpty());
+        const Json payment = lastBody(QStringLiteral("POST /payment"));
+        QVERIFY(!payment.contains("token"));
+        QCOMPARE(payment.value("promo_code", std::string()), std::string("FREE2025"));
+        QCOMPARE(sheet->closes.value(0).toMap().value(QStringLiteral("cashback_credited")), QVariant(false));
+    }
+
+    // ---- the store ----------------------------------------------------------------
+
+    void storePurchase_data()
+    {
+        QTest::addColumn<QString>("setup");
+        QTest::addColumn<QString>("error"); // empty: the purchase succeeds
+        QTest::addColumn<int>("storeCalls");
+        QTest::newRow("verified") << "" << "" << 1;
+        QTest::newRow("cancelled") << "cancel" << t().purchaseCancelledOrFailed() << 1;
+        QTest::newRow("no store id") << "no sku" << t().productNotAvailableApplePay() << 0;
+        QTest::newRow("pending") << "pending" << (t().paymentVerificationFailed() + QStringLiteral(": pending")) << 1;
+        QTest::newRow("this build") << "unavailable" << t().applePurchaseUnavailable() << 0;
+    }
+
+    void storePurchase()
+    {
+        QFETCH(QString, setup);
+        QFETCH(QString, error);
+        QFETCH(int, storeCalls);
+        LogCapture log;
+        UnavailableAppleIap unavailable;
+        if (setup == u"unavailable")
+            AppleIapService::setInstance(&unavailable);
+        const auto restore = qScopeGuard([] { AppleIapService::setInstance(nullptr); });
+        data->store()->setCancelling(setup == u"cancel");
+        data->shop()->setStorePaymentsPending(setup == u"pending");
+        data->shop()->setOfferedMethods({QStringLiteral("apple"), QStringLiteral("card")});
+        open();
+        QVariantMap product = screen().product();
+        if (setup != u"no sku")
+            product.insert(QStringLiteral("apple_sku"), QStringLiteral("com.tessary.lumvaren.year"));
+        screen().setProduct(product);
+        driveUntil([this] { return screen().state() == PaymentScreen::SelectMethod; });
+        screen().selectMethod(QStringLiteral("apple"));
+        screen().pressPrimary();
+        driveAcrossHosts([this] { return closed() || screen().state() == PaymentScreen::Error; });
+        QCOMPARE(requestsTo(TestHosts::storeHost()).size(), storeCalls);
+        if (!error.isEmpty()) {
+            QCOMPARE(screen().errorText(), error);
+            QCOMPARE(requests(QStringLiteral("POST /payment")), setup == u"pending" ? 1 : 0);
+            if (setup == u"unavailable")
+                QVERIFY(log.contains(QStringLiteral("[AppleIAP] Not an Apple platform")));
+            return;
+        }
+        const Json payment = lastBody(QStringLiteral("POST /payment"));
+        QCOMPARE(payment.value("method", std::string()), std::string("apple"));
+        QVERIFY(data->store()->issued(QString::fromStdString(payment.value("token", std::string()))));
+        QCOMPARE(requests(QStringLiteral("PUT /confirm/order/ord-1")), 1);
+        QCOMPARE(sheet->closes.value(0).toMap().value(QStringLiteral("payment_method")).toString(), QStringLiteral("apple"));
+        for (const QString &line : log.all())
+            QVERIFY2(!line.contains(QLatin1String("SECRET-")), qPrintable(line));
+    }
+
     void noSecretInThePaymentLines()
     {
         LogCapture log;
@@ -513,6 +844,10 @@ private slots:
         QTest::newRow("invalid response") << qint64(400) << "Invalid response format" << t().invalidServerResponse();
         QTest::newRow("exception: refused") << qint64(-9) << "SocketException: Connection refused" << t().unableToConnectServer();
         QTest::newRow("exception: format") << qint64(-9) << "FormatException: Unexpected character" << t().paymentNotCompleted();
+        // A negative code: a refused promo check of that status.
+        QTest::newRow("promo 404 plain") << qint64(-404) << "Not found" << t().promoCodeInvalid();
+        QTest::newRow("promo 400 balance") << qint64(-400) << "Promo not with wallet balance" << t().promoNotWithBalance();
+        QTest::newRow("promo 500 plain") << qint64(-500) << "Server error" << t().paymentNotCompleted();
     }
 
     void errorTexts()
@@ -520,8 +855,13 @@ private slots:
         QFETCH(qint64, code);
         QFETCH(QString, message);
         QFETCH(QString, shown);
-        // -9 marks a thrown error's text.
-        QCOMPARE(code == -9 ? PaymentTexts::exceptionText(message) : PaymentTexts::errorText(code, message), shown);
+        // -9 marks a thrown error's text, a negative status a refused promo check.
+        if (code == -9)
+            QCOMPARE(PaymentTexts::exceptionText(message), shown);
+        else if (code < 0)
+            QCOMPARE(PaymentTexts::promoFailureText(-code, message), shown);
+        else
+            QCOMPARE(PaymentTexts::errorText(code, message), shown);
     }
 
     void methodValidationErrors()

@@ -12,6 +12,7 @@ QVariantMap values(quint16 proxyPort)
         {QString::fromLatin1(AppSettings::Proxy), QStringLiteral("127.0.0.1:%1").arg(proxyPort)},
         {QString::fromLatin1(AppSettings::CardProcessorHost), TestHosts::cardProcessorHost()},
         {QString::fromLatin1(AppSettings::StoreStandIn), TestHosts::storeHost()},
+        {QString::fromLatin1(AppSettings::PromoHint), QStringLiteral("WELCOME")},
     };
 }
 

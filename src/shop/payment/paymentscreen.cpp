@@ -4,7 +4,9 @@
 #include "apiprovider.h"
 #include "applocalizations.h"
 #include "appsettings.h"
+#include "appleiapservice.h"
 #include "async.h"
+#include "cardtokenclient.h"
 #include "clienterror.h"
 #include "clock.h"
 #include "logcategories.h"
@@ -12,6 +14,7 @@
 #include "orderapi.h"
 #include "paymentapi.h"
 #include "paymenttexts.h"
+#include "promoapi.h"
 #include "subscribeapi.h"
 
 #include <QStringDecoder>
@@ -94,7 +97,11 @@ PaymentScreen::PaymentScreen(QObject *parent)
     , m_env(PaymentEnvironment::app())
     , m_methods(new PaymentMethodListModel(this))
     , m_ticker(new Timer(this))
+    , m_cardForm(new CardForm(this))
+    , m_tokenClient(new CardTokenClient(this))
 {
+    // Pay Now follows the form's validity.
+    connect(m_cardForm, &CardForm::changed, this, &PaymentScreen::viewChanged);
     m_ticker->setInterval(kTickInterval);
     connect(m_ticker, &Timer::timeout, this, &PaymentScreen::pollTick);
     connect(AppLocalizations::instance(), &AppLocalizations::languageChanged, this, [this] {
@@ -238,7 +245,7 @@ bool PaymentScreen::primaryEnabled() const
     case SelectMethod:
         return !selectedMethod().isEmpty();
     case CardInput:
-        return m_cardNumberValid && m_expiryValid && m_cvcValid;
+        return m_cardForm->complete();
     case Error:
         return !m_isBusy;
     default:
@@ -292,6 +299,132 @@ std::optional<QString> PaymentScreen::decodePublishableKey(const QString &pk)
     return key;
 }
 
+// ---- the promo box ----------------------------------------------------------------
+
+QString PaymentScreen::promoHint() const
+{
+    return AppSettings::instance().string(QString::fromLatin1(AppSettings::PromoHint)).trimmed().toUpper();
+}
+
+QString PaymentScreen::promoAppliedText() const
+{
+    if (!m_appliedPromoCode)
+        return {};
+    return AppLocalizations::instance()->promoApplied(*m_appliedPromoCode, m_promoDiscount.value_or(0));
+}
+
+QString PaymentScreen::promoCreditedText() const
+{
+    const int discount = m_promoDiscount.value_or(0);
+    if (!m_appliedPromoCode || discount < 1 || discount > 99)
+        return {};
+    return AppLocalizations::instance()->percentCreditedBack(discount);
+}
+
+QString PaymentScreen::filterPromoInput(const QString &text)
+{
+    QString out;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if ((u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z') || (u >= u'0' && u <= u'9'))
+            out.append(c.toUpper());
+        if (out.size() == 8)
+            break;
+    }
+    return out;
+}
+
+bool PaymentScreen::promoCodeWellFormed(const QString &code, const QString &configured)
+{
+    if (configured.size() == 7 && code == configured)
+        return true;
+    if (code.size() != 8)
+        return false;
+    for (const QChar c : code) {
+        const char16_t u = c.unicode();
+        if (!((u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9')))
+            return false;
+    }
+    return true;
+}
+
+QString PaymentScreen::editPromo(const QString &text)
+{
+    const QString kept = filterPromoInput(text);
+    if (kept != m_promoText) {
+        m_promoText = kept;
+        emit viewChanged();
+    }
+    return m_promoText;
+}
+
+void PaymentScreen::pressApplyPromo()
+{
+    if (m_disposed || m_isApplyingPromo)
+        return;
+    applyPromoCode();
+}
+
+QCoro::Task<> PaymentScreen::applyPromoCode()
+{
+    const QString code = m_promoText.trimmed().toUpper();
+    if (!promoCodeWellFormed(code, promoHint())) {
+        m_promoError = AppLocalizations::instance()->promoCodeFormatRule();
+        emit viewChanged();
+        co_return;
+    }
+    if (m_isApplyingPromo || m_disposed || !m_env.client)
+        co_return;
+    m_isApplyingPromo = true;
+    m_promoError.reset();
+    emit viewChanged();
+    QPointer<PaymentScreen> self(this);
+    std::optional<QString> thrown;
+    try {
+        // The client as the order's creation left it: the check alone
+        // prepares nothing.
+        PromoApi promos(*m_env.client);
+        const ApiResponse<Json> answer = co_await promos.checkPromo(code);
+        if (!self || m_disposed)
+            co_return;
+        if (answer.isSuccess() && answer.data) {
+            m_appliedPromoCode = code;
+            const std::optional<qint64> discount = Steps::integerOf(*answer.data, "discount");
+            m_promoDiscount = discount ? std::optional<int>(static_cast<int>(*discount)) : std::nullopt;
+            m_promoError.reset();
+        } else {
+            m_appliedPromoCode.reset();
+            m_promoDiscount.reset();
+            m_promoError = PaymentTexts::promoFailureText(answer.code, answer.message);
+        }
+    } catch (...) {
+        thrown = Steps::describe(std::current_exception());
+    }
+    if (!self || m_disposed)
+        co_return;
+    if (thrown) {
+        m_appliedPromoCode.reset();
+        m_promoDiscount.reset();
+        m_promoError = PaymentTexts::exceptionText(*thrown);
+    }
+    m_isApplyingPromo = false;
+    // The balance tile reads the discount.
+    rebuildMethods();
+    emit viewChanged();
+}
+
+void PaymentScreen::removePromoCode()
+{
+    if (m_disposed)
+        return;
+    m_appliedPromoCode.reset();
+    m_promoDiscount.reset();
+    m_promoText.clear();
+    m_promoError.reset();
+    rebuildMethods();
+    emit viewChanged();
+}
+
 // ---- small state changes ------------------------------------------------------------
 
 void PaymentScreen::setState(State state)
@@ -338,6 +471,8 @@ void PaymentScreen::resetOrderState()
     m_errorMessage.reset();
     m_appliedPromoCode.reset();
     m_promoDiscount.reset();
+    m_promoError.reset();
+    m_promoText.clear();
     m_pollDeadline.reset();
     m_paymentMethods.clear();
     m_pollCount = 0;
@@ -388,11 +523,13 @@ void PaymentScreen::pressPrimary()
     case SelectMethod:
         createPayment();
         break;
+    case CardInput:
+        submitCard();
+        break;
     case Error:
         retryAfterError();
         break;
     default:
-        // Pay Now belongs to the card form, which submits its own token.
         break;
     }
 }
@@ -406,6 +543,11 @@ void PaymentScreen::pressCancel()
 void PaymentScreen::dispose()
 {
     stopPolling();
+    // Card data, the processor's key and the promo field live no longer
+    // than the sheet.
+    m_cardForm->clear();
+    m_publishableKey.reset();
+    m_promoText.clear();
     m_disposed = true;
 }
 
@@ -588,9 +730,7 @@ QCoro::Task<> PaymentScreen::createPayment(std::optional<QString> cardToken)
         co_return;
     }
     if (method == QLatin1String("apple") && !fullyDiscounted) {
-        // The in-app purchase path exists on Apple platforms only; this client
-        // never offers the method.
-        showError(l.paymentNotCompleted());
+        co_await payWithApple();
         co_return;
     }
     if (m_isSubscription) {
@@ -647,6 +787,106 @@ QCoro::Task<> PaymentScreen::createPayment(std::optional<QString> cardToken)
         co_await rejectMethod();
     else
         showError(PaymentTexts::exceptionText(*thrown));
+}
+
+QCoro::Task<> PaymentScreen::submitCard()
+{
+    if (m_state != CardInput || !m_cardForm->complete())
+        co_return;
+    setState(Processing);
+    QPointer<PaymentScreen> self(this);
+    QString key = m_publishableKey.value_or(QString());
+    QString number = m_cardForm->number();
+    QString expiry = m_cardForm->expiry();
+    QString cvc = m_cardForm->cvc();
+    QCoro::Task<CardTokenResult> request =
+        m_tokenClient->createToken(std::move(key), std::move(number), std::move(expiry), std::move(cvc));
+    const CardTokenResult result = co_await std::move(request);
+    if (!self || m_disposed)
+        co_return;
+    if (!result.token) {
+        showError(result.error.isEmpty() ? AppLocalizations::instance()->failedProcessCard() : result.error);
+        co_return;
+    }
+    co_await createPayment(result.token);
+}
+
+QCoro::Task<> PaymentScreen::payWithApple()
+{
+    const AppLocalizations &l = *AppLocalizations::instance();
+    if (!m_orderId)
+        co_return;
+    setState(Processing);
+    if (!sessionToken()) {
+        showError(l.sessionExpired());
+        co_return;
+    }
+    QPointer<PaymentScreen> self(this);
+    std::optional<QString> thrown;
+    try {
+        const QString sku = Steps::variantText(m_product.value(QStringLiteral("apple_sku")));
+        if (sku.isEmpty()) {
+            showError(l.productNotAvailableApplePay());
+            co_return;
+        }
+        AppleIapService *store = AppleIapService::instance();
+        Steps::info(QStringLiteral("[Payment] Apple IAP: Initializing"));
+        const bool ready = co_await store->initialize();
+        if (!self || m_disposed)
+            co_return;
+        if (!ready) {
+            showError(l.applePurchaseUnavailable());
+            co_return;
+        }
+        Steps::info(QStringLiteral("[Payment] Apple IAP: Starting purchase"));
+        const std::optional<QString> verification = co_await store->purchase(sku);
+        if (!self || m_disposed)
+            co_return;
+        if (!verification) {
+            showError(l.purchaseCancelledOrFailed());
+            co_return;
+        }
+        Steps::info(QStringLiteral("[Payment] Apple IAP: Purchase completed"));
+        const std::optional<QString> token = co_await prepareClient();
+        if (!self || m_disposed)
+            co_return;
+        if (!token) {
+            showError(l.sessionExpired());
+            co_return;
+        }
+        Steps::info(QStringLiteral("[Payment] Apple IAP: Sending to backend for verification"));
+        PaymentApi payments(*m_env.client);
+        const QString method = QStringLiteral("apple");
+        const QString order = orderId();
+        const ApiResponse<Json> answer = co_await payments.createPayment(method, order, m_appliedPromoCode, verification);
+        if (!self || m_disposed)
+            co_return;
+        const QString status = answer.data ? Steps::textOf(*answer.data, "status") : QString();
+        Steps::info(QStringLiteral("[Payment] Apple IAP: Backend response: success=%1, status=%2")
+                        .arg(answer.isSuccess() ? QStringLiteral("true") : QStringLiteral("false"), status));
+        if (!answer.isSuccess() || !answer.data) {
+            showError(PaymentTexts::errorText(answer.code, answer.message));
+            co_return;
+        }
+        if (!Steps::isFinalSuccess(status)) {
+            showError(l.paymentVerificationFailed() + QStringLiteral(": ") + status);
+            co_return;
+        }
+        m_paymentId = Steps::integerOf(*answer.data, "id");
+        Steps::info(QStringLiteral("[Payment] Apple IAP: confirmOrder: orderId=%1").arg(orderId()));
+        OrderApi orders(*m_env.client);
+        const ApiResponse<Order> confirmed = co_await orders.confirmOrder(orderId());
+        Q_UNUSED(confirmed)
+        if (!self || m_disposed)
+            co_return;
+        onPaymentSucceeded();
+    } catch (...) {
+        thrown = Steps::describe(std::current_exception());
+    }
+    if (!thrown || !self || m_disposed)
+        co_return;
+    Steps::warn(QStringLiteral("[Payment] Apple IAP error: %1").arg(*thrown));
+    showError(l.applePurchaseFailed());
 }
 
 QCoro::Task<> PaymentScreen::confirmSubscription(std::optional<QString> cardToken)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cardform.h"
 #include "paymentenvironment.h"
 #include "paymentmethodlistmodel.h"
 
@@ -17,6 +18,7 @@
 #include <memory>
 #include <optional>
 
+class CardTokenClient;
 class Latch;
 class Timer;
 
@@ -76,6 +78,25 @@ class PaymentScreen : public QObject
     /// The Cancel (or Close) button's label and whether it acts.
     Q_PROPERTY(QString cancelLabel READ cancelLabel NOTIFY viewChanged)
     Q_PROPERTY(bool cancelEnabled READ cancelEnabled NOTIFY viewChanged)
+
+    /// The card form of the cardInput step; cleared when the sheet goes.
+    Q_PROPERTY(CardForm *cardForm READ cardForm CONSTANT)
+
+    /// The promo box shows (the method step of a one-time purchase).
+    Q_PROPERTY(bool showPromoBox READ showPromoBox NOTIFY viewChanged)
+    /// The promo field's text as filtered: A-Z and 0-9, at most 8.
+    Q_PROPERTY(QString promoText READ promoText NOTIFY viewChanged)
+    /// The installation's 7-character code, the field's hint.
+    Q_PROPERTY(QString promoHint READ promoHint CONSTANT)
+    /// The accepted code; empty when none.
+    Q_PROPERTY(QString appliedPromoCode READ appliedPromoCodeText NOTIFY viewChanged)
+    /// The text under the field; empty when none.
+    Q_PROPERTY(QString promoError READ promoErrorText NOTIFY viewChanged)
+    Q_PROPERTY(bool isApplyingPromo READ isApplyingPromo NOTIFY viewChanged)
+    /// "Applied CODE (50% off)"; empty without an accepted code.
+    Q_PROPERTY(QString promoAppliedText READ promoAppliedText NOTIFY viewChanged)
+    /// "50% will be credited back ..." for discounts of 1 to 99 %; else empty.
+    Q_PROPERTY(QString promoCreditedText READ promoCreditedText NOTIFY viewChanged)
 public:
     enum State { SelectMethod, Processing, CardInput, QrCode, Redirecting, Polling, Success, Error };
     Q_ENUM(State)
@@ -135,6 +156,26 @@ public:
     bool cancelEnabled() const;
     QVariantMap resultMap() const;
 
+    CardForm *cardForm() const { return m_cardForm; }
+
+    bool showPromoBox() const { return m_state == SelectMethod && !m_isSubscription; }
+    QString promoText() const { return m_promoText; }
+    QString promoHint() const;
+    std::optional<QString> appliedPromoCode() const { return m_appliedPromoCode; }
+    QString appliedPromoCodeText() const { return m_appliedPromoCode.value_or(QString()); }
+    std::optional<int> promoDiscount() const { return m_promoDiscount; }
+    QString promoErrorText() const { return m_promoError.value_or(QString()); }
+    bool isApplyingPromo() const { return m_isApplyingPromo; }
+    QString promoAppliedText() const;
+    QString promoCreditedText() const;
+
+    // The promo field's filter: letters and digits only, upper case, at
+    // most 8 characters.
+    static QString filterPromoInput(const QString &text);
+    // A well-formed code: 8 characters of A-Z and 0-9, or the installation's
+    // own 7-character code (`configured`, ignored unless it has 7 characters).
+    static bool promoCodeWellFormed(const QString &code, const QString &configured);
+
     // True when an accepted promo code earns cashback: discounts of 1 to 99 %.
     static bool cashbackCredited(const std::optional<QString> &appliedPromoCode, std::optional<int> promoDiscount);
     // The card processor's publishable key from an order's "pk": Base64 of
@@ -150,12 +191,24 @@ public:
     Q_INVOKABLE void pressPrimary();
     // The Cancel (Close) button.
     Q_INVOKABLE void pressCancel();
-    // The sheet goes: the polling stops and nothing is touched afterwards.
+    // The sheet goes: the polling stops, the card form, the key and the
+    // promo field are forgotten, and nothing is touched afterwards.
     Q_INVOKABLE void dispose();
+    // An edit of the promo field; returns the text the field keeps.
+    Q_INVOKABLE QString editPromo(const QString &text);
+    // Apply and Enter: checks the field's code at the backend.
+    Q_INVOKABLE void pressApplyPromo();
+    // Remove: the accepted code goes, and the field is empty again.
+    Q_INVOKABLE void removePromoCode();
 
     // The flow's steps; each ends on its own, none throws.
     QCoro::Task<> createOrderTracked();
     QCoro::Task<> createPayment(std::optional<QString> cardToken = std::nullopt);
+    // Pay Now: the card's token from the processor, then the payment with it.
+    QCoro::Task<> submitCard();
+    // The in-app purchase: the store's verification text becomes the token.
+    QCoro::Task<> payWithApple();
+    QCoro::Task<> applyPromoCode();
     QCoro::Task<> retryAfterError();
     QCoro::Task<> closeAndCancel();
     // One status check of the polling.
@@ -205,6 +258,8 @@ private:
     PaymentEnvironment m_env;
     PaymentMethodListModel *m_methods = nullptr;
     Timer *m_ticker = nullptr;
+    CardForm *m_cardForm = nullptr;
+    CardTokenClient *m_tokenClient = nullptr;
 
     QVariantMap m_product;
     double m_amount = 0;
@@ -232,9 +287,9 @@ private:
     std::optional<std::chrono::milliseconds> m_pollDeadline; // monotonic
     std::optional<QString> m_appliedPromoCode;
     std::optional<int> m_promoDiscount;
-    bool m_cardNumberValid = false;
-    bool m_expiryValid = false;
-    bool m_cvcValid = false;
+    std::optional<QString> m_promoError;
+    QString m_promoText;
+    bool m_isApplyingPromo = false;
 
     // The polling's run: a result of an earlier run is dropped.
     int m_pollGeneration = 0;

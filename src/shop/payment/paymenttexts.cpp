@@ -94,6 +94,18 @@ QString exceptionText(const QString &error)
     return AppLocalizations::instance()->paymentNotCompleted();
 }
 
+QString promoFailureText(qint64 code, const QString &message)
+{
+    const QString specific = serverMessageText(code, message);
+    if (!specific.isEmpty())
+        return specific;
+    if (isNetworkFailure(message))
+        return networkFailureText(message);
+    if (code == 400 || code == 404)
+        return AppLocalizations::instance()->promoCodeInvalid();
+    return AppLocalizations::instance()->paymentNotCompleted();
+}
+
 bool isMethodValidationError(const QString &text)
 {
     const QString t = text.toLower();

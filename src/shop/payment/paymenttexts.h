@@ -19,6 +19,9 @@ QString serverMessageText(qint64 code, const QString &message);
 QString stripErrorPrefix(const QString &message);
 bool isNetworkFailure(const QString &text);
 QString networkFailureText(const QString &text);
+// A refused promo check's text: the server's specific text, else a
+// connection text, else "invalid" for 400 and 404, else the general failure.
+QString promoFailureText(qint64 code, const QString &message);
 // The backend refused the payment method itself.
 bool isMethodValidationError(const QString &text);
 

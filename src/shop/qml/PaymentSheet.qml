@@ -50,9 +50,16 @@ FocusScope {
             flow.dispose()
     }
 
+    // Brings the promo box into view (a code applied by another path).
+    function revealPromo() { selectView.reveal(promoBox) }
+
     // Keyboard users start on the primary button once the sheet is up, or
     // on the first tile they can choose while it has nothing to do.
     function focusFirst() {
+        if (root.state === PaymentScreen.CardInput) {
+            cardView.focusFirstEmpty()
+            return
+        }
         if (primaryButton.enabled) {
             primaryButton.forceActiveFocus()
             return
@@ -88,6 +95,13 @@ FocusScope {
         function onErrorNotice(message) {
             KorrinMessenger.showError(message, root)
         }
+    }
+
+    // The card form takes the keyboard when it comes up; the card data goes
+    // with the sheet.
+    onStateChanged: {
+        if (state === PaymentScreen.CardInput)
+            Qt.callLater(cardView.focusFirstEmpty)
     }
 
     Keys.onEscapePressed: (event) => {
@@ -151,10 +165,44 @@ FocusScope {
 
             // selectMethod
             ScrollView {
+                id: selectView
                 objectName: "payment-view-select"
                 clip: true
                 contentWidth: availableWidth
+
+                // Scrolls so that `item` (a tile or the promo box) is wholly
+                // in view.
+                function reveal(item) {
+                    const flick = selectView.contentItem
+                    if (!item || !flick || flick.contentY === undefined)
+                        return
+                    const top = item.mapToItem(selectColumn, 0, 0).y - ResponsiveLayout.scaled(8)
+                    const bottom = top + item.height + ResponsiveLayout.scaled(16)
+                    const maxY = Math.max(0, flick.contentHeight - flick.height)
+                    if (top < flick.contentY)
+                        flick.contentY = Math.max(0, top)
+                    else if (bottom > flick.contentY + flick.height)
+                        flick.contentY = Math.min(maxY, bottom - flick.height)
+                }
+                // Keyboard focus below the fold brings its control into view.
+                Connections {
+                    target: root.Window.window
+                    function onActiveFocusItemChanged() {
+                        let item = root.Window.window ? root.Window.window.activeFocusItem : null
+                        for (let p = item; p; p = p.parent) {
+                            if (p === promoBox) {
+                                selectView.reveal(promoBox)
+                                return
+                            }
+                            if (p === selectColumn) {
+                                selectView.reveal(item)
+                                return
+                            }
+                        }
+                    }
+                }
                 ColumnLayout {
+                    id: selectColumn
                     width: parent.width
                     spacing: ResponsiveLayout.scaled(10)
                     Item { Layout.preferredHeight: 1 }
@@ -167,6 +215,17 @@ FocusScope {
                             Layout.rightMargin: ResponsiveLayout.scaled(16)
                             onChosen: (id) => root.flow.selectMethod(id)
                         }
+                    }
+                    PromoBox {
+                        id: promoBox
+                        visible: root.flow.showPromoBox
+                        // The applied lines come into view with their code.
+                        onAppliedChanged: Qt.callLater(selectView.reveal, promoBox)
+                        flow: root.flow
+                        Layout.fillWidth: true
+                        Layout.leftMargin: ResponsiveLayout.scaled(16)
+                        Layout.rightMargin: ResponsiveLayout.scaled(16)
+                        Layout.bottomMargin: ResponsiveLayout.scaled(8)
                     }
                 }
             }
@@ -188,8 +247,15 @@ FocusScope {
                 }
             }
 
-            // cardInput: the card form comes with its own screen part.
-            Item { objectName: "payment-view-card" }
+            // cardInput
+            CardFormView {
+                id: cardView
+                form: root.flow.cardForm
+                onSubmitRequested: {
+                    if (primaryButton.enabled)
+                        primaryButton.clicked()
+                }
+            }
 
             // qrCode
             ScrollView {

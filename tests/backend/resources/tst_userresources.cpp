@@ -19,6 +19,7 @@
 #include "notice.h"
 #include "orderapi.h"
 #include "paymentapi.h"
+#include "processordata.h"
 #include "promoapi.h"
 #include "recordjson.h"
 #include "referraldata.h"
@@ -277,16 +278,35 @@ private slots:
         QCOMPARE(listed.data->at(0).status, QStringLiteral("completed"));
         QCOMPARE(listed.data->at(1).status, QStringLiteral("cancelled"));
 
-        // A card payment needs its token; with it the order is paid at once.
+        // A card payment needs a token the processor issued for the order's
+        // key; with it the order is paid at once.
         const QString third = runOnRealClock(orders.createOrder(QStringLiteral("prod-month"), 1)).data->id;
         QCOMPARE(runOnRealClock(payments.createPayment(QStringLiteral("card"), third, QString(), std::nullopt)).code, 400);
-        const auto card = runOnRealClock(payments.createPayment(QStringLiteral("card"), third, QString(), QStringLiteral("SECRET-t")));
+        QCOMPARE(runOnRealClock(payments.createPayment(QStringLiteral("card"), third, QString(), QStringLiteral("tok_SECRET-made-up")))
+                     .code,
+                 402);
+        const auto card = runOnRealClock(payments.createPayment(QStringLiteral("card"), third, QString(), data->processor()->issueToken()));
         COMPARE_JSON(card.data->at("status"), "completed");
         COMPARE_JSON(card.data->at("promo_discount"), 0);
         const auto bad = runOnRealClock(PromoApi(*client).checkPromo(QStringLiteral("NOPE")));
         QCOMPARE(bad.code, 404);
         QCOMPARE(bad.message, QStringLiteral("Invalid promo code"));
         COMPARE_JSON(runOnRealClock(PromoApi(*client).checkPromo(QStringLiteral("SAVE10"))).data->at("discount"), 10);
+    }
+
+    // A store payment takes only a verification text the store's stand-in
+    // issued.
+    void storePaymentNeedsAnIssuedText()
+    {
+        signIn();
+        data->shop()->setOfferedMethods({QStringLiteral("apple")});
+        const QString id = runOnRealClock(OrderApi(*client).createOrder(QStringLiteral("prod-year"), 1)).data->id;
+        PaymentApi payments(*client);
+        for (const std::optional<QString> &text : {std::optional<QString>(), std::optional<QString>(QStringLiteral("store-receipt-SECRET-made-up"))}) {
+            const auto refused = runOnRealClock(payments.createPayment(QStringLiteral("apple"), id, QString(), text));
+            QCOMPARE(refused.code, 400);
+            QCOMPARE(refused.message, QStringLiteral("Purchase verification failed"));
+        }
     }
 
     void subscriptionIsConfirmed()
@@ -419,7 +439,7 @@ private slots:
         QCOMPARE(second.code, 0);
         client->setToken(second.data->token);
         const QString order = runOnRealClock(OrderApi(*client).createOrder(QStringLiteral("prod-year"), 1)).data->id;
-        QCOMPARE(runOnRealClock(PaymentApi(*client).createPayment(QStringLiteral("card"), order, QString(), QStringLiteral("SECRET-t")))
+        QCOMPARE(runOnRealClock(PaymentApi(*client).createPayment(QStringLiteral("card"), order, QString(), data->processor()->issueToken()))
                      .code,
                  0);
 

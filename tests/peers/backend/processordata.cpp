@@ -46,6 +46,13 @@ ProcessorData::ProcessorData(BackendData &data, BackendPeer *peer)
                 [this](const PeerRequest &r) { return createToken(r); });
 }
 
+QString ProcessorData::issueToken()
+{
+    const QString token = QStringLiteral("tok_SECRET-%1").arg(m_next++);
+    m_tokens.insert(token, m_key);
+    return token;
+}
+
 PeerResponse ProcessorData::createToken(const PeerRequest &request)
 {
     if (request.header(QStringLiteral("Authorization")) != QStringLiteral("Bearer ") + m_key)
@@ -73,9 +80,7 @@ PeerResponse ProcessorData::createToken(const PeerRequest &request)
         return processorError(402, QStringLiteral("Your card's security code is invalid."));
     Json answer = {{"object", "token"}, {"type", "card"}, {"card", {{"last4", number.right(4).toStdString()}}}};
     if (!m_withoutId) {
-        const QString token = QStringLiteral("tok_SECRET-%1").arg(m_next++);
-        m_tokens.insert(token, m_key);
-        answer["id"] = token.toStdString();
+        answer["id"] = issueToken().toStdString();
     }
     PeerResponse r;
     r.body = QByteArray::fromStdString(answer.dump());

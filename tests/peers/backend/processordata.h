@@ -31,6 +31,9 @@ public:
     QString publishableKey() const { return m_key; }
     // Whether `token` was issued by the stand-in for `key`.
     bool issued(const QString &token, const QString &key) const { return m_tokens.value(token) == key; }
+    // A token for the publishable key, as if the client had asked for one
+    // (tests of other steps than the token request).
+    QString issueToken();
     // Answers 200 without an id from now on (or again with one).
     void setAnswerWithoutId(bool on) { m_withoutId = on; }
 

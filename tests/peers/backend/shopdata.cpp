@@ -2,6 +2,8 @@
 
 #include "datehelpers.h"
 #include "peeranswers.h"
+#include "processordata.h"
+#include "storedata.h"
 #include "recordjson.h"
 #include "referraldata.h"
 
@@ -149,7 +151,7 @@ PeerResponse ShopData::createOrder(const PeerRequest &request)
     for (const QString &m : std::as_const(m_offered))
         methods.push_back(m.toStdString());
     o["payment_methods"] = methods;
-    o["pk"] = QByteArray("pk_test_lumvaren").toBase64().toStdString();
+    o["pk"] = m_data.processor()->publishableKey().toUtf8().toBase64().toStdString();
     o["created_at"] = Answers::nowText();
     o["updated_at"] = Answers::nowText();
     m_orders[a->id].append(o);
@@ -200,13 +202,23 @@ PeerResponse ShopData::createPayment(const PeerRequest &request)
     const Json &methods = (*o)["payment_methods"];
     if (!method || std::find(methods.begin(), methods.end(), Json(method->toStdString())) == methods.end())
         return Answers::refusal(400, QStringLiteral("Unsupported payment method"));
-    if (promo && *promo != QLatin1String(kPromoCode))
+    if (promo && !m_promos.contains(*promo))
         return Answers::refusal(400, QStringLiteral("Invalid promo code"));
+    const qint64 discount = promo ? m_promos.value(*promo).value_or(0) : 0;
+    const bool free = discount >= 100;
     const bool card = *method == QLatin1String(kCardMethod);
-    if (card && !token)
-        return Answers::refusal(400, QStringLiteral("Payment token required"));
+    const bool store = *method == QLatin1String(kStoreMethod);
+    if (card && !free) {
+        // Only a token the processor issued for this order's key pays.
+        const QString key = QString::fromUtf8(QByteArray::fromBase64(QByteArray::fromStdString(o->value("pk", std::string()))));
+        if (!token)
+            return Answers::refusal(400, QStringLiteral("Payment token required"));
+        if (!m_data.processor()->issued(*token, key))
+            return Answers::refusal(402, QStringLiteral("Card token not recognised"));
+    }
+    if (store && !free && (!token || !m_data.store()->issued(*token)))
+        return Answers::refusal(400, QStringLiteral("Purchase verification failed"));
     const bool balance = *method == QLatin1String(kBalanceMethod);
-    const qint64 discount = promo ? kPromoDiscount : 0;
     if (balance) {
         BackendData::Account *buyer = m_data.findAccount(a->id);
         const qint64 price = priceOf(*o, discount);
@@ -222,14 +234,16 @@ PeerResponse ShopData::createPayment(const PeerRequest &request)
     p.status = QStringLiteral("pending");
     p.discount = discount;
     m_payments.append(p);
-    if (card || balance)
+    const bool storeHeld = store && m_storePending && !free;
+    const bool atOnce = card || balance || free || (store && !storeHeld);
+    if (atOnce)
         complete(m_payments.last());
-    if (balance)
+    if (balance || (store && !storeHeld))
         m_payments.last().status = QStringLiteral("succeeded");
     Json out = Json::object();
     out["id"] = p.id;
     out["status"] = m_payments.last().status.toStdString();
-    out["redirect_url"] = card || balance ? Json(nullptr) : Json(payPageUrl(p.id).toStdString());
+    out["redirect_url"] = atOnce || store ? Json(nullptr) : Json(payPageUrl(p.id).toStdString());
     out["promo_discount"] = p.discount;
     return Answers::ok(out, QStringLiteral("Payment created"));
 }
@@ -323,10 +337,11 @@ PeerResponse ShopData::checkPromo(const PeerRequest &request)
     if (!m_data.accountOf(request))
         return Answers::unauthorized();
     const auto code = Answers::givenText(Answers::bodyOf(request), "code");
-    if (!code || *code != QLatin1String(kPromoCode))
+    if (!code || !m_promos.contains(*code))
         return Answers::refusal(404, QStringLiteral("Invalid promo code"));
     Json out = Json::object();
     out["code"] = code->toStdString();
-    out["discount"] = kPromoDiscount;
+    if (const std::optional<qint64> discount = m_promos.value(*code))
+        out["discount"] = *discount;
     return Answers::ok(out);
 }

@@ -8,8 +8,9 @@ import Lumvaren.Test
 
 // The payment sheet over a small host page, as the shop opens it: by
 // keyboard (Tab reaches every tile and both buttons with a focus ring,
-// Escape cancels the order and closes), the rejected-method dialog, and
-// every step at three widths, light and dark, and mirrored in Arabic.
+// Escape cancels the order and closes; the card typed and paid, a promo
+// code applied and removed), the rejected-method dialog, and every step at
+// three widths, light and dark, and mirrored in Arabic.
 Item {
     id: stage
     width: 960
@@ -56,6 +57,9 @@ TestCase {
         }
         return null
     }
+    // Buttons show their ring on keyboard focus; text fields whenever they
+    // have the keyboard.
+    function hasRing(item) { return item.visualFocus !== undefined ? item.visualFocus : item.activeFocus }
     function overlay() { return stage.Window.window.Overlay.overlay }
     function focused() { return stage.Window.window.activeFocusItem }
     // Sheets slide in on the real clock.
@@ -86,15 +90,16 @@ TestCase {
         compare(find(sheet, "payment-primary").enabled, false)
         compare(focused().objectName, "payment-method-card")
         const seen = []
-        for (let i = 0; i < 8; ++i) {
+        for (let i = 0; i < 10; ++i) {
             keyClick(Qt.Key_Tab)
             const item = focused()
             if (seen.indexOf(item.objectName) < 0)
                 seen.push(item.objectName)
-            verify(item.visualFocus, item.objectName)
+            verify(hasRing(item), item.objectName)
         }
         for (const name of ["payment-method-card", "payment-method-alipay", "payment-method-wechat_pay",
-                            "payment-method-klarna", "payment-method-zip", "payment-cancel"])
+                            "payment-method-klarna", "payment-method-zip", "promo-field", "promo-apply",
+                            "payment-cancel"])
             verify(seen.indexOf(name) >= 0, name + " in " + seen)
         // The wallet (5.00) does not cover 12.34: its tile takes no focus.
         verify(seen.indexOf("payment-method-balance") < 0)
@@ -105,6 +110,78 @@ TestCase {
         keyClick(Qt.Key_Escape)
         tryCompare(page, "result", undefined, 10000)
         compare(TestPayment.count("DELETE /order/ord-1"), 1)
+    }
+
+    function typeText(text) {
+        for (let i = 0; i < text.length; ++i)
+            keyClick(text[i])
+    }
+
+    // The card by keyboard alone: the focus walks number, expiry, CVC as each
+    // fills; Return in the CVC field pays; the sheet closes with its result
+    // and takes the card data with it.
+    function test_cardByKeyboard() {
+        const page = open("card", ["card"])
+        const sheet = find(overlay(), "payment-sheet")
+        const form = sheet.flow.cardForm
+        compare(focused().objectName, "card-number")
+        verify(find(sheet, "card-brands-accepted"))
+        typeText("4242424242424242")
+        compare(find(sheet, "card-number").text, "4242 4242 4242 4242")
+        verify(find(sheet, "card-brand-mark"))
+        compare(form.brand, "visa")
+        compare(focused().objectName, "card-expiry")
+        typeText("1234")
+        compare(find(sheet, "card-expiry").text, "12/34")
+        verify(find(sheet, "card-expiry-valid"))
+        compare(focused().objectName, "card-cvc")
+        compare(find(sheet, "payment-primary").enabled, false)
+        typeText("1234") // three digits for Visa
+        compare(form.cvc, "123")
+        compare(find(sheet, "payment-primary").enabled, true)
+        // Tab reaches Cancel and Pay Now with their rings, Shift+Tab comes back.
+        keyClick(Qt.Key_Tab)
+        compare(focused().objectName, "payment-cancel")
+        verify(focused().visualFocus)
+        keyClick(Qt.Key_Tab)
+        compare(focused().objectName, "payment-primary")
+        verify(focused().visualFocus)
+        keyClick(Qt.Key_Backtab)
+        keyClick(Qt.Key_Backtab)
+        compare(focused().objectName, "card-cvc")
+        keyClick(Qt.Key_Return)
+        verify(TestPayment.waitForRequests("POST /payment", 1))
+        verify(TestPayment.driveTo(sheet.flow, PaymentScreen.Success))
+        tryVerify(function() { TestPayment.advance(100); return page.result !== "open" }, 10000)
+        compare(page.result.payment_method, "card")
+        compare(form.number, "")
+        compare(form.cvc, "")
+    }
+
+    // A promo code by keyboard: typed with a dash and in lower case, applied
+    // with Return; Remove takes the focus and brings the field back; Escape
+    // closes the sheet.
+    function test_promoByKeyboard() {
+        const page = open("select")
+        TestPayment.setPromo("HALF2025", 50)
+        const sheet = find(overlay(), "payment-sheet")
+        while (focused().objectName !== "promo-field")
+            keyClick(Qt.Key_Tab)
+        typeText("half-2025x")
+        compare(find(sheet, "promo-field").text, "HALF2025")
+        keyClick(Qt.Key_Return)
+        tryVerify(function() { return find(sheet, "promo-applied") !== null }, 10000)
+        compare(TestPayment.count("POST /promo"), 1)
+        compare(find(sheet, "promo-applied").text, AppLocalizations.promoApplied("HALF2025", 50))
+        compare(find(sheet, "promo-credited").text, AppLocalizations.percentCreditedBack(50))
+        compare(focused().objectName, "promo-remove")
+        verify(focused().visualFocus)
+        keyClick(Qt.Key_Return)
+        verify(find(sheet, "promo-field"))
+        compare(find(sheet, "promo-field").text, "")
+        compare(focused().objectName, "promo-field")
+        keyClick(Qt.Key_Escape)
+        tryCompare(page, "result", undefined, 10000)
     }
 
     function test_rejectedMethodClosesAndExplains() {
@@ -121,7 +198,8 @@ TestCase {
     }
 
     function test_screenshots() {
-        const steps = ["select", "processing", "card", "qr", "qr-wechat", "redirecting", "polling", "success", "error"]
+        const steps = ["select", "processing", "card", "card-visa", "card-amex", "promo-applied", "promo-full",
+                       "promo-refused", "promo-format", "qr", "qr-wechat", "redirecting", "polling", "success", "error"]
         const window = stage.Window.window
         const before = window.width
         const variants = [
@@ -137,6 +215,10 @@ TestCase {
                 stage.width = width
                 for (const step of steps) {
                     const page = open(step)
+                    if (step.startsWith("promo-")) {
+                        find(overlay(), "payment-sheet").revealPromo()
+                        wait(50)
+                    }
                     verify(TestPayment.shoot(page, "payment-" + step + "-" + width + "-" + v.tag))
                     const sheet = find(overlay(), "payment-sheet")
                     if (page.popup)
