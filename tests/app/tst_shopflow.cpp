@@ -526,6 +526,13 @@ private slots:
         QTest::qWait(1500);
         QVERIFY(find("shop-product-prod-quarter") != nullptr);
         shoot(QStringLiteral("shopflow-backend-down"));
+        // Once the refresh gives up, the membership card is back from what
+        // the app holds, and the plans are still there.
+        QTRY_VERIFY_WITH_TIMEOUT(find("shop-membership-card") && find("shop-membership-card")->isVisible()
+                                     && !(find("shop-membership-loading") && find("shop-membership-loading")->isVisible()),
+                                 90000);
+        QVERIFY(find("shop-product-prod-quarter") != nullptr);
+        shoot(QStringLiteral("shopflow-backend-down-settled"));
     }
 };
 
