@@ -52,6 +52,7 @@ public:
     std::unique_ptr<ApiService> service;
     std::unique_ptr<SettingsProvider> settings;
     std::unique_ptr<ApiProvider> provider;
+    std::vector<std::shared_ptr<void>> retiredState;
     QStringList moves;
     BackendData *data = nullptr;
 
@@ -65,10 +66,12 @@ public:
     // A fresh backend and a fresh account state that found its endpoint.
     Q_INVOKABLE bool start()
     {
-        provider.reset();
-        settings.reset();
-        service.reset();
-        client.reset();
+        // The last run's objects are kept, not destroyed: a page destroyed
+        // later, or an answer still on its way, may reach them.
+        retiredState.emplace_back(std::move(provider));
+        retiredState.emplace_back(std::move(settings));
+        retiredState.emplace_back(std::move(service));
+        retiredState.emplace_back(std::move(client));
         moves.clear();
         if (!peers.peer()) {
             if (!peers.start({{QString::fromLatin1(AppSettings::EndpointOverride), QStringLiteral("https://api.lumvaren.test/v1")},

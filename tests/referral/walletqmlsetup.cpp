@@ -55,6 +55,7 @@ public:
     std::unique_ptr<ApiService> service;
     std::unique_ptr<SettingsProvider> settings;
     std::unique_ptr<ApiProvider> provider;
+    std::vector<std::shared_ptr<void>> retiredState;
     std::unique_ptr<LogCapture> logs;
     QStringList moves;
     BackendData *data = nullptr;
@@ -69,10 +70,12 @@ public:
     // A fresh backend and a signed-in user-name account (an empty wallet).
     Q_INVOKABLE bool start(bool signIn = true, const QString &rule = QString())
     {
-        provider.reset();
-        settings.reset();
-        service.reset();
-        client.reset();
+        // The last run's objects are kept, not destroyed: a page destroyed
+        // later, or an answer still on its way, may reach them.
+        retiredState.emplace_back(std::move(provider));
+        retiredState.emplace_back(std::move(settings));
+        retiredState.emplace_back(std::move(service));
+        retiredState.emplace_back(std::move(client));
         moves.clear();
         logs.reset();
         logs = std::make_unique<LogCapture>();

@@ -47,6 +47,7 @@ public:
     std::unique_ptr<ApiService> service;
     std::unique_ptr<SettingsProvider> settings;
     std::unique_ptr<ApiProvider> provider;
+    std::vector<std::shared_ptr<void>> retiredState;
     std::vector<std::unique_ptr<PaymentScreen>> screens;
     std::vector<std::unique_ptr<PaymentScreen>> retired;
     BackendData *data = nullptr;
@@ -67,10 +68,12 @@ public:
             s->dispose();
         std::move(screens.begin(), screens.end(), std::back_inserter(retired));
         screens.clear();
-        provider.reset();
-        settings.reset();
-        service.reset();
-        client.reset();
+        // The last run's objects are kept, not destroyed: a page destroyed
+        // later, or an answer still on its way, may reach them.
+        retiredState.emplace_back(std::move(provider));
+        retiredState.emplace_back(std::move(settings));
+        retiredState.emplace_back(std::move(service));
+        retiredState.emplace_back(std::move(client));
         if (!peers.peer()) {
             if (!peers.start({{QString::fromLatin1(AppSettings::EndpointOverride), QStringLiteral("https://api.lumvaren.test/v1")}}))
                 return false;

@@ -68,6 +68,7 @@ public:
     std::unique_ptr<ApiService> service;
     std::unique_ptr<SettingsProvider> settings;
     std::unique_ptr<ApiProvider> provider;
+    std::vector<std::shared_ptr<void>> retiredState;
     std::shared_ptr<ScriptedPayments> payments = std::make_shared<ScriptedPayments>();
     QStringList moves;
 
@@ -77,10 +78,12 @@ public:
     Q_INVOKABLE bool start()
     {
         ShopEnvironment::setApp({});
-        provider.reset();
-        settings.reset();
-        service.reset();
-        client.reset();
+        // The last run's objects are kept, not destroyed: a page destroyed
+        // later, or an answer still on its way, may reach them.
+        retiredState.emplace_back(std::move(provider));
+        retiredState.emplace_back(std::move(settings));
+        retiredState.emplace_back(std::move(service));
+        retiredState.emplace_back(std::move(client));
         moves.clear();
         payments = std::make_shared<ScriptedPayments>();
         if (!peers.peer()) {
