@@ -745,13 +745,9 @@ QCoro::Task<> PaymentScreen::createPayment(std::optional<QString> cardToken)
     QPointer<PaymentScreen> self(this);
     std::optional<QString> thrown;
     try {
-        const std::optional<QString> token = co_await prepareClient();
-        if (!self || m_disposed)
+        const bool signedIn = co_await clientWithSession();
+        if (!signedIn)
             co_return;
-        if (!token) {
-            showError(l.sessionExpired());
-            co_return;
-        }
         Steps::info(QStringLiteral("[Payment] createPayment: orderId=%1, method=%2, hasToken=%3, hasPromo=%4")
                                            .arg(orderId(), method, cardToken ? QStringLiteral("true") : QStringLiteral("false"),
                                                 m_appliedPromoCode ? QStringLiteral("true") : QStringLiteral("false")));
@@ -847,13 +843,9 @@ QCoro::Task<> PaymentScreen::payWithApple()
             co_return;
         }
         Steps::info(QStringLiteral("[Payment] Apple IAP: Purchase completed"));
-        const std::optional<QString> token = co_await prepareClient();
-        if (!self || m_disposed)
+        const bool signedIn = co_await clientWithSession();
+        if (!signedIn)
             co_return;
-        if (!token) {
-            showError(l.sessionExpired());
-            co_return;
-        }
         Steps::info(QStringLiteral("[Payment] Apple IAP: Sending to backend for verification"));
         PaymentApi payments(*m_env.client);
         const QString method = QStringLiteral("apple");
@@ -900,13 +892,9 @@ QCoro::Task<> PaymentScreen::confirmSubscription(std::optional<QString> cardToke
     QPointer<PaymentScreen> self(this);
     std::optional<QString> thrown;
     try {
-        const std::optional<QString> token = co_await prepareClient();
-        if (!self || m_disposed)
+        const bool signedIn = co_await clientWithSession();
+        if (!signedIn)
             co_return;
-        if (!token) {
-            showError(l.sessionExpired());
-            co_return;
-        }
         Steps::info(QStringLiteral("[Payment] confirmSubscription: subscriptionId=%1, method=%2, hasToken=%3")
                                            .arg(subscriptionId(), selectedMethod(),
                                                 cardToken ? QStringLiteral("true") : QStringLiteral("false")));
@@ -1156,6 +1144,21 @@ void PaymentScreen::onPaymentSucceeded()
         }
     }
     Timer::singleShot(kCloseAfterSuccess, this, [this] { closeWith(resultMap()); });
+}
+
+// The client prepared with the session for a payment step; false when the
+// sheet went away meanwhile or there is no session (its text then shown).
+QCoro::Task<bool> PaymentScreen::clientWithSession()
+{
+    QPointer<PaymentScreen> self(this);
+    const std::optional<QString> token = co_await prepareClient();
+    if (!self || m_disposed)
+        co_return false;
+    if (!token) {
+        showError(AppLocalizations::instance()->sessionExpired());
+        co_return false;
+    }
+    co_return true;
 }
 
 // ---- Try Again and Cancel ------------------------------------------------------------

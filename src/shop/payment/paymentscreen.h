@@ -238,6 +238,7 @@ private:
     // Token and client ready for a call: the client has an endpoint, the token
     // and the access value. None without a token.
     QCoro::Task<std::optional<QString>> prepareClient();
+    QCoro::Task<bool> clientWithSession();
     std::optional<QString> sessionToken() const;
     QCoro::Task<CheckOutcome> queryStatus();
     QCoro::Task<bool> cancelOnServer(QString orderId);
