@@ -8,27 +8,35 @@
 //   landing's checks), and over the floor page;
 // - the dashboard's first frame on a restored session (the same user's next
 //   start), over the floor page.
-//   build/bench/bench_startup [rounds]
-// LUMVAREN_BENCH_BASELINE_APP=<another build's lumvaren> adds that program's
-// first-start and restored-session dashboards to every round, for a
-// before/after in one run.
+//   build/bench/bench_startup [--before <another build's lumvaren>] [rounds]
+// --before (or LUMVAREN_BENCH_BASELINE_APP) adds that program's first-start
+// and restored-session dashboards to every round, for a before/after in one
+// run.
+// A restored session keeps its token in the credential store: the benchmark
+// runs itself under scripts/with-credential-store (which starts a private
+// store only when none is reachable), and a restored start of this build
+// that still shows the landing ends the run with an error instead of being
+// counted as a restored session.
 // LUMVAREN_BENCH_VERBOSE=1 prints each program's output (the app's start-up
 // trace marks); LUMVAREN_BENCH_WRAP runs the programs under a tool, for example
 //   LUMVAREN_BENCH_WRAP="perf record -g -o /tmp/app.data" build/bench/bench_startup 1
-// (the figures are then the tool's, not the program's). A restored session
-// needs a credential store: run under scripts/with-credential-store.
+// (the figures are then the tool's, not the program's).
 #include "peerprocesses.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
+
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <iterator>
+#include <vector>
 
 namespace {
 
@@ -36,6 +44,7 @@ struct Sample
 {
     double ms = -1;
     double peakKiB = -1;
+    bool landingShown = false; // the program logged the landing's first frame
 };
 
 // How long after the first frame the high-water mark is read
@@ -83,6 +92,7 @@ Sample runOnce(const QString &program, const QProcessEnvironment &env, const QBy
     }
     if (out.contains(marker)) {
         s.ms = double(t.elapsed());
+        s.landingShown = out.contains("landing first frame");
         // Let the first frames settle before reading the high-water mark.
         QElapsedTimer settle;
         settle.start();
@@ -141,12 +151,45 @@ double loadAverage()
     return f.open(QIODevice::ReadOnly) ? f.readAll().split(' ').constFirst().toDouble() : -1;
 }
 
+// Runs the benchmark again under the credential store wrapper, once; returns
+// only when that fails.
+void reexecWithCredentialStore(char *argv[])
+{
+    static const char kInside[] = "LUMVAREN_BENCH_CREDENTIAL_STORE";
+    if (qEnvironmentVariableIsSet(kInside))
+        return;
+    qputenv(kInside, "1");
+    std::vector<char *> args{const_cast<char *>(LUMVAREN_CREDENTIAL_WRAPPER)};
+    for (char **a = argv; *a; ++a)
+        args.push_back(*a);
+    args.push_back(nullptr);
+    ::execv(args.front(), args.data());
+    std::perror("bench_startup: running under the credential store wrapper");
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
+    reexecWithCredentialStore(argv);
     QCoreApplication app(argc, argv);
-    const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 11;
+    QString baseline = qEnvironmentVariable("LUMVAREN_BENCH_BASELINE_APP");
+    int rounds = 11;
+    const QStringList args = QCoreApplication::arguments().mid(1);
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        if (args.at(i) == QLatin1String("--before") && i + 1 < args.size()) {
+            baseline = args.at(++i);
+        } else if (bool ok = false; args.at(i).toInt(&ok) > 0 && ok) {
+            rounds = args.at(i).toInt();
+        } else {
+            std::fprintf(stderr, "usage: bench_startup [--before <another build's lumvaren>] [rounds]\n");
+            return 2;
+        }
+    }
+    if (!baseline.isEmpty() && !QFileInfo(baseline).isExecutable()) {
+        std::fprintf(stderr, "bench_startup: %s is not a program\n", qPrintable(baseline));
+        return 2;
+    }
     QTemporaryDir dir;
     PeerProcesses peers(dir.path());
     QString why;
@@ -159,7 +202,6 @@ int main(int argc, char *argv[])
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     env.insert(QStringLiteral("LUMVAREN_SETTINGS"), peers.settingsFile());
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.path());
-    const QString baseline = qEnvironmentVariable("LUMVAREN_BENCH_BASELINE_APP");
 
     // Each app start gets preferences of its own; a restored session reuses
     // those of the first start just before it.
@@ -188,7 +230,16 @@ int main(int argc, char *argv[])
                 dashEnv = freshConfig();
                 if ((dash = runOnce(QStringLiteral(LUMVAREN_APP_BINARY), dashEnv, "dashboard first frame")).ms < 0)
                     return false;
-                return (restored = runOnce(QStringLiteral(LUMVAREN_APP_BINARY), dashEnv, "dashboard first frame")).ms >= 0;
+                if ((restored = runOnce(QStringLiteral(LUMVAREN_APP_BINARY), dashEnv, "dashboard first frame")).ms < 0)
+                    return false;
+                // A start that went through the landing again is a second
+                // first start, not a restored session (most often: no
+                // credential store kept the session token).
+                if (restored.landingShown) {
+                    std::fprintf(stderr, "the restored session showed the landing: was the session token kept?\n");
+                    return false;
+                }
+                return true;
             },
             [&] {
                 if (baseline.isEmpty())
