@@ -9,9 +9,9 @@
 // - the dashboard's first frame on a restored session (the same user's next
 //   start), over the floor page.
 //   build/bench/bench_startup [--before <another build's lumvaren>] [rounds]
-// --before (or LUMVAREN_BENCH_BASELINE_APP) adds that program's first-start
-// and restored-session dashboards to every round, for a before/after in one
-// run.
+// --before (or LUMVAREN_BENCH_BASELINE_APP) adds that program's landing,
+// first-start and restored-session dashboards to every round, for a
+// before/after in one run.
 // A restored session keeps its token in the credential store: the benchmark
 // runs itself under scripts/with-credential-store (which starts a private
 // store only when none is reachable), and a restored start of this build
@@ -43,12 +43,15 @@ namespace {
 struct Sample
 {
     double ms = -1;
-    double peakKiB = -1;
+    double peakKiB = -1;      // high-water mark when the mark was read
+    double settledKiB = -1;   // and once the first frames settled
+    double uiCpuMs = -1;      // the main (UI) thread's CPU time when the mark was read
     bool landingShown = false; // the program logged the landing's first frame
 };
 
-// How long after the first frame the high-water mark is read
-// (LUMVAREN_BENCH_SETTLE_MS, 500 by default).
+// The high-water mark is read as soon as the program reports its first frame
+// and once more this long after (LUMVAREN_BENCH_SETTLE_MS, 500 by default),
+// when the page's later work (the checks, the requests) has added its part.
 int settleMs()
 {
     bool ok = false;
@@ -66,6 +69,18 @@ double peakOf(qint64 pid)
             return line.mid(6).trimmed().split(' ').constFirst().toDouble();
     }
     return -1;
+}
+
+// CPU time of the program's main thread so far: on a busy machine it moves
+// far less than the wall-clock figures.
+double uiThreadCpuMs(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/task/%1/schedstat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return -1;
+    bool ok = false;
+    const double ns = stat.readAll().split(' ').constFirst().toDouble(&ok);
+    return ok ? ns / 1e6 : -1;
 }
 
 Sample runOnce(const QString &program, const QProcessEnvironment &env, const QByteArray &marker)
@@ -93,12 +108,14 @@ Sample runOnce(const QString &program, const QProcessEnvironment &env, const QBy
     if (out.contains(marker)) {
         s.ms = double(t.elapsed());
         s.landingShown = out.contains("landing first frame");
+        s.peakKiB = peakOf(p.processId());
+        s.uiCpuMs = uiThreadCpuMs(p.processId());
         // Let the first frames settle before reading the high-water mark.
         QElapsedTimer settle;
         settle.start();
         while (settle.elapsed() < settleMs() && p.state() == QProcess::Running)
             p.waitForReadyRead(50);
-        s.peakKiB = peakOf(p.processId());
+        s.settledKiB = peakOf(p.processId());
     }
     if (qEnvironmentVariableIsSet("LUMVAREN_BENCH_VERBOSE")) {
         out += p.readAll();
@@ -213,11 +230,14 @@ int main(int argc, char *argv[])
     };
 
     QList<double> bareMs, bareKiB, floorMs, floorKiB, landingMs, landingKiB, dashMs, restoredMs, restoredKiB, baselineMs;
-    QList<double> baselineRestoredMs, baselineRestoredOverFloor;
+    QList<double> baselineRestoredMs, baselineRestoredOverFloor, baselineLandingMs, baselineLandingKiB;
+    QList<double> baselineLandingOverFloor, baselineLandingMemOverFloor, baselineMinusLanding;
+    QList<double> floorCpu, landingCpu, dashCpu, restoredCpu, baselineLandingCpu, baselineCpu, baselineRestoredCpu;
+    QList<double> floorSettledKiB, landingSettledKiB, restoredSettledKiB, baselineLandingSettledKiB;
     QList<double> landingOverFloor, landingMemOverFloor, dashOverFloor, restoredOverFloor, baselineMinusDash;
     const double loadBefore = loadAverage();
     for (int round = 0; round < rounds; ++round) {
-        Sample bare, floorPage, landing, dash, restored, before, beforeRestored;
+        Sample bare, floorPage, landing, dash, restored, beforeLanding, before, beforeRestored;
         QProcessEnvironment dashEnv;
         const std::function<bool()> steps[] = {
             [&] { return (bare = runOnce(QStringLiteral(LUMVAREN_BARE_BINARY), env, "first frame")).ms >= 0; },
@@ -244,6 +264,8 @@ int main(int argc, char *argv[])
             [&] {
                 if (baseline.isEmpty())
                     return true;
+                if ((beforeLanding = runOnce(baseline, freshConfig(), "landing first frame")).ms < 0)
+                    return false;
                 const QProcessEnvironment baselineEnv = freshConfig();
                 if ((before = runOnce(baseline, baselineEnv, "dashboard first frame")).ms < 0)
                     return false;
@@ -262,6 +284,13 @@ int main(int argc, char *argv[])
         bareKiB << bare.peakKiB;
         floorMs << floorPage.ms;
         floorKiB << floorPage.peakKiB;
+        floorSettledKiB << floorPage.settledKiB;
+        floorCpu << floorPage.uiCpuMs;
+        landingCpu << landing.uiCpuMs;
+        dashCpu << dash.uiCpuMs;
+        restoredCpu << restored.uiCpuMs;
+        landingSettledKiB << landing.settledKiB;
+        restoredSettledKiB << restored.settledKiB;
         landingMs << landing.ms;
         landingKiB << landing.peakKiB;
         dashMs << dash.ms;
@@ -272,6 +301,15 @@ int main(int argc, char *argv[])
         dashOverFloor << dash.ms / floorPage.ms;
         restoredOverFloor << restored.ms / floorPage.ms;
         if (!baseline.isEmpty()) {
+            baselineLandingMs << beforeLanding.ms;
+            baselineLandingKiB << beforeLanding.peakKiB;
+            baselineLandingSettledKiB << beforeLanding.settledKiB;
+            baselineMinusLanding << beforeLanding.ms - landing.ms;
+            baselineLandingOverFloor << beforeLanding.ms / floorPage.ms;
+            baselineLandingMemOverFloor << beforeLanding.peakKiB / floorPage.peakKiB;
+            baselineLandingCpu << beforeLanding.uiCpuMs;
+            baselineCpu << before.uiCpuMs;
+            baselineRestoredCpu << beforeRestored.uiCpuMs;
             baselineMs << before.ms;
             baselineMinusDash << before.ms - dash.ms;
             baselineRestoredMs << beforeRestored.ms;
@@ -280,10 +318,16 @@ int main(int argc, char *argv[])
     }
     std::printf("rounds: %d, paired; medians (min-max); load average %.2f before, %.2f after\n", rounds, loadBefore,
                 loadAverage());
+    if (!baseline.isEmpty())
+        std::printf("baseline build: %s\n", qPrintable(baseline));
     std::printf("first frame\n");
     report("empty window", bareMs, "ms");
     report("floor page", floorMs, "ms");
     report("landing", landingMs, "ms");
+    if (!baseline.isEmpty())
+        report("landing, baseline build", baselineLandingMs, "ms");
+    if (!baseline.isEmpty())
+        report("  baseline minus this build (per round)", baselineMinusLanding, "ms");
     report("dashboard, first start", dashMs, "ms");
     report("dashboard, restored session", restoredMs, "ms");
     if (!baseline.isEmpty()) {
@@ -291,14 +335,37 @@ int main(int argc, char *argv[])
         report("  baseline minus this build (per round)", baselineMinusDash, "ms");
         report("dashboard, restored session, baseline build", baselineRestoredMs, "ms");
     }
+    std::printf("UI-thread CPU time to the first frame\n");
+    report("floor page", floorCpu, "ms");
+    report("landing", landingCpu, "ms");
+    if (!baseline.isEmpty())
+        report("landing, baseline build", baselineLandingCpu, "ms");
+    report("dashboard, first start", dashCpu, "ms");
+    if (!baseline.isEmpty())
+        report("dashboard, first start, baseline build", baselineCpu, "ms");
+    report("dashboard, restored session", restoredCpu, "ms");
+    if (!baseline.isEmpty())
+        report("dashboard, restored session, baseline build", baselineRestoredCpu, "ms");
     std::printf("peak memory at first frame\n");
     report("empty window", bareKiB, "MiB", 1024);
     report("floor page", floorKiB, "MiB", 1024);
     report("landing", landingKiB, "MiB", 1024);
+    if (!baseline.isEmpty())
+        report("landing, baseline build", baselineLandingKiB, "MiB", 1024);
     report("dashboard, restored session", restoredKiB, "MiB", 1024);
+    std::printf("peak memory %d ms after the first frame\n", settleMs());
+    report("floor page", floorSettledKiB, "MiB", 1024);
+    report("landing", landingSettledKiB, "MiB", 1024);
+    if (!baseline.isEmpty())
+        report("landing, baseline build", baselineLandingSettledKiB, "MiB", 1024);
+    report("dashboard, restored session", restoredSettledKiB, "MiB", 1024);
     std::printf("ratios to the floor page (per round)\n");
     reportRatio("landing first frame", landingOverFloor);
+    if (!baseline.isEmpty())
+        reportRatio("  the same, baseline build", baselineLandingOverFloor);
     reportRatio("landing peak memory", landingMemOverFloor);
+    if (!baseline.isEmpty())
+        reportRatio("  the same, baseline build", baselineLandingMemOverFloor);
     reportRatio("dashboard first frame, first start", dashOverFloor);
     reportRatio("dashboard first frame, restored session", restoredOverFloor);
     if (!baseline.isEmpty())
