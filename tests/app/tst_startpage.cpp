@@ -115,6 +115,16 @@ private:
                && QTest::qWaitFor([&] { return !m_log.frames().isEmpty(); }, 10000); // frames arrive queued
     }
 
+    // Node selection and the network change watcher (which load the system's
+    // network information backend) wait for the first page's first frame.
+    static bool watchStartedAfter(qint64 firstFrame)
+    {
+        const QString label = QStringLiteral("connectivity watch started");
+        if (!QTest::qWaitFor([&] { return StartupTrace::elapsedOf(label).has_value(); }, 10000))
+            return false;
+        return *StartupTrace::elapsedOf(label) >= firstFrame;
+    }
+
     void firstStart()
     {
         QVERIFY(startPeers());
@@ -126,6 +136,7 @@ private:
         const auto landing = StartupTrace::elapsedOf(QStringLiteral("landing first frame"));
         QVERIFY(landing.has_value());
         QVERIFY(*landing <= *StartupTrace::elapsedOf(QStringLiteral("dashboard first frame")));
+        QVERIFY(watchStartedAfter(*landing));
         QCOMPARE(registrations(), 1);
     }
 
@@ -144,6 +155,7 @@ private:
         QVERIFY2(!m_log.frames().contains(QStringLiteral("landing")) && !m_log.frames().contains(QStringLiteral("both")),
                  qPrintable(m_log.frames().join(u' ')));
         QVERIFY(!StartupTrace::elapsedOf(QStringLiteral("landing first frame")));
+        QVERIFY(watchStartedAfter(*StartupTrace::elapsedOf(QStringLiteral("dashboard first frame"))));
 
         // The landing's stages ran all the same: the engine answered, the
         // start-up run and the account stage reached the backend, and the

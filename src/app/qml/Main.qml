@@ -4,7 +4,6 @@ import Lumvaren.Ui
 import Lumvaren.L10n
 import Lumvaren.Shell
 import Lumvaren.Support
-import Lumvaren.Referral
 
 ApplicationWindow {
     id: window
@@ -34,8 +33,21 @@ ApplicationWindow {
     // The popup of a new notice, whichever page the bell that noticed it is on.
     NoticePopupDialog { parent: Overlay.overlay }
 
-    // The referral share sheet and the share panel, over any page.
-    ReferralShareHost { anchors.fill: parent }
+    // The referral share sheet and the share panel, over any page: made
+    // after the first frame, in the background, so the referral module is
+    // not loaded for the first page. (Nothing shares before the first frame.)
+    property bool firstFrameSeen: false
+    Connections {
+        target: window
+        enabled: !window.firstFrameSeen
+        function onFrameSwapped() { window.firstFrameSeen = true }
+    }
+    Loader {
+        anchors.fill: parent
+        active: window.firstFrameSeen
+        asynchronous: true
+        source: "qrc:/Lumvaren/Referral/qml/ReferralShareHost.qml"
+    }
 
     // The window's message area for in-app messages, above every popup.
     KorrinMessengerHost {}

@@ -14,6 +14,12 @@
 #include "nodeselection.h"
 #include "providerlandingchecks.h"
 #include "settingsprovider.h"
+#include "startuptrace.h"
+
+#include <QQuickWindow>
+#include <QTimer>
+
+#include <memory>
 
 namespace {
 
@@ -197,10 +203,17 @@ ApiProvider *AppRoot::createApiProvider(ApiService &service, KorrinChannel *chan
         return connections;
     };
     nodes.attachToStartPreparation();
-    nodes.bind(std::move(bindings));
-
-    // The pooled client starts afresh when the networks or the tunnel change.
-    NetworkChangeWatcher::instance()->attach(m_tunnel);
+    // Node selection (its first look at the stored nodes, its connectivity
+    // reports) and the network change watcher start after the first frame:
+    // their first readings load the system's network information backend,
+    // which no first page needs (see attachNavigator).
+    m_afterFirstFrame = [bindings = std::make_shared<NodeSelection::Bindings>(std::move(bindings)),
+                         tunnel = QPointer<KorrinProvider>(m_tunnel)] {
+        NodeSelection::instance().bind(std::move(*bindings));
+        // The pooled client starts afresh when the networks or the tunnel change.
+        if (tunnel)
+            NetworkChangeWatcher::instance()->attach(tunnel);
+    };
     return api;
 }
 
@@ -246,4 +259,27 @@ void AppRoot::attachNavigator(QQuickItem *navigator)
     m_gate->setNavigator(navigator);
     if (m_checksBehind)
         m_checksBehind->startAfterFirstFrame(navigator);
+
+    // The work held back until the first frame, one turn after it: the
+    // first page's own work after its first frame (the landing's checks)
+    // goes first.
+    QQuickWindow *window = navigator ? navigator->window() : nullptr;
+    if (!window) {
+        runAfterFirstFrame();
+        return;
+    }
+    auto once = std::make_shared<QMetaObject::Connection>();
+    *once = connect(window, &QQuickWindow::frameSwapped, this, [this, once] {
+        QObject::disconnect(*once);
+        QTimer::singleShot(0, this, &AppRoot::runAfterFirstFrame);
+    }, Qt::QueuedConnection);
+}
+
+void AppRoot::runAfterFirstFrame()
+{
+    if (const auto work = std::exchange(m_afterFirstFrame, {})) {
+        work();
+        StartupTrace::mark(QStringLiteral("connectivity watch started"));
+    }
+
 }

@@ -12,6 +12,7 @@
 
 #include <QQuickItem>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -94,6 +95,10 @@ private:
     ApiProvider *createApiProvider(ApiService &service, KorrinChannel *channel);
     void applySettings();
     void chooseFirstPage();
+    void runAfterFirstFrame();
+
+    // Started once the window has shown its first frame.
+    std::function<void()> m_afterFirstFrame;
 
     LandingState *m_checksBehind = nullptr;
 

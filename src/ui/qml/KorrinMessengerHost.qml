@@ -108,19 +108,23 @@ Item {
         background: null
         onAboutToHide: host.returnFocus()
 
+        // The bar is loaded by address: its file (and the controls it uses)
+        // is compiled with the first message, not with the window.
         contentItem: Loader {
             id: barLoader
             active: false // set for the first message, and left on
-            sourceComponent: MessengerBar {
-                LayoutMirroring.enabled: host.LayoutMirroring.enabled
-                LayoutMirroring.childrenInherit: true
-                message: KorrinMessenger.message
-                icon: KorrinMessenger.icon
-                background: KorrinMessenger.background
-                foreground: KorrinMessenger.foreground
-                actionLabel: KorrinMessenger.actionLabel
-                onActionPressed: KorrinMessenger.triggerAction()
-                onActionEscaped: host.returnFocus()
+            source: "MessengerBar.qml"
+            LayoutMirroring.enabled: host.LayoutMirroring.enabled
+            LayoutMirroring.childrenInherit: true
+            onLoaded: {
+                const bar = item
+                bar.message = Qt.binding(function() { return KorrinMessenger.message })
+                bar.icon = Qt.binding(function() { return KorrinMessenger.icon })
+                bar.background = Qt.binding(function() { return KorrinMessenger.background })
+                bar.foreground = Qt.binding(function() { return KorrinMessenger.foreground })
+                bar.actionLabel = Qt.binding(function() { return KorrinMessenger.actionLabel })
+                bar.actionPressed.connect(function() { KorrinMessenger.triggerAction() })
+                bar.actionEscaped.connect(function() { host.returnFocus() })
             }
         }
     }

@@ -79,10 +79,13 @@ Item {
                 source: slot.pageUrl
                 onLoaded: item.entry = Qt.binding(function() { return shell.tabEntry })
             }
+            // By address, so the placeholder's file is compiled only for a
+            // tab that needs it, not with every shell.
             Loader {
                 anchors.fill: parent
                 active: !realPage.active || realPage.status === Loader.Error
-                sourceComponent: PlaceholderPage { entry: shell.tabEntry }
+                source: "PlaceholderPage.qml"
+                onLoaded: item.entry = Qt.binding(function() { return shell.tabEntry })
             }
         }
     }
