@@ -20,8 +20,8 @@ constexpr int kAnimationSpeed = 8;
 // Finishing one transition may start the next (a sheet that opens once
 // another has closed): a few rounds cover such chains.
 constexpr int kFinishRounds = 3;
-// zlib level 1: the pictures are for the eye, and the default level costs
-// several times the time for a few percent of size.
+// zlib level 1 rather than the default: about two thirds of the time for a
+// file half as large again (no compression at all would be ten times larger).
 constexpr int kPngQuality = 80;
 
 // The states of Image, BorderImage, AnimatedImage and Loader share the value
