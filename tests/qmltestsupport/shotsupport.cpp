@@ -51,6 +51,8 @@ void finishAnimations()
     for (int round = 0; round < kFinishRounds; ++round) {
         AnimationJump::instance().jump(kAnimationJumpMs);
         QCoreApplication::processEvents();
+        // As a wait in a test would: what was destroyed is gone from the picture.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 }
 
