@@ -14,8 +14,9 @@
 
 namespace {
 
-// Far beyond any transition of the app; a looping animation only turns.
-constexpr qint64 kAnimationJumpMs = 60 * 1000;
+// An hour: far beyond any transition of the app, or any chain of them; a
+// looping animation only turns.
+constexpr qint64 kAnimationJumpMs = 60 * 60 * 1000;
 constexpr int kAnimationSpeed = 8;
 // Finishing one transition may start the next (a sheet that opens once
 // another has closed): a few rounds cover such chains.
