@@ -4,7 +4,6 @@ import Lumvaren.Ui
 import Lumvaren.L10n
 import Lumvaren.Referral
 import Lumvaren.Test
-import Lumvaren.TestSupport
 
 // The wallet page and the withdrawal sheet in Qt Quick against the local
 // backend, driven by keyboard: the balance card, the filters, the details

@@ -4,7 +4,6 @@ import Lumvaren.Ui
 import Lumvaren.L10n
 import Lumvaren.Shop
 import Lumvaren.Test
-import Lumvaren.TestSupport
 
 // The order history page in Qt Quick against the local backend, by keyboard:
 // the summary and chips, the filter, an order's details, the cancellation
