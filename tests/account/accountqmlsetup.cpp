@@ -19,6 +19,7 @@
 #include "pooledhttpclient.h"
 #include "preferences.h"
 #include "settingsprovider.h"
+#include "shotsupport.h"
 #include "taskrunner.h"
 
 #include <QClipboard>
@@ -156,11 +157,7 @@ public:
     // The window of `item` to a PNG under the screenshot folder.
     Q_INVOKABLE bool shoot(QQuickItem *item, const QString &name)
     {
-        if (!item || !item->window())
-            return false;
-        QDir().mkpath(screenshotDir());
-        const QImage image = item->window()->grabWindow();
-        return !image.isNull() && image.save(QDir(screenshotDir()).filePath(name + QStringLiteral(".png")));
+        return Shots::save(item, screenshotDir(), name);
     }
 
 signals:
@@ -184,6 +181,7 @@ void lumvarenQmlTestSetup(QQmlEngine *engine)
     if (ready)
         return;
     ready = true;
+    registerShotSupport();
     AppIcons::loadFonts();
     QQuickStyle::setStyle(QStringLiteral("Basic"));
     AppLocalizations::instance()->useLanguage(QStringLiteral("en"));

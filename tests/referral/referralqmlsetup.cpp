@@ -28,6 +28,7 @@
 #include "referralenvironment.h"
 #include "referralposteritem.h"
 #include "shareservice.h"
+#include "shotsupport.h"
 #include "socialshare.h"
 #include "urlopener.h"
 #include "settingsprovider.h"
@@ -430,11 +431,7 @@ public:
     }
     Q_INVOKABLE bool shoot(QQuickItem *item, const QString &name)
     {
-        if (!item || !item->window())
-            return false;
-        QDir().mkpath(screenshotDir());
-        const QImage image = item->window()->grabWindow();
-        return !image.isNull() && image.save(QDir(screenshotDir()).filePath(name + QStringLiteral(".png")));
+        return Shots::save(item, screenshotDir(), name);
     }
 
 signals:
@@ -458,6 +455,7 @@ void lumvarenQmlTestSetup(QQmlEngine *engine)
     if (ready)
         return;
     ready = true;
+    registerShotSupport();
     AppIcons::loadFonts();
     QQuickStyle::setStyle(QStringLiteral("Basic"));
     AppLocalizations::instance()->useLanguage(QStringLiteral("en"));

@@ -24,6 +24,7 @@
 #include "referraldata.h"
 #include "referralenvironment.h"
 #include "settingsprovider.h"
+#include "shotsupport.h"
 #include "taskrunner.h"
 
 #include <QDir>
@@ -171,11 +172,7 @@ public:
     Q_INVOKABLE void advance(int ms) { peers.clock().advance(std::chrono::milliseconds(ms)); }
     Q_INVOKABLE bool shoot(QQuickItem *item, const QString &name)
     {
-        if (!item || !item->window())
-            return false;
-        QDir().mkpath(screenshotDir());
-        const QImage image = item->window()->grabWindow();
-        return !image.isNull() && image.save(QDir(screenshotDir()).filePath(name + QStringLiteral(".png")));
+        return Shots::save(item, screenshotDir(), name);
     }
 
 signals:
@@ -207,6 +204,7 @@ void lumvarenQmlTestSetup(QQmlEngine *engine)
     if (ready)
         return;
     ready = true;
+    registerShotSupport();
     AppIcons::loadFonts();
     QQuickStyle::setStyle(QStringLiteral("Basic"));
     AppLocalizations::instance()->useLanguage(QStringLiteral("en"));

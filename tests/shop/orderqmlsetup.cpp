@@ -24,6 +24,7 @@
 #include "shopdata.h"
 #include "shopenvironment.h"
 #include "shopstate.h"
+#include "shotsupport.h"
 #include "taskrunner.h"
 
 #include <QDir>
@@ -178,14 +179,10 @@ public:
     // The window of `item` to a PNG under the screenshot folder.
     Q_INVOKABLE bool shoot(QQuickItem *item, const QString &name)
     {
-        if (!item || !item->window())
-            return false;
         QString folder = qEnvironmentVariable("LUMVAREN_SHOT_DIR");
         if (folder.isEmpty())
             folder = QStringLiteral(LUMVAREN_SCREENSHOT_DIR);
-        QDir().mkpath(folder);
-        const QImage image = item->window()->grabWindow();
-        return !image.isNull() && image.save(QDir(folder).filePath(name + QStringLiteral(".png")));
+        return Shots::save(item, folder, name);
     }
 
 signals:
@@ -232,6 +229,7 @@ void lumvarenQmlTestSetup(QQmlEngine *engine)
     if (ready)
         return;
     ready = true;
+    registerShotSupport();
     AppIcons::loadFonts();
     QQuickStyle::setStyle(QStringLiteral("Basic"));
     AppLocalizations::instance()->useLanguage(QStringLiteral("en"));

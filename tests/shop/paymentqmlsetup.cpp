@@ -19,6 +19,7 @@
 #include "settingsprovider.h"
 #include "shopdata.h"
 #include "cardform.h"
+#include "shotsupport.h"
 #include "taskrunner.h"
 
 #include <QDir>
@@ -209,11 +210,7 @@ public:
     Q_INVOKABLE int count(const QString &key) const { return peers.peer() ? peers.peer()->count(key) : 0; }
     Q_INVOKABLE bool shoot(QQuickItem *item, const QString &name)
     {
-        if (!item || !item->window())
-            return false;
-        QDir().mkpath(screenshotDir());
-        const QImage image = item->window()->grabWindow();
-        return !image.isNull() && image.save(QDir(screenshotDir()).filePath(name + QStringLiteral(".png")));
+        return Shots::save(item, screenshotDir(), name);
     }
 
 private:
@@ -241,6 +238,7 @@ void lumvarenQmlTestSetup(QQmlEngine *engine)
     if (ready)
         return;
     ready = true;
+    registerShotSupport();
     AppIcons::loadFonts();
     QQuickStyle::setStyle(QStringLiteral("Basic"));
     AppLocalizations::instance()->useLanguage(QStringLiteral("en"));

@@ -20,6 +20,7 @@
 #include "preferences.h"
 #include "recordjson.h"
 #include "settingsprovider.h"
+#include "shotsupport.h"
 #include "taskrunner.h"
 
 #include <QDir>
@@ -70,6 +71,7 @@ public:
     // A fresh backend and a fresh, signed-out provider that found its endpoint.
     Q_INVOKABLE bool start()
     {
+        answerHeld();
         abandonRun();
         emit apiChanged();
         accountId.clear();
@@ -210,11 +212,7 @@ public:
     // The window of `item` to a PNG under the screenshot folder.
     Q_INVOKABLE bool shoot(QQuickItem *item, const QString &name)
     {
-        if (!item || !item->window())
-            return false;
-        QDir().mkpath(screenshotDir());
-        const QImage image = item->window()->grabWindow();
-        return !image.isNull() && image.save(QDir(screenshotDir()).filePath(name + QStringLiteral(".png")));
+        return Shots::save(item, screenshotDir(), name);
     }
 
 signals:
@@ -224,6 +222,16 @@ private:
     // The last run's objects are left alive, not destroyed: its delayed
     // loads, retries and follow-up requests may still be on their way, and
     // they end against live objects. The next run talks only to its own.
+    // The answers held back for the last run's loading state are given now:
+    // a request of it still on its way would hold the next run's drives on
+    // the fake clock until their real-time bound.
+    void answerHeld()
+    {
+        if (held.empty())
+            return;
+        peers.clock().advance(std::chrono::milliseconds(*slowAnswer().delayMs));
+        settle([] { return PooledHttpClient::inFlightEverywhere() == 0; });
+    }
     void abandonRun()
     {
         for (auto &watch : held)
@@ -258,6 +266,7 @@ void lumvarenQmlTestSetup(QQmlEngine *engine)
     if (ready)
         return;
     ready = true;
+    registerShotSupport();
     AppIcons::loadFonts();
     QQuickStyle::setStyle(QStringLiteral("Basic"));
     AppLocalizations::instance()->useLanguage(QStringLiteral("en"));

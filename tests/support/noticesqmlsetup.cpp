@@ -21,6 +21,7 @@
 #include "preferences.h"
 #include "settingsprovider.h"
 #include "settle.h"
+#include "shotsupport.h"
 #include "supportdata.h"
 #include "supportenvironment.h"
 #include "taskrunner.h"
@@ -246,11 +247,7 @@ public:
     }
     Q_INVOKABLE bool shoot(QQuickItem *item, const QString &name)
     {
-        if (!item || !item->window())
-            return false;
-        QDir().mkpath(screenshotDir());
-        const QImage image = item->window()->grabWindow();
-        return !image.isNull() && image.save(QDir(screenshotDir()).filePath(name + QStringLiteral(".png")));
+        return Shots::save(item, screenshotDir(), name);
     }
 
 signals:
@@ -275,6 +272,7 @@ void lumvarenQmlTestSetup(QQmlEngine *engine)
     if (ready)
         return;
     ready = true;
+    registerShotSupport();
     AppIcons::loadFonts();
     QQuickStyle::setStyle(QStringLiteral("Basic"));
     AppLocalizations::instance()->useLanguage(QStringLiteral("en"));

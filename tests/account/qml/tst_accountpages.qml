@@ -4,6 +4,7 @@ import Lumvaren.Ui
 import Lumvaren.L10n
 import Lumvaren.Account
 import Lumvaren.Test
+import Lumvaren.TestSupport
 
 // The account pages as a desktop form, by keyboard, against the local
 // backend: Tab follows the fields, Enter submits, the password shows only
@@ -38,7 +39,7 @@ TestCase {
     // The entrance runs on the test's clock.
     function settle(page) {
         TestAccount.advance(1000)
-        waitForRendering(page)
+        ShotSupport.settle(page)
     }
     function focused(page) { return page.Window.window.activeFocusItem }
     function typeText(text) {
@@ -111,7 +112,7 @@ TestCase {
         typeText("SECRET-fresh-1")
         keyClick(Qt.Key_Enter)
         tryCompare(page.screen, "resetStep", 1, 20000)
-        wait(700) // the panel's slide runs on the real clock
+        ShotSupport.settle(page) // the panel's slide runs on the animation clock
         const box0 = find(page, "code-box-0")
         tryVerify(function() { return box0.activeFocus })
         TestAccount.shoot(page, "login-reset-code-960-light")
@@ -196,7 +197,6 @@ TestCase {
                     page.LayoutMirroring.childrenInherit = true
                     shots[s].prepare(page)
                     settle(page)
-                    wait(700) // the reset panel's slide runs on the real clock
                     verify(TestAccount.shoot(page, shots[s].name + "-" + width + "-" + variants[v].tag))
                     page.destroy()
                 }

@@ -4,6 +4,7 @@ import Lumvaren.Ui
 import Lumvaren.L10n
 import Lumvaren.Account
 import Lumvaren.Test
+import Lumvaren.TestSupport
 
 // The profile, devices and account pages in Qt Quick against the local
 // backend: the profile's three states, the masked id copied whole, the
@@ -38,7 +39,7 @@ TestCase {
     }
     function settle(page) {
         TestAccount.advance(1000)
-        waitForRendering(page)
+        ShotSupport.settle(page)
     }
     function press(item) {
         item.forceActiveFocus()

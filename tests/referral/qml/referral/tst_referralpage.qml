@@ -4,6 +4,7 @@ import Lumvaren.Ui
 import Lumvaren.L10n
 import Lumvaren.Referral
 import Lumvaren.Test
+import Lumvaren.TestSupport
 
 // The referral page in Qt Quick against the local backend and its request
 // record: which tab loads what and when, a failed load asked again on the
@@ -51,12 +52,12 @@ TestCase {
     // Waits until the page's requests have been answered.
     function quiet(page) {
         tryVerify(function() { return TestReferral.idle() }, 20000)
-        waitForRendering(page)
+        ShotSupport.settle(page)
         tryVerify(function() { return TestReferral.idle() }, 20000)
     }
     function openPage() {
         const page = createTemporaryObject(referralPage, stage)
-        waitForRendering(page)
+        ShotSupport.settle(page)
         quiet(page)
         return page
     }
@@ -273,7 +274,7 @@ TestCase {
         compare(findAll(page, "earnings-row", []).length, 10)
         compare(find(page, "earnings-period-title").text, AppLocalizations.thisMonth)
         page.screen.selectPeriod("year")
-        waitForRendering(page)
+        ShotSupport.settle(page)
         compare(find(page, "earnings-period-title").text, AppLocalizations.totalEarnings)
         compare(find(page, "earnings-amount").text, find(page, "earnings-period-amount").text)
     }
@@ -281,7 +282,7 @@ TestCase {
     function test_noProviderShowsUnavailable() {
         TestReferral.startWithoutApi()
         const page = createTemporaryObject(referralPage, stage)
-        waitForRendering(page)
+        ShotSupport.settle(page)
         verify(find(page, "referral-unavailable"))
     }
 
@@ -317,10 +318,9 @@ TestCase {
                     const page = createTemporaryObject(referralPage, stage, { width: width, height: stage.height })
                     page.LayoutMirroring.enabled = AppLocalizations.rightToLeft
                     page.LayoutMirroring.childrenInherit = true
-                    waitForRendering(page)
+                    ShotSupport.settle(page)
                     quiet(page)
-                    showTab(page, shots[s].tab)
-                    wait(400) // the swipe's own animation, for the picture only
+                    showTab(page, shots[s].tab) // the shot brings the swipe to its end
                     verify(TestReferral.shoot(page, shots[s].name + "-" + width + "-" + variants[v].tag))
                     page.destroy()
                 }

@@ -4,6 +4,7 @@ import Lumvaren.Ui
 import Lumvaren.L10n
 import Lumvaren.Referral
 import Lumvaren.Test
+import Lumvaren.TestSupport
 
 // Sharing from the referral page and the referral share sheet, with the
 // recording share sheet, opener and a gallery folder, against the local
@@ -49,18 +50,19 @@ TestCase {
     }
     function quiet(item) {
         tryVerify(function() { return TestReferral.idle() }, 20000)
-        waitForRendering(item)
+        ShotSupport.settle(item)
         tryVerify(function() { return TestReferral.idle() }, 20000)
     }
     function openPage() {
         const page = createTemporaryObject(referralPage, stage)
-        waitForRendering(page)
+        ShotSupport.settle(page)
         quiet(page)
         return page
     }
     function openSheet(bonus) {
         const popup = Sheets.showAppModalSheet(shareView, stage, { contentProperties: { bonus: bonus } })
         verify(popup)
+        ShotSupport.settle(stage)
         tryVerify(function() { return popup.opened })
         const view = find(popup.contentItem, "referral-share-sheet")
         verify(view)
@@ -298,7 +300,7 @@ TestCase {
                 stage.LayoutMirroring.enabled = AppLocalizations.rightToLeft
                 stage.LayoutMirroring.childrenInherit = true
                 const page = createTemporaryObject(referralPage, stage, { width: width, height: stage.height })
-                waitForRendering(page)
+                ShotSupport.settle(page)
                 quiet(page)
                 const card = find(page, "referral-poster-card")
                 verify(card)
@@ -306,7 +308,7 @@ TestCase {
                 if (flick && width < 700)
                     flick.contentY = Math.max(0, card.mapToItem(flick.contentItem, 0, 0).y - 16)
                 KorrinMessenger.hide()
-                waitForRendering(page)
+                ShotSupport.settle(page)
                 verify(TestReferral.shoot(page, "referral-poster-card-" + name))
                 if (v === 0 && w === 0) {
                     TestReferral.setShareOutcome("dismissed")
@@ -318,19 +320,19 @@ TestCase {
 
                 KorrinMessenger.hide()
                 const sheet = openSheet({})
-                waitForRendering(stage)
-                wait(300) // the sheet's slide, for the picture only
                 verify(TestReferral.shoot(stage, "referral-share-sheet-" + name))
                 sheet.popup.pop(undefined)
+                ShotSupport.finishAnimations()
                 tryVerify(function() { return !sheet.popup.visible })
 
                 const panel = Sheets.showAppModalSheet(sharePanel, stage, { contentProperties: {
                     text: "Referral Code: " + TestReferral.myCode() + "\n" + siteLink(TestReferral.myCode()),
                     hasImage: true, fileName: "lumvaren_referral_" + TestReferral.myCode() + ".png" } })
+                ShotSupport.finishAnimations()
                 tryVerify(function() { return panel.opened })
-                wait(300)
                 verify(TestReferral.shoot(stage, "share-panel-" + name))
                 panel.pop(undefined)
+                ShotSupport.finishAnimations()
                 tryVerify(function() { return !panel.visible })
             }
         }

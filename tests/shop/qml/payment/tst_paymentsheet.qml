@@ -5,6 +5,7 @@ import Lumvaren.Ui
 import Lumvaren.L10n
 import Lumvaren.Shop
 import Lumvaren.Test
+import Lumvaren.TestSupport
 
 // The payment sheet over a small host page, as the shop opens it: by
 // keyboard (Tab reaches every tile and both buttons with a focus ring,
@@ -62,8 +63,8 @@ TestCase {
     function hasRing(item) { return item.visualFocus !== undefined ? item.visualFocus : item.activeFocus }
     function overlay() { return stage.Window.window.Overlay.overlay }
     function focused() { return stage.Window.window.activeFocusItem }
-    // Sheets slide in on the real clock.
-    function settle() { wait(450) }
+    // Sheets slide on the animation clock: their slides are brought to the end.
+    function settle() { verify(ShotSupport.settle(stage)) }
     function open(step, methods) {
         verify(TestPayment.start(methods || ["balance", "card", "alipay", "wechat_pay", "klarna", "zip"]))
         const screen = TestPayment.screenAt(step)
@@ -217,7 +218,6 @@ TestCase {
                     const page = open(step)
                     if (step.startsWith("promo-")) {
                         find(overlay(), "payment-sheet").revealPromo()
-                        wait(50)
                     }
                     verify(TestPayment.shoot(page, "payment-" + step + "-" + width + "-" + v.tag))
                     const sheet = find(overlay(), "payment-sheet")

@@ -5,6 +5,7 @@ import Lumvaren.Ui
 import Lumvaren.L10n
 import Lumvaren.Shop
 import Lumvaren.Test
+import Lumvaren.TestSupport
 
 // The membership and bonus sections alone on a page, against the local
 // backend on the fake clock. The page stands in for the shop page: it
@@ -112,7 +113,7 @@ TestCase {
     }
     function makePage() {
         const page = createTemporaryObject(pageComponent, stage, { width: stage.width, height: stage.height })
-        waitForRendering(page)
+        ShotSupport.settle(page)
         return page
     }
     function press(item) {
@@ -362,7 +363,7 @@ TestCase {
                         tryVerify(function() { return sheet.slide === 0 && sheet.opened }, 5000)
                     }
                     KorrinMessenger.hide()
-                    waitForRendering(page)
+                    ShotSupport.settle(page)
                     verify(TestShop.shoot(page, shot.name + "-" + width + "-" + variants[v].tag))
                     if (sheet) {
                         sheet.close()

@@ -5,6 +5,7 @@ import Lumvaren.Ui
 import Lumvaren.L10n
 import Lumvaren.Shop
 import Lumvaren.Test
+import Lumvaren.TestSupport
 
 // The shop page by keyboard against the local backend: the priced cards,
 // the checkout sheet's quantity, a guest's register prompt, a purchase with
@@ -65,19 +66,19 @@ TestCase {
     }
     function overlay() { return stage.Window.window.contentItem }
     function openedSheet() { return find(overlay(), "plan-purchase-sheet") }
-    // Waits for the checkout sheet, its slide in done (real clock).
+    // Waits for the checkout sheet, its slide in brought to its end.
     function waitForSheet() {
         tryVerify(function() { return openedSheet() !== null })
-        wait(300)
+        verify(ShotSupport.settle(stage))
         return openedSheet()
     }
     function focused() { return stage.Window.window.activeFocusItem }
     function makePage() {
         const page = createTemporaryObject(shopPage, stage, { width: stage.width, height: stage.height })
         // The first frame starts the page's loads.
-        waitForRendering(page)
+        ShotSupport.settle(page)
         TestShop.settleRequests()
-        wait(50)
+        ShotSupport.settle(page)
         return page
     }
     function priceTexts(card) {
@@ -102,6 +103,7 @@ TestCase {
         const content = openedSheet()
         if (content && content.sheet) {
             content.sheet.close()
+            ShotSupport.finishAnimations()
             tryVerify(function() { return openedSheet() === null })
         }
     }
@@ -202,10 +204,10 @@ TestCase {
     function test_gridColumnsAt459And460() {
         const holder = createTemporaryObject(gridOnly, stage, { width: 459, height: 700 })
         holder.grid.width = 459
-        waitForRendering(holder)
+        ShotSupport.settle(holder)
         compare(holder.grid.columns, 1)
         holder.grid.width = 460
-        waitForRendering(holder)
+        ShotSupport.settle(holder)
         compare(holder.grid.columns, 2)
         const a = find(holder, "grid-card-0")
         const b = find(holder, "grid-card-1")
@@ -238,14 +240,12 @@ TestCase {
                     const page = makePage()
                     page.LayoutMirroring.enabled = AppLocalizations.rightToLeft
                     page.LayoutMirroring.childrenInherit = true
-                    wait(50)
                     verify(TestShop.shoot(page, "shop-signed-" + who + "-" + width + "-" + variants[v].tag))
                     if (who === "in" && width !== 979 && width !== 980) {
                         page.screen.openPlanSheet(page.screen.productCards[1].product)
                         const sheet = waitForSheet()
                         verify(TestShop.shoot(page, "checkout-1-" + width + "-" + variants[v].tag))
                         sheet.view.quantity = 12
-                        wait(50)
                         verify(TestShop.shoot(page, "checkout-12-" + width + "-" + variants[v].tag))
                         closeSheet()
                     }
@@ -260,7 +260,7 @@ TestCase {
             stage.width = width
             const holder = createTemporaryObject(gridOnly, stage, { width: width, height: stage.height })
             holder.grid.width = width
-            waitForRendering(holder)
+            ShotSupport.settle(holder)
             verify(TestShop.shoot(holder, "grid-" + width))
             holder.destroy()
         }

@@ -6,6 +6,7 @@ import Lumvaren.L10n
 import Lumvaren.Session
 import Lumvaren.Support
 import Lumvaren.Test
+import Lumvaren.TestSupport
 
 // The notice bell, the popup of a new notice, the notices page and the
 // compose dialog in Qt Quick against the local backend on the fake clock;
@@ -64,7 +65,7 @@ TestCase {
     function settle(item) {
         TestNotices.settleLoads()
         TestNotices.advance(10)
-        waitForRendering(item)
+        ShotSupport.settle(item)
     }
     function press(item) {
         verify(item)
@@ -94,7 +95,7 @@ TestCase {
     }
     function test_badge(data) {
         const bell = createTemporaryObject(plainBell, stage, { count: data.count, signedIn: true })
-        waitForRendering(bell)
+        ShotSupport.settle(bell)
         compare(find(bell, "notice-unread-badge") !== null, data.badge)
         if (data.badge)
             compare(find(bell, "notice-unread-badge-text").text, data.text)
@@ -242,7 +243,7 @@ TestCase {
     function test_emptyAndNoProvider() {
         TestNotices.startWithoutApi()
         const bare = createTemporaryObject(noticesPage, stage)
-        waitForRendering(bare)
+        ShotSupport.settle(bare)
         verify(find(bare, "notice-service-unavailable"))
         verify(!find(bare, "notice-list"))
         bare.destroy()
@@ -336,7 +337,7 @@ TestCase {
         settle(page)
         verify(!find(page, "notice-compose-button"))
         TestNotices.claimAdmin()
-        waitForRendering(page)
+        ShotSupport.settle(page)
         const dialog = openCompose(page)
         findAnywhere("notice-compose-title").text = "Planned maintenance"
         findAnywhere("notice-compose-content").text = "Nodes restart tonight at two."
@@ -380,7 +381,7 @@ TestCase {
                 const dialog = openCompose(page)
                 findAnywhere("notice-compose-title").text = "abc"
                 press(findAnywhere("notice-compose-submit"))
-                waitForRendering(page)
+                ShotSupport.settle(page)
                 verify(TestNotices.shoot(page, "notice-compose" + suffix))
                 dialog.close()
                 tryVerify(function() { return !dialog.opened })
@@ -391,7 +392,7 @@ TestCase {
                 TestNotices.forgetSeen()
                 TestNotices.checkPopup()
                 tryVerify(function() { return popup.visible })
-                waitForRendering(stage)
+                ShotSupport.settle(stage)
                 verify(TestNotices.shoot(stage, "notice-popup" + suffix))
                 popup.close()
                 tryVerify(function() { return !popup.visible })

@@ -4,6 +4,7 @@ import Lumvaren.Ui
 import Lumvaren.L10n
 import Lumvaren.Support
 import Lumvaren.Test
+import Lumvaren.TestSupport
 
 // The support page in Qt Quick against the local backend, by keyboard: the
 // empty list and its way to the form, a ticket filed, a conversation answered
@@ -41,7 +42,7 @@ TestCase {
     }
     function settle(page) {
         TestSupport.advance(600)
-        waitForRendering(page)
+        ShotSupport.settle(page)
     }
     function press(item) {
         verify(item, "no item to press")
@@ -251,7 +252,7 @@ TestCase {
                     settle(page)
                     KorrinMessenger.hide()
                     tryCompare(page, "shownOpacity", 1, 5000)
-                    waitForRendering(page)
+                    ShotSupport.settle(page)
                     verify(TestSupport.shoot(page, shots[s] + "-" + width + "-" + variants[v].tag))
                     page.destroy()
                     wait(0)
