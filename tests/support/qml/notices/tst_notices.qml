@@ -319,7 +319,7 @@ TestCase {
         const body = JSON.parse(TestNotices.lastBody("POST /admin/notices"))
         compare(body.title, "Planned maintenance")
         compare(body.content, "Nodes restart tonight at two.")
-        compare(TestNotices.lastMessage, "Notice sent to all users.")
+        tryCompare(TestNotices, "lastMessage", "Notice sent to all users.", 10000)
         tryVerify(function() { return find(page, "notice-card-n-3") !== null })
 
         // Cancel publishes nothing.
