@@ -51,18 +51,73 @@ if(LUMVAREN_PCH)
     lumvaren_warnings(${_pch})
   endforeach()
   target_compile_options(lumvaren_pch_test PRIVATE ${LUMVAREN_TEST_OPTIMIZE})
+  # Test programs on Qt GUI (most of them: QtTest brings in its GUI part
+  # then) also parse Qt GUI and QML headers: a third header adds those. It is
+  # built with QT_GUI_LIB, so only programs that define it can use it.
+  add_library(lumvaren_pch_test_gui STATIC ${CMAKE_BINARY_DIR}/lumvaren_pch.cpp)
+  set_target_properties(lumvaren_pch_test_gui PROPERTIES UNITY_BUILD OFF POSITION_INDEPENDENT_CODE ON AUTOMOC OFF)
+  target_link_libraries(lumvaren_pch_test_gui PRIVATE
+    Qt6::Core Qt6::Network Qt6::Gui QCoro6::Core nlohmann_json::nlohmann_json)
+  target_include_directories(lumvaren_pch_test_gui SYSTEM PRIVATE
+    $<TARGET_PROPERTY:Qt6::Qml,INTERFACE_INCLUDE_DIRECTORIES>
+    $<TARGET_PROPERTY:Qt6::QmlIntegration,INTERFACE_INCLUDE_DIRECTORIES>)
+  get_target_property(_headers lumvaren_pch_test PRECOMPILE_HEADERS)
+  target_precompile_headers(lumvaren_pch_test_gui PRIVATE ${_headers}
+    <QtGui/QColor> <QtGui/QGuiApplication> <QtGui/QImage> <QtGui/QMatrix4x4> <QtGui/QTransform>
+    <QtQml/QJSValue> <QtQml/QQmlEngine>)
+  lumvaren_warnings(lumvaren_pch_test_gui)
+  target_compile_options(lumvaren_pch_test_gui PRIVATE ${LUMVAREN_TEST_OPTIMIZE})
 endif()
+
+# lumvaren_links_qt_gui(<out> <library>...)
+# Sets <out> to TRUE when Qt GUI is among the libraries or what they link.
+function(lumvaren_links_qt_gui out)
+  set(_stack ${ARGN})
+  set(_seen)
+  while(_stack)
+    list(POP_FRONT _stack _item)
+    if(_item MATCHES "^\\$<LINK_ONLY:(.+)>$")
+      set(_item ${CMAKE_MATCH_1})
+    endif()
+    if(_item MATCHES "^Qt6?::Gui$")
+      set(${out} TRUE PARENT_SCOPE)
+      return()
+    endif()
+    if(_item MATCHES "[$<>]" OR NOT TARGET ${_item} OR _item IN_LIST _seen)
+      continue()
+    endif()
+    list(APPEND _seen ${_item})
+    get_target_property(_type ${_item} TYPE)
+    get_target_property(_imported ${_item} IMPORTED)
+    if(NOT _type STREQUAL "INTERFACE_LIBRARY" AND NOT _imported)
+      get_target_property(_links ${_item} LINK_LIBRARIES)
+      if(_links)
+        list(APPEND _stack ${_links})
+      endif()
+    endif()
+    get_target_property(_links ${_item} INTERFACE_LINK_LIBRARIES)
+    if(_links)
+      list(APPEND _stack ${_links})
+    endif()
+  endwhile()
+  set(${out} FALSE PARENT_SCOPE)
+endfunction()
 
 # lumvaren_precompiled(<target> [TEST])
 # Builds the target's sources on the shared precompiled header (the tests'
-# one for a TEST program).
+# one for a TEST program, with Qt GUI and QML when the program links Qt GUI).
 function(lumvaren_precompiled target)
   cmake_parse_arguments(ARG "TEST" "" "" ${ARGN})
   if(NOT LUMVAREN_PCH)
     return()
   endif()
   if(ARG_TEST)
-    target_precompile_headers(${target} REUSE_FROM lumvaren_pch_test)
+    lumvaren_links_qt_gui(_gui ${target})
+    if(_gui)
+      target_precompile_headers(${target} REUSE_FROM lumvaren_pch_test_gui)
+    else()
+      target_precompile_headers(${target} REUSE_FROM lumvaren_pch_test)
+    endif()
   else()
     target_precompile_headers(${target} REUSE_FROM lumvaren_pch)
   endif()
@@ -154,6 +209,9 @@ function(lumvaren_add_module target)
       lumvaren_precompiled(${_part})
     endif()
   endforeach()
+  # The plugin class's moc output is included by its own source.
+  set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${target}plugin_autogen/mocs_compilation.cpp
+    PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
   # The module's generated parts with no QObject of their own (the plugin's
   # import, the compiled QML, the resources) need no moc step.
   get_directory_property(_targets BUILDSYSTEM_TARGETS)
