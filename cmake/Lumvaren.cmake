@@ -25,7 +25,9 @@ set(LUMVAREN_TEST_OPTIMIZE $<$<NOT:$<CONFIG:Debug>>:-Og>)
 # under other optimisation flags (-Winvalid-pch says so). A test's
 # mocs_compilation.cpp is mostly empty (tests include their own .moc) and
 # skips it when no header of the test declares a QObject: loading the
-# precompiled header costs more than such a file.
+# precompiled header costs more than such a file. The same holds for the
+# benchmarks. A QML module's plugin class and its import of the plugin are
+# small files of Qt headers only, built on the libraries' header too.
 # With ccache the sources are preprocessed with -fpch-preprocess, and
 # sloppiness=pch_defines,time_macros is set by the launcher (top level).
 option(LUMVAREN_PCH "Reuse one precompiled header of the heavy shared headers" ON)
@@ -36,7 +38,7 @@ if(LUMVAREN_PCH)
   file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/lumvaren_pch.cpp CONTENT "// the precompiled header's own source\n")
   foreach(_pch lumvaren_pch lumvaren_pch_test)
     add_library(${_pch} STATIC ${CMAKE_BINARY_DIR}/lumvaren_pch.cpp)
-    set_target_properties(${_pch} PROPERTIES UNITY_BUILD OFF POSITION_INDEPENDENT_CODE ON)
+    set_target_properties(${_pch} PROPERTIES UNITY_BUILD OFF POSITION_INDEPENDENT_CODE ON AUTOMOC OFF)
     target_link_libraries(${_pch} PRIVATE Qt6::Core Qt6::Network QCoro6::Core nlohmann_json::nlohmann_json)
     target_precompile_headers(${_pch} PRIVATE
       <algorithm> <chrono> <functional> <memory> <optional> <utility> <vector>
@@ -49,18 +51,78 @@ if(LUMVAREN_PCH)
     lumvaren_warnings(${_pch})
   endforeach()
   target_compile_options(lumvaren_pch_test PRIVATE ${LUMVAREN_TEST_OPTIMIZE})
+  # Test programs on Qt GUI (most of them: QtTest brings in its GUI part
+  # then) also parse Qt GUI and QML headers: a third header adds those. It is
+  # built with QT_GUI_LIB, so only programs that define it can use it.
+  add_library(lumvaren_pch_test_gui STATIC ${CMAKE_BINARY_DIR}/lumvaren_pch.cpp)
+  set_target_properties(lumvaren_pch_test_gui PROPERTIES UNITY_BUILD OFF POSITION_INDEPENDENT_CODE ON AUTOMOC OFF)
+  target_link_libraries(lumvaren_pch_test_gui PRIVATE
+    Qt6::Core Qt6::Network Qt6::Gui QCoro6::Core nlohmann_json::nlohmann_json)
+  target_include_directories(lumvaren_pch_test_gui SYSTEM PRIVATE
+    $<TARGET_PROPERTY:Qt6::Qml,INTERFACE_INCLUDE_DIRECTORIES>
+    $<TARGET_PROPERTY:Qt6::QmlIntegration,INTERFACE_INCLUDE_DIRECTORIES>)
+  get_target_property(_headers lumvaren_pch_test PRECOMPILE_HEADERS)
+  target_precompile_headers(lumvaren_pch_test_gui PRIVATE ${_headers}
+    <QtGui/QColor> <QtGui/QGuiApplication> <QtGui/QImage> <QtGui/QMatrix4x4> <QtGui/QTransform>
+    <QtQml/QJSValue> <QtQml/QQmlEngine>)
+  lumvaren_warnings(lumvaren_pch_test_gui)
+  target_compile_options(lumvaren_pch_test_gui PRIVATE ${LUMVAREN_TEST_OPTIMIZE})
 endif()
+
+# lumvaren_links_qt_gui(<out> <library>...)
+# Sets <out> to TRUE when Qt GUI is among the libraries or what they link.
+function(lumvaren_links_qt_gui out)
+  set(_stack ${ARGN})
+  set(_seen)
+  while(_stack)
+    list(POP_FRONT _stack _item)
+    if(_item MATCHES "^\\$<LINK_ONLY:(.+)>$")
+      set(_item ${CMAKE_MATCH_1})
+    endif()
+    if(_item MATCHES "^Qt6?::Gui$")
+      set(${out} TRUE PARENT_SCOPE)
+      return()
+    endif()
+    if(_item MATCHES "[$<>]" OR NOT TARGET ${_item} OR _item IN_LIST _seen)
+      continue()
+    endif()
+    list(APPEND _seen ${_item})
+    get_target_property(_type ${_item} TYPE)
+    get_target_property(_imported ${_item} IMPORTED)
+    if(NOT _type STREQUAL "INTERFACE_LIBRARY" AND NOT _imported)
+      get_target_property(_links ${_item} LINK_LIBRARIES)
+      if(_links)
+        list(APPEND _stack ${_links})
+      endif()
+    endif()
+    get_target_property(_links ${_item} INTERFACE_LINK_LIBRARIES)
+    if(_links)
+      list(APPEND _stack ${_links})
+    endif()
+  endwhile()
+  set(${out} FALSE PARENT_SCOPE)
+endfunction()
 
 # lumvaren_precompiled(<target> [TEST])
 # Builds the target's sources on the shared precompiled header (the tests'
-# one for a TEST program).
+# one for a TEST program, with Qt GUI and QML when the program links Qt GUI).
 function(lumvaren_precompiled target)
   cmake_parse_arguments(ARG "TEST" "" "" ${ARGN})
   if(NOT LUMVAREN_PCH)
     return()
   endif()
   if(ARG_TEST)
-    target_precompile_headers(${target} REUSE_FROM lumvaren_pch_test)
+    lumvaren_links_qt_gui(_gui ${target})
+    if(_gui)
+      target_precompile_headers(${target} REUSE_FROM lumvaren_pch_test_gui)
+    else()
+      target_precompile_headers(${target} REUSE_FROM lumvaren_pch_test)
+    endif()
+  else()
+    target_precompile_headers(${target} REUSE_FROM lumvaren_pch)
+  endif()
+  get_target_property(_type ${target} TYPE)
+  if(_type STREQUAL "EXECUTABLE")
     # moc only sees headers listed with the sources or beside them.
     get_target_property(_sources ${target} SOURCES)
     set(_mocs_something FALSE)
@@ -78,13 +140,29 @@ function(lumvaren_precompiled target)
       set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/mocs_compilation.cpp
         PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
     endif()
-  else()
-    target_precompile_headers(${target} REUSE_FROM lumvaren_pch)
   endif()
   target_compile_options(${target} PRIVATE -Winvalid-pch)
   if(CMAKE_CXX_COMPILER_LAUNCHER MATCHES "ccache")
     target_compile_options(${target} PRIVATE -fpch-preprocess)
   endif()
+endfunction()
+
+# lumvaren_moc_if_needed(<target>)
+# Turns moc off for a program none of whose own files declares a QObject or
+# gadget: its moc step and its empty mocs_compilation.cpp cost a second or two
+# each for nothing.
+function(lumvaren_moc_if_needed target)
+  get_target_property(_sources ${target} SOURCES)
+  foreach(_source IN LISTS _sources)
+    get_filename_component(_path ${_source} ABSOLUTE)
+    if(_path MATCHES "\\.(h|hpp|cpp|cxx|cc)$" AND EXISTS ${_path})
+      file(STRINGS ${_path} _qobject REGEX "Q_OBJECT|Q_GADGET|Q_NAMESPACE" LIMIT_COUNT 1)
+      if(_qobject)
+        return()
+      endif()
+    endif()
+  endforeach()
+  set_target_properties(${target} PROPERTIES AUTOMOC OFF)
 endfunction()
 
 # lumvaren_add_library(<target> SOURCES ... [LIBS ...])
@@ -95,6 +173,7 @@ function(lumvaren_add_library target)
   target_include_directories(${target} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
   target_link_libraries(${target} PUBLIC ${ARG_LIBS})
   lumvaren_warnings(${target})
+  lumvaren_moc_if_needed(${target})
   lumvaren_precompiled(${target})
 endfunction()
 
@@ -125,6 +204,23 @@ function(lumvaren_add_module target)
   target_link_libraries(${target} PUBLIC Qt6::Core Qt6::Qml ${ARG_LIBS})
   lumvaren_warnings(${target})
   lumvaren_precompiled(${target})
+  foreach(_part ${target}plugin ${target}plugin_init)
+    if(TARGET ${_part})
+      lumvaren_precompiled(${_part})
+    endif()
+  endforeach()
+  # The plugin class's moc output is included by its own source.
+  set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${target}plugin_autogen/mocs_compilation.cpp
+    PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+  # The module's generated parts with no QObject of their own (the plugin's
+  # import, the compiled QML, the resources) need no moc step.
+  get_directory_property(_targets BUILDSYSTEM_TARGETS)
+  foreach(_part IN LISTS _targets)
+    if(_part STREQUAL "${target}plugin_init" OR _part STREQUAL "${target}_qmlcache"
+       OR _part MATCHES "^${target}_resources_[0-9]+$")
+      set_target_properties(${_part} PROPERTIES AUTOMOC OFF)
+    endif()
+  endforeach()
   if(NOT target STREQUAL "lumvaren_app")
     set_property(GLOBAL APPEND PROPERTY LUMVAREN_APP_QML_MODULES ${target})
   endif()
