@@ -74,6 +74,21 @@ void dropOversized(QNetworkReply *reply, WireResult &wire)
         reply->abort();
 }
 
+// Appends what the reply holds, up to one byte over the bound. Only what is
+// there is asked for: QIODevice::read(n) sets aside n bytes first, and the
+// bound is megabytes.
+void readBounded(QNetworkReply *reply, WireResult &wire)
+{
+    const qint64 room = ApiClient::kMaxAnswerBytes + 1 - wire.body.size();
+    const qint64 n = std::min(reply->bytesAvailable(), room);
+    if (n <= 0)
+        return;
+    if (wire.body.isEmpty() && n == reply->bytesAvailable())
+        wire.body = reply->readAll(); // no copy when the reply holds one block
+    else
+        wire.body += reply->read(n);
+}
+
 // The body as text in the encoding the answer declares: UTF-8 for JSON
 // without a charset, else the declared charset, else ISO-8859-1. Returned
 // as UTF-8 bytes for the JSON reader.
@@ -415,10 +430,12 @@ QCoro::Task<> ApiClient::send(Attempt &a)
         // The body is taken as it comes, so that an answer over the bound
         // is dropped before it is held whole. The readers hold this attempt's
         // result: they end with the deadline, never outliving the attempt.
-        QObject::connect(reply, &QNetworkReply::uploadProgress, &deadline, [&wire](qint64 sent, qint64) {
-            if (sent > 0)
-                wire.bodyMayHaveLeft = true;
-        });
+        if (sendsBody) {
+            QObject::connect(reply, &QNetworkReply::uploadProgress, &deadline, [&wire](qint64 sent, qint64) {
+                if (sent > 0)
+                    wire.bodyMayHaveLeft = true;
+            });
+        }
         QObject::connect(reply, &QNetworkReply::metaDataChanged, &deadline, [reply, &wire] {
             wire.bodyMayHaveLeft = true;
             const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
@@ -428,7 +445,7 @@ QCoro::Task<> ApiClient::send(Attempt &a)
         QObject::connect(reply, &QNetworkReply::readyRead, &deadline, [reply, &wire] {
             if (wire.tooLarge)
                 return;
-            wire.body += reply->read(kMaxAnswerBytes + 1 - wire.body.size());
+            readBounded(reply, wire);
             if (wire.body.size() > kMaxAnswerBytes)
                 dropOversized(reply, wire);
         });
@@ -473,7 +490,7 @@ QCoro::Task<> ApiClient::send(Attempt &a)
         // A protocol error is the connection's own failure, told as it is.
         wire.osLevel = isOsLevel(error) || (static_cast<int>(error) >= 301 && static_cast<int>(error) <= 399);
     } else {
-        wire.body += reply->read(kMaxAnswerBytes + 1 - wire.body.size());
+        readBounded(reply, wire);
         wire.tooLarge = wire.body.size() > kMaxAnswerBytes;
         if (wire.tooLarge)
             wire.body = QByteArray();
