@@ -2,6 +2,9 @@
 
 #include <QElapsedTimer>
 #include <QPointer>
+#include <QTimerEvent>
+
+#include <utility>
 
 namespace {
 
@@ -49,14 +52,6 @@ void Clock::setInstance(Clock *clock)
 
 Timer::Timer(QObject *parent) : QObject(parent)
 {
-    m_real.setTimerType(Qt::PreciseTimer);
-    connect(&m_real, &QTimer::timeout, this, [this] {
-        if (m_singleShot)
-            m_active = false;
-        else
-            m_due = Clock::instance().monotonicNow() + m_interval;
-        emit timeout();
-    });
 }
 
 Timer::~Timer()
@@ -93,8 +88,7 @@ void Timer::start()
     m_due = clock.monotonicNow() + m_interval;
     if (clock.drivesTimers()) {
         m_driver = nullptr;
-        m_real.setSingleShot(m_singleShot);
-        m_real.start(m_interval);
+        m_timerId = startTimer(m_interval, Qt::PreciseTimer);
     } else {
         m_driver = &clock;
         clock.schedule(this, m_due);
@@ -109,9 +103,24 @@ void Timer::stop()
     if (m_driver) {
         m_driver->unschedule(this);
         m_driver = nullptr;
-    } else {
-        m_real.stop();
+    } else if (m_timerId) {
+        killTimer(std::exchange(m_timerId, 0));
     }
+}
+
+void Timer::timerEvent(QTimerEvent *event)
+{
+    if (!m_active || m_driver || event->timerId() != m_timerId) {
+        QObject::timerEvent(event);
+        return;
+    }
+    if (m_singleShot) {
+        m_active = false;
+        killTimer(std::exchange(m_timerId, 0));
+    } else {
+        m_due = Clock::instance().monotonicNow() + m_interval;
+    }
+    emit timeout();
 }
 
 void Timer::fire()

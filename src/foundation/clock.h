@@ -3,7 +3,6 @@
 #include "utctime.h"
 
 #include <QObject>
-#include <QTimer>
 
 #include <chrono>
 
@@ -64,12 +63,17 @@ private:
     friend class FakeClockBase;
     void fire(); // called by a driving clock when the timer is due
 
+    void timerEvent(QTimerEvent *event) override;
+
     std::chrono::milliseconds m_interval{0};
     std::chrono::milliseconds m_due{0};
     bool m_singleShot = false;
     bool m_active = false;
-    Clock *m_driver = nullptr; // the clock that drives this run, or nullptr for a real QTimer
-    QTimer m_real;
+    Clock *m_driver = nullptr; // the clock that drives this run, or nullptr for an event-loop timer
+    // The event loop's timer of this run (the system clock), or 0. Kept on
+    // the object itself: network calls start a few of these each, and a
+    // QTimer inside would be a second object and a connection per Timer.
+    int m_timerId = 0;
 };
 
 // Base of the test clock, kept here so Timer can befriend it.

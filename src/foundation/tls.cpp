@@ -148,6 +148,11 @@ QSslConfiguration lumvarenSslConfiguration()
     return *t.built;
 }
 
+bool lumvarenTrustBuilt()
+{
+    return trust().built.has_value();
+}
+
 bool lumvarenTrustReading()
 {
     return !trust().built && trust().reading != nullptr;

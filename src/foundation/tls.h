@@ -33,6 +33,9 @@ QCoro::Task<> lumvarenTrustReady();
 QSslConfiguration lumvarenSslConfiguration();
 // True while the worker reads and its set has not been handed over.
 bool lumvarenTrustReading();
+// True once the configuration is built: lumvarenTrustReady() then has nothing
+// to wait for (a caller on a hot path may skip the wait).
+bool lumvarenTrustBuilt();
 
 // What the process-wide configuration reads its trust set with (by default
 // TrustSet::read of the installation's extra CA file; called on the worker

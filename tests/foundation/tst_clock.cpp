@@ -318,6 +318,48 @@ private slots:
         QCOMPARE(fired, 1);
     }
 
+    // On the system clock a Timer runs on the event loop: a single shot
+    // fires once, a repeating one fires until it is stopped, and a stopped or
+    // restarted one never fires for the start it had before.
+    void timersRunOnTheSystemClock()
+    {
+        Timer once, repeating, stopped, restarted, after;
+        int onceFired = 0, repeats = 0, stoppedFired = 0, restartedFired = 0;
+        bool afterFired = false;
+        connect(&once, &Timer::timeout, this, [&] { ++onceFired; });
+        connect(&repeating, &Timer::timeout, this, [&] { ++repeats; });
+        connect(&stopped, &Timer::timeout, this, [&] { ++stoppedFired; });
+        connect(&restarted, &Timer::timeout, this, [&] { ++restartedFired; });
+        connect(&after, &Timer::timeout, this, [&] { afterFired = true; });
+        once.setSingleShot(true);
+        stopped.setSingleShot(true);
+        restarted.setSingleShot(true);
+        after.setSingleShot(true);
+
+        stopped.start(1ms);
+        stopped.stop();
+        restarted.start(1ms);
+        restarted.start(std::chrono::hours(1));
+        once.start(1ms);
+        repeating.start(1ms);
+        QTRY_VERIFY_WITH_TIMEOUT(repeats >= 3, 20000);
+        QCOMPARE(onceFired, 1);
+        QVERIFY(!once.isActive());
+        QVERIFY(repeating.isActive());
+        QCOMPARE(stoppedFired, 0);
+        QVERIFY(!stopped.isActive());
+        QCOMPARE(restartedFired, 0);
+        QVERIFY(restarted.isActive());
+
+        // Stopped, the repeating one stays still while a later timer fires.
+        repeating.stop();
+        const int atStop = repeats;
+        after.start(5ms);
+        QTRY_VERIFY_WITH_TIMEOUT(afterFired, 20000);
+        QCOMPARE(repeats, atStop);
+        QCOMPARE(onceFired, 1);
+    }
+
     // The system clock's wall time never steps back between reads (it may
     // only when the system's clock itself is set back).
     void systemWallTimeIsMonotonicBetweenReads()

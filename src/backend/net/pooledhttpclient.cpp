@@ -112,7 +112,13 @@ int PooledHttpClient::inFlightEverywhere()
 QNetworkReply *PooledHttpClient::send(QNetworkRequest request, const QByteArray &method, const QByteArray &body,
                                       bool hasBody)
 {
-    StartupTrace::mark(QStringLiteral("first request sent"), traceTarget(method, request.url()));
+    // The start-up marks are made once per process: after them a request
+    // pays a look-up, not the building of their texts.
+    static const QString sentLabel = QStringLiteral("first request sent");
+    static const QString responseLabel = QStringLiteral("first response");
+    if (!StartupTrace::elapsedOf(sentLabel))
+        StartupTrace::mark(sentLabel, traceTarget(method, request.url()));
+    const bool traceResponse = !StartupTrace::elapsedOf(responseLabel);
 
     request.setSslConfiguration(lumvarenSslConfiguration());
     request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
@@ -140,22 +146,23 @@ QNetworkReply *PooledHttpClient::send(QNetworkRequest request, const QByteArray 
     connectTimer->start(kConnectTimeout);
     // A request without a body may still be sent again by Qt on a new
     // connection; each time it goes out is counted for the caller's budget.
-    connect(reply, &QNetworkReply::requestSent, reply, [reply] {
+    connect(reply, &QNetworkReply::requestSent, connectTimer, [reply, connectTimer] {
+        connectTimer->stop();
         reply->setProperty(kWireSendsProperty, reply->property(kWireSendsProperty).toInt() + 1);
     });
-    connect(reply, &QNetworkReply::requestSent, connectTimer, &Timer::stop);
-    connect(reply, &QNetworkReply::metaDataChanged, connectTimer, &Timer::stop);
+    connect(reply, &QNetworkReply::metaDataChanged, connectTimer, [reply, connectTimer, traceResponse] {
+        connectTimer->stop();
+        if (!traceResponse)
+            return;
+        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        if (status.isValid())
+            StartupTrace::mark(responseLabel, QStringLiteral("HTTP %1").arg(status.toInt()));
+    });
     connect(connectTimer, &Timer::timeout, reply, [reply] {
         if (reply->isFinished())
             return;
         reply->setProperty(kConnectTimedOutProperty, true);
         reply->abort();
-    });
-
-    connect(reply, &QNetworkReply::metaDataChanged, this, [reply] {
-        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        if (status.isValid())
-            StartupTrace::mark(QStringLiteral("first response"), QStringLiteral("HTTP %1").arg(status.toInt()));
     });
 
     // The count covers the whole exchange, body included: closing the pool

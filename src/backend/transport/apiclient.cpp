@@ -74,6 +74,21 @@ void dropOversized(QNetworkReply *reply, WireResult &wire)
         reply->abort();
 }
 
+// Appends what the reply holds, up to one byte over the bound. Only what is
+// there is asked for: QIODevice::read(n) sets aside n bytes first, and the
+// bound is megabytes.
+void readBounded(QNetworkReply *reply, WireResult &wire)
+{
+    const qint64 room = ApiClient::kMaxAnswerBytes + 1 - wire.body.size();
+    const qint64 n = std::min(reply->bytesAvailable(), room);
+    if (n <= 0)
+        return;
+    if (wire.body.isEmpty() && n == reply->bytesAvailable())
+        wire.body = reply->readAll(); // no copy when the reply holds one block
+    else
+        wire.body += reply->read(n);
+}
+
 // The body as text in the encoding the answer declares: UTF-8 for JSON
 // without a charset, else the declared charset, else ISO-8859-1. Returned
 // as UTF-8 bytes for the JSON reader.
@@ -102,6 +117,43 @@ QByteArray bodyAsUtf8(const QByteArray &body, const QByteArray &contentType)
         return body;
     return QString(decoder(body)).toUtf8();
 }
+
+// The connection a wait below makes, cut when the waiting frame goes.
+struct WaitConnection
+{
+    QMetaObject::Connection connection;
+    WaitConnection() = default;
+    WaitConnection(const WaitConnection &) = delete;
+    WaitConnection &operator=(const WaitConnection &) = delete;
+    ~WaitConnection() { QObject::disconnect(connection); }
+};
+
+// Waits for a reply to end. The waiting side resumes from the event loop,
+// never inside the reply's own signal (the reply's owner may be reset from
+// there). Lighter than a general signal wait: one connection, no task of
+// its own.
+class ReplyFinished
+{
+public:
+    ReplyFinished(QNetworkReply *reply, WaitConnection *wait) : m_reply(reply), m_wait(wait) {}
+
+    bool await_ready() const noexcept { return m_reply->isFinished(); }
+    void await_suspend(std::coroutine_handle<> waiting)
+    {
+        m_wait->connection = QObject::connect(
+            m_reply, &QNetworkReply::finished, m_reply,
+            [wait = m_wait, waiting] {
+                QObject::disconnect(wait->connection);
+                waiting.resume();
+            },
+            Qt::QueuedConnection);
+    }
+    void await_resume() const noexcept {}
+
+private:
+    QNetworkReply *m_reply;
+    WaitConnection *m_wait;
+};
 
 QString genericErrorText(const QString &message)
 {
@@ -217,10 +269,17 @@ QCoro::Task<ApiResponse<std::any>> ApiClient::requestAny(QString path, AnyConver
     if (std::optional<ApiResponse<std::any>> refused = refuseWithoutToken(a))
         co_return std::move(*refused);
     const std::weak_ptr<const char> life = m_life;
-    if (std::optional<ApiResponse<std::any>> cached = co_await answerFromCache(a))
-        co_return std::move(*cached);
-    if (life.expired())
-        co_return clientClosed();
+    // A write drops the user's entries; a cacheable call may be answered from
+    // an entry or by joining its twin in flight.
+    a.key = cacheKeyFor(a.method, a.path, a.options.body);
+    if (!a.key && !a.options.background)
+        dropUserScopedOnWrite(a.method);
+    if (a.key && !a.options.pending) {
+        if (std::optional<ApiResponse<std::any>> cached = co_await answerFromCache(a))
+            co_return std::move(*cached);
+        if (life.expired())
+            co_return clientClosed();
+    }
     buildUrl(a);
     buildHeaders(a);
     runRequestInterceptors(a);
@@ -229,8 +288,12 @@ QCoro::Task<ApiResponse<std::any>> ApiClient::requestAny(QString path, AnyConver
     co_await send(a);
     if (life.expired())
         co_return clientClosed();
-    if (a.wire.outcome == WireOutcome::Answered)
-        co_return co_await readAnswer(a);
+    if (a.wire.outcome == WireOutcome::Answered) {
+        ApiResponse<std::any> failure(500, QString());
+        if (std::optional<ApiResponse<std::any>> answer = readAnswer(a, failure))
+            co_return std::move(*answer);
+        co_return co_await finalFailure(a, std::move(failure), std::nullopt, std::nullopt);
+    }
     co_return co_await answerFailedExchange(a);
 }
 
@@ -253,14 +316,9 @@ std::optional<ApiResponse<std::any>> ApiClient::refuseWithoutToken(const Attempt
 
 QCoro::Task<std::optional<ApiResponse<std::any>>> ApiClient::answerFromCache(Attempt &a)
 {
-    // A write drops the user's entries; a cacheable call may be answered from
-    // an entry or by joining its twin in flight.
+    // A cacheable call without an entry of its own: answered from an entry,
+    // or by joining its twin in flight.
     const RequestOptions &o = a.options;
-    a.key = cacheKeyFor(a.method, a.path, o.body);
-    if (!a.key && !o.background)
-        dropUserScopedOnWrite(a.method);
-    if (!a.key || o.pending)
-        co_return std::nullopt;
     const std::weak_ptr<const char> life = m_life;
     if (!o.background)
         co_await waitForBootstrap();
@@ -373,9 +431,11 @@ QCoro::Task<> ApiClient::send(Attempt &a)
     // of the attempt.
     const RequestOptions &o = a.options;
     const std::weak_ptr<const char> life = m_life;
-    co_await lumvarenTrustReady();
-    if (life.expired())
-        co_return; // nothing sent
+    if (!lumvarenTrustBuilt()) {
+        co_await lumvarenTrustReady();
+        if (life.expired())
+            co_return; // nothing sent
+    }
     WireResult &wire = a.wire;
     a.started = monoNow();
     const QString &upper = a.upper;
@@ -415,10 +475,12 @@ QCoro::Task<> ApiClient::send(Attempt &a)
         // The body is taken as it comes, so that an answer over the bound
         // is dropped before it is held whole. The readers hold this attempt's
         // result: they end with the deadline, never outliving the attempt.
-        QObject::connect(reply, &QNetworkReply::uploadProgress, &deadline, [&wire](qint64 sent, qint64) {
-            if (sent > 0)
-                wire.bodyMayHaveLeft = true;
-        });
+        if (sendsBody) {
+            QObject::connect(reply, &QNetworkReply::uploadProgress, &deadline, [&wire](qint64 sent, qint64) {
+                if (sent > 0)
+                    wire.bodyMayHaveLeft = true;
+            });
+        }
         QObject::connect(reply, &QNetworkReply::metaDataChanged, &deadline, [reply, &wire] {
             wire.bodyMayHaveLeft = true;
             const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
@@ -428,12 +490,14 @@ QCoro::Task<> ApiClient::send(Attempt &a)
         QObject::connect(reply, &QNetworkReply::readyRead, &deadline, [reply, &wire] {
             if (wire.tooLarge)
                 return;
-            wire.body += reply->read(kMaxAnswerBytes + 1 - wire.body.size());
+            readBounded(reply, wire);
             if (wire.body.size() > kMaxAnswerBytes)
                 dropOversized(reply, wire);
         });
         deadline.start(a.attemptTimeout);
-        co_await qCoro(reply, &QNetworkReply::finished);
+        WaitConnection wait;
+        ReplyFinished ended(reply, &wait);
+        co_await ended;
     }
     const QNetworkReply::NetworkError error = reply->error();
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
@@ -473,7 +537,7 @@ QCoro::Task<> ApiClient::send(Attempt &a)
         // A protocol error is the connection's own failure, told as it is.
         wire.osLevel = isOsLevel(error) || (static_cast<int>(error) >= 301 && static_cast<int>(error) <= 399);
     } else {
-        wire.body += reply->read(kMaxAnswerBytes + 1 - wire.body.size());
+        readBounded(reply, wire);
         wire.tooLarge = wire.body.size() > kMaxAnswerBytes;
         if (wire.tooLarge)
             wire.body = QByteArray();
@@ -481,21 +545,21 @@ QCoro::Task<> ApiClient::send(Attempt &a)
     }
 }
 
-QCoro::Task<ApiResponse<std::any>> ApiClient::readAnswer(const Attempt &a)
+std::optional<ApiResponse<std::any>> ApiClient::readAnswer(const Attempt &a, ApiResponse<std::any> &failure)
 {
     const RequestOptions &o = a.options;
     const std::optional<Json> decoded =
         a.wire.tooLarge ? std::nullopt : JsonText::parse(bodyAsUtf8(a.wire.body, a.wire.contentType));
     if (!decoded) {
-        co_return co_await finalFailure(a, ApiResponse<std::any>(500, QStringLiteral("Invalid response format from server")),
-                                        std::nullopt, std::nullopt);
+        failure = ApiResponse<std::any>(500, QStringLiteral("Invalid response format from server"));
+        return std::nullopt;
     }
     if (!decoded->is_object()) {
         const QString text = ClientError(ClientError::Kind::Type,
                                          QStringLiteral("the answer is %1, not an object").arg(JsonRead::typeName(*decoded)))
                                  .toString();
-        co_return co_await finalFailure(a, ApiResponse<std::any>(500, QStringLiteral("Unexpected error: ") + text),
-                                        std::nullopt, std::nullopt);
+        failure = ApiResponse<std::any>(500, QStringLiteral("Unexpected error: ") + text);
+        return std::nullopt;
     }
     if (o.capture)
         o.capture->body = *decoded;
@@ -506,16 +570,17 @@ QCoro::Task<ApiResponse<std::any>> ApiClient::readAnswer(const Attempt &a)
         if (!zero)
             removeIfStored(o.pending);
     }
-    QString failure;
     try {
-        co_return completeResponse(*decoded, a.convert, a.method, a.path);
+        return completeResponse(*decoded, a.convert, a.method, a.path);
     } catch (const ClientError &e) {
-        failure = e.kind() == ClientError::Kind::Format ? QStringLiteral("Invalid response format from server")
-                                                        : QStringLiteral("Unexpected error: ") + e.toString();
+        failure = ApiResponse<std::any>(500, e.kind() == ClientError::Kind::Format
+                                                 ? QStringLiteral("Invalid response format from server")
+                                                 : QStringLiteral("Unexpected error: ") + e.toString());
     } catch (const std::exception &e) {
-        failure = QStringLiteral("Unexpected error: ") + genericErrorText(ClientError::describe(e));
+        failure = ApiResponse<std::any>(500, QStringLiteral("Unexpected error: ")
+                                                 + genericErrorText(ClientError::describe(e)));
     }
-    co_return co_await finalFailure(a, ApiResponse<std::any>(500, failure), std::nullopt, std::nullopt);
+    return std::nullopt;
 }
 
 QCoro::Task<ApiResponse<std::any>> ApiClient::answerFailedExchange(const Attempt &a)

@@ -171,7 +171,9 @@ private:
     void openCacheEntry(Attempt &a);
     void setLimits(Attempt &a);
     QCoro::Task<> send(Attempt &a);
-    QCoro::Task<ApiResponse<std::any>> readAnswer(const Attempt &a);
+    // The answer of an exchange the server answered, or nothing with
+    // `failure` set to what the call ends with.
+    std::optional<ApiResponse<std::any>> readAnswer(const Attempt &a, ApiResponse<std::any> &failure);
     QCoro::Task<ApiResponse<std::any>> answerFailedExchange(const Attempt &a);
 
     QCoro::Task<ApiResponse<std::any>> retryLater(Attempt a);

@@ -639,6 +639,34 @@ private slots:
         QCOMPARE(r.message, QStringLiteral("Invalid response format from server"));
     }
 
+    // An answer of exactly the bound is read whole, in one piece or in many.
+    void answerAtTheBoundIsRead_data()
+    {
+        QTest::addColumn<bool>("chunked");
+        QTest::newRow("length told") << false;
+        QTest::newRow("chunked") << true;
+    }
+
+    void answerAtTheBoundIsRead()
+    {
+        QFETCH(bool, chunked);
+        const QByteArray head = QByteArrayLiteral("{\"code\":0,\"message\":\"");
+        const QByteArray tail = QByteArrayLiteral("\"}");
+        const qsizetype filler = ApiClient::kMaxAnswerBytes - head.size() - tail.size();
+        PeerFault full;
+        full.rawBody = head + QByteArray(filler, 'x') + tail;
+        QCOMPARE(full.rawBody->size(), ApiClient::kMaxAnswerBytes);
+        full.contentType = QByteArrayLiteral("application/json");
+        if (chunked)
+            full.chunkBytes = 64 * 1024;
+        peer->setFault(QStringLiteral("GET /ping"), full);
+        RequestOptions o;
+        o.retry = false;
+        const auto r = get(QStringLiteral("/ping"), o);
+        QCOMPARE(r.code, 0);
+        QCOMPARE(r.message.size(), filler);
+    }
+
     // A body that drips slower than the attempt's limit is a time-out: the
     // limit covers the whole answer, not only silence.
     void slowBodyIsATimeout()
