@@ -73,6 +73,7 @@ public:
         retiredState.emplace_back(std::move(settings));
         retiredState.emplace_back(std::move(service));
         retiredState.emplace_back(std::move(client));
+        retiredState.emplace_back(std::move(prefs)); // the settings above still write to it
         moves.clear();
         if (!peers.peer()) {
             if (!peers.start({{QString::fromLatin1(AppSettings::EndpointOverride), QStringLiteral("https://api.lumvaren.test/v1")},

@@ -130,6 +130,7 @@ public:
         retired.emplace_back(std::move(settings));
         retired.emplace_back(std::move(service));
         retired.emplace_back(std::move(client));
+        retired.emplace_back(std::move(prefs)); // the settings above still write to it
         moves.clear();
         if (!peers.peer()) {
             if (!peers.start({{QString::fromLatin1(AppSettings::EndpointOverride), QStringLiteral("https://api.lumvaren.test/v1")},

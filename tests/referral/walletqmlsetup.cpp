@@ -77,6 +77,7 @@ public:
         retiredState.emplace_back(std::move(settings));
         retiredState.emplace_back(std::move(service));
         retiredState.emplace_back(std::move(client));
+        retiredState.emplace_back(std::move(prefs)); // the settings above still write to it
         moves.clear();
         logs.reset();
         logs = std::make_unique<LogCapture>();
