@@ -273,6 +273,9 @@ void AppRoot::attachNavigator(QQuickItem *navigator)
         QObject::disconnect(*once);
         QTimer::singleShot(0, this, &AppRoot::runAfterFirstFrame);
     }, Qt::QueuedConnection);
+    // A window that is never shown (started on a workspace out of sight, a
+    // renderer that fails) swaps no frame: the work starts all the same.
+    QTimer::singleShot(kFirstFrameWait, this, &AppRoot::runAfterFirstFrame);
 }
 
 void AppRoot::runAfterFirstFrame()
@@ -281,5 +284,4 @@ void AppRoot::runAfterFirstFrame()
         work();
         StartupTrace::mark(QStringLiteral("connectivity watch started"));
     }
-
 }

@@ -12,6 +12,7 @@
 
 #include <QQuickItem>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -97,8 +98,10 @@ private:
     void chooseFirstPage();
     void runAfterFirstFrame();
 
-    // Started once the window has shown its first frame.
+    // Started once the window has shown its first frame, or after
+    // kFirstFrameWait when no frame comes.
     std::function<void()> m_afterFirstFrame;
+    static constexpr std::chrono::milliseconds kFirstFrameWait{10000};
 
     LandingState *m_checksBehind = nullptr;
 
