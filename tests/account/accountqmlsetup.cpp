@@ -19,6 +19,7 @@
 #include "pooledhttpclient.h"
 #include "preferences.h"
 #include "settingsprovider.h"
+#include "pagetestsetup.h"
 #include "shotsupport.h"
 #include "taskrunner.h"
 
@@ -178,14 +179,8 @@ private:
 void lumvarenQmlTestSetup(QQmlEngine *engine)
 {
     Q_UNUSED(engine)
-    static bool ready = false;
-    if (ready)
+    if (!preparePageTests())
         return;
-    ready = true;
-    registerShotSupport();
-    AppIcons::loadFonts();
-    QQuickStyle::setStyle(QStringLiteral("Basic"));
-    AppLocalizations::instance()->useLanguage(QStringLiteral("en"));
     static TestAccount instance;
     qmlRegisterSingletonInstance("Lumvaren.Test", 1, 0, "TestAccount", &instance);
 }

@@ -28,6 +28,7 @@
 #include "referralenvironment.h"
 #include "referralposteritem.h"
 #include "shareservice.h"
+#include "pagetestsetup.h"
 #include "shotsupport.h"
 #include "socialshare.h"
 #include "urlopener.h"
@@ -452,14 +453,8 @@ private:
 void lumvarenQmlTestSetup(QQmlEngine *engine)
 {
     Q_UNUSED(engine)
-    static bool ready = false;
-    if (ready)
+    if (!preparePageTests())
         return;
-    ready = true;
-    registerShotSupport();
-    AppIcons::loadFonts();
-    QQuickStyle::setStyle(QStringLiteral("Basic"));
-    AppLocalizations::instance()->useLanguage(QStringLiteral("en"));
     static TestReferral instance;
     qmlRegisterSingletonInstance("Lumvaren.Test", 1, 0, "TestReferral", &instance);
 }

@@ -24,6 +24,7 @@
 #include "referraldata.h"
 #include "referralenvironment.h"
 #include "settingsprovider.h"
+#include "pagetestsetup.h"
 #include "shotsupport.h"
 #include "taskrunner.h"
 
@@ -201,14 +202,8 @@ private:
 void lumvarenQmlTestSetup(QQmlEngine *engine)
 {
     Q_UNUSED(engine)
-    static bool ready = false;
-    if (ready)
+    if (!preparePageTests())
         return;
-    ready = true;
-    registerShotSupport();
-    AppIcons::loadFonts();
-    QQuickStyle::setStyle(QStringLiteral("Basic"));
-    AppLocalizations::instance()->useLanguage(QStringLiteral("en"));
     Guarded::setErrorPresenter([](QObject *page, const QString &m) { KorrinMessenger::instance()->showError(m, page); });
     static walletqml::TestWallet instance;
     qmlRegisterSingletonInstance("Lumvaren.Test", 1, 0, "TestWallet", &instance);

@@ -24,6 +24,7 @@
 #include "shopdata.h"
 #include "shopenvironment.h"
 #include "shopstate.h"
+#include "pagetestsetup.h"
 #include "shotsupport.h"
 #include "taskrunner.h"
 
@@ -226,14 +227,8 @@ private:
 void lumvarenQmlTestSetup(QQmlEngine *engine)
 {
     Q_UNUSED(engine)
-    static bool ready = false;
-    if (ready)
+    if (!preparePageTests())
         return;
-    ready = true;
-    registerShotSupport();
-    AppIcons::loadFonts();
-    QQuickStyle::setStyle(QStringLiteral("Basic"));
-    AppLocalizations::instance()->useLanguage(QStringLiteral("en"));
     static TestOrders instance;
     qmlRegisterSingletonInstance("Lumvaren.Test", 1, 0, "TestOrders", &instance);
 }

@@ -19,6 +19,7 @@
 #include "settingsprovider.h"
 #include "shopdata.h"
 #include "cardform.h"
+#include "pagetestsetup.h"
 #include "shotsupport.h"
 #include "taskrunner.h"
 
@@ -235,14 +236,8 @@ private:
 void lumvarenQmlTestSetup(QQmlEngine *engine)
 {
     Q_UNUSED(engine)
-    static bool ready = false;
-    if (ready)
+    if (!preparePageTests())
         return;
-    ready = true;
-    registerShotSupport();
-    AppIcons::loadFonts();
-    QQuickStyle::setStyle(QStringLiteral("Basic"));
-    AppLocalizations::instance()->useLanguage(QStringLiteral("en"));
     static TestPayment instance;
     qmlRegisterSingletonInstance("Lumvaren.Test", 1, 0, "TestPayment", &instance);
 }

@@ -20,6 +20,7 @@
 #include "preferences.h"
 #include "recordjson.h"
 #include "settingsprovider.h"
+#include "pagetestsetup.h"
 #include "shotsupport.h"
 #include "taskrunner.h"
 
@@ -262,14 +263,8 @@ private:
 void lumvarenQmlTestSetup(QQmlEngine *engine)
 {
     Q_UNUSED(engine)
-    static bool ready = false;
-    if (ready)
+    if (!preparePageTests())
         return;
-    ready = true;
-    registerShotSupport();
-    AppIcons::loadFonts();
-    QQuickStyle::setStyle(QStringLiteral("Basic"));
-    AppLocalizations::instance()->useLanguage(QStringLiteral("en"));
     static TestShop instance;
     qmlRegisterSingletonInstance("Lumvaren.Test", 1, 0, "TestShop", &instance);
 }

@@ -18,6 +18,7 @@
 #include "preferences.h"
 #include "settingsprovider.h"
 #include "shopenvironment.h"
+#include "pagetestsetup.h"
 #include "shotsupport.h"
 #include "taskrunner.h"
 
@@ -186,14 +187,8 @@ private:
 void lumvarenQmlTestSetup(QQmlEngine *engine)
 {
     Q_UNUSED(engine)
-    static bool ready = false;
-    if (ready)
+    if (!preparePageTests())
         return;
-    ready = true;
-    registerShotSupport();
-    AppIcons::loadFonts();
-    QQuickStyle::setStyle(QStringLiteral("Basic"));
-    AppLocalizations::instance()->useLanguage(QStringLiteral("en"));
     static ShopQmlTest::TestShop instance;
     qmlRegisterSingletonInstance("Lumvaren.Test", 1, 0, "TestShop", &instance);
 }

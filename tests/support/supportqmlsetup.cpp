@@ -19,6 +19,7 @@
 #include "preferences.h"
 #include "settingsprovider.h"
 #include "settle.h"
+#include "pagetestsetup.h"
 #include "shotsupport.h"
 #include "supportdata.h"
 #include "supportenvironment.h"
@@ -197,14 +198,8 @@ private:
 void lumvarenQmlTestSetup(QQmlEngine *engine)
 {
     Q_UNUSED(engine)
-    static bool ready = false;
-    if (ready)
+    if (!preparePageTests())
         return;
-    ready = true;
-    registerShotSupport();
-    AppIcons::loadFonts();
-    QQuickStyle::setStyle(QStringLiteral("Basic"));
-    AppLocalizations::instance()->useLanguage(QStringLiteral("en"));
     static TestSupport instance;
     qmlRegisterSingletonInstance("Lumvaren.Test", 1, 0, "TestSupport", &instance);
 }

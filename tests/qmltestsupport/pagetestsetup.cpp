@@ -1,0 +1,20 @@
+#include "pagetestsetup.h"
+
+#include "appicons.h"
+#include "applocalizations.h"
+#include "shotsupport.h"
+
+#include <QQuickStyle>
+
+bool preparePageTests()
+{
+    static bool ready = false;
+    if (ready)
+        return false;
+    ready = true;
+    registerShotSupport();
+    AppIcons::loadFonts();
+    QQuickStyle::setStyle(QStringLiteral("Basic"));
+    AppLocalizations::instance()->useLanguage(QStringLiteral("en"));
+    return true;
+}
