@@ -30,6 +30,12 @@ set(LUMVAREN_TEST_OPTIMIZE $<$<NOT:$<CONFIG:Debug>>:-Og>)
 # small files of Qt headers only, built on the libraries' header too.
 # With ccache the sources are preprocessed with -fpch-preprocess, and
 # sloppiness=pch_defines,time_macros is set by the launcher (top level).
+# lumvaren_no_testcase_dirs(<target>)
+# Drops the per-folder test data macros Qt6::Test defines (see below).
+function(lumvaren_no_testcase_dirs target)
+  target_compile_options(${target} PRIVATE -UQT_TESTCASE_BUILDDIR -UQT_TESTCASE_SOURCEDIR)
+endfunction()
+
 option(LUMVAREN_PCH "Reuse one precompiled header of the heavy shared headers" ON)
 if(LUMVAREN_FUZZ)
   set(LUMVAREN_PCH OFF)
@@ -51,13 +57,23 @@ if(LUMVAREN_PCH)
     lumvaren_warnings(${_pch})
   endforeach()
   target_compile_options(lumvaren_pch_test PRIVATE ${LUMVAREN_TEST_OPTIMIZE})
+  # Every test program includes QtTest, and a third of them QSignalSpy and
+  # QTemporaryDir: almost a second of parsing each. QtTest reads the folder
+  # macros Qt6::Test defines per target (QT_TESTCASE_BUILDDIR, _SOURCEDIR),
+  # which would make the header differ per folder; nothing here looks test
+  # data up by folder (QFINDTESTDATA), so test programs and their headers
+  # build without them.
+  target_link_libraries(lumvaren_pch_test PRIVATE Qt6::Test)
+  lumvaren_no_testcase_dirs(lumvaren_pch_test)
+  target_precompile_headers(lumvaren_pch_test PRIVATE <QtTest/QTest> <QtTest/QSignalSpy> <QtCore/QTemporaryDir>)
   # Test programs on Qt GUI (most of them: QtTest brings in its GUI part
   # then) also parse Qt GUI and QML headers: a third header adds those. It is
   # built with QT_GUI_LIB, so only programs that define it can use it.
   add_library(lumvaren_pch_test_gui STATIC ${CMAKE_BINARY_DIR}/lumvaren_pch.cpp)
   set_target_properties(lumvaren_pch_test_gui PROPERTIES UNITY_BUILD OFF POSITION_INDEPENDENT_CODE ON AUTOMOC OFF)
   target_link_libraries(lumvaren_pch_test_gui PRIVATE
-    Qt6::Core Qt6::Network Qt6::Gui QCoro6::Core nlohmann_json::nlohmann_json)
+    Qt6::Core Qt6::Network Qt6::Gui Qt6::Test QCoro6::Core nlohmann_json::nlohmann_json)
+  lumvaren_no_testcase_dirs(lumvaren_pch_test_gui)
   target_include_directories(lumvaren_pch_test_gui SYSTEM PRIVATE
     $<TARGET_PROPERTY:Qt6::Qml,INTERFACE_INCLUDE_DIRECTORIES>
     $<TARGET_PROPERTY:Qt6::QmlIntegration,INTERFACE_INCLUDE_DIRECTORIES>)
@@ -112,6 +128,7 @@ function(lumvaren_precompiled target)
     return()
   endif()
   if(ARG_TEST)
+    lumvaren_no_testcase_dirs(${target})
     lumvaren_links_qt_gui(_gui ${target})
     if(_gui)
       target_precompile_headers(${target} REUSE_FROM lumvaren_pch_test_gui)
