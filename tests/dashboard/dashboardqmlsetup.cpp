@@ -11,7 +11,8 @@
 #include <QDir>
 #include <QQmlEngine>
 #include <QQuickStyle>
-#include <QtQml>
+#include <QQmlContext>
+#include <QQmlEngine>
 
 namespace {
 
@@ -100,3 +101,4 @@ void lumvarenQmlTestSetup(QQmlEngine *engine)
 }
 
 #include "dashboardqmlsetup.moc"
+#include "moc_dashboardfakes.cpp"

@@ -439,3 +439,4 @@ private slots:
 
 QTEST_MAIN(TestDashboardCore)
 #include "tst_dashboardcore.moc"
+#include "moc_dashboardfakes.cpp"

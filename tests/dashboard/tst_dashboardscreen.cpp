@@ -334,3 +334,4 @@ private slots:
 
 QTEST_MAIN(TestDashboardScreen)
 #include "tst_dashboardscreen.moc"
+#include "moc_dashboardfakes.cpp"

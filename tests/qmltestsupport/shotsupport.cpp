@@ -8,7 +8,8 @@
 #include <QImage>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QtQml>
+#include <QQmlContext>
+#include <QQmlEngine>
 #include <QtQuickTest/quicktest.h>
 #include <QTest>
 

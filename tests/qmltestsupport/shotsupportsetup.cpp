@@ -7,7 +7,8 @@
 #include <QQmlEngine>
 #include <QTemporaryDir>
 #include <QUrl>
-#include <QtQml>
+#include <QQmlContext>
+#include <QQmlEngine>
 
 namespace {
 

@@ -45,7 +45,8 @@
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QTemporaryDir>
-#include <QtQml>
+#include <QQmlContext>
+#include <QQmlEngine>
 #include <QUrlQuery>
 
 #include <cmath>

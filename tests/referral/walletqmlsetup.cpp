@@ -35,7 +35,8 @@
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QTemporaryDir>
-#include <QtQml>
+#include <QQmlContext>
+#include <QQmlEngine>
 
 using namespace std::chrono_literals;
 

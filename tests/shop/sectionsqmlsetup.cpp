@@ -32,7 +32,8 @@
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QTemporaryDir>
-#include <QtQml>
+#include <QQmlContext>
+#include <QQmlEngine>
 
 #include <vector>
 

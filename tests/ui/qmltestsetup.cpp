@@ -6,7 +6,8 @@
 
 #include <QQmlEngine>
 #include <QQuickStyle>
-#include <QtQml>
+#include <QQmlContext>
+#include <QQmlEngine>
 
 using namespace std::chrono_literals;
 

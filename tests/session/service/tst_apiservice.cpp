@@ -483,3 +483,4 @@ private slots:
 
 QTEST_GUILESS_MAIN(TestApiService)
 #include "tst_apiservice.moc"
+#include "moc_apiservicerig.cpp"

@@ -313,3 +313,4 @@ private slots:
 
 QTEST_GUILESS_MAIN(TestApiServiceSignIn)
 #include "tst_apiservicesignin.moc"
+#include "moc_apiservicerig.cpp"

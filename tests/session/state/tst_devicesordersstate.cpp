@@ -299,3 +299,4 @@ private slots:
 
 QTEST_MAIN(TestDevicesOrdersState)
 #include "tst_devicesordersstate.moc"
+#include "moc_providerrig.cpp"

@@ -303,3 +303,4 @@ private slots:
 
 QTEST_GUILESS_MAIN(TestNoticeCentre)
 #include "tst_noticecentre.moc"
+#include "moc_providerrig.cpp"

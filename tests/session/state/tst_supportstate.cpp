@@ -309,3 +309,4 @@ private slots:
 
 QTEST_MAIN(TestSupportState)
 #include "tst_supportstate.moc"
+#include "moc_providerrig.cpp"

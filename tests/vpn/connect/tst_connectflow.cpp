@@ -516,3 +516,4 @@ private slots:
 
 QTEST_MAIN(TestConnectFlow)
 #include "tst_connectflow.moc"
+#include "moc_dashboardfakes.cpp"

@@ -534,3 +534,4 @@ private slots:
 
 QTEST_GUILESS_MAIN(TestNodeSelection)
 #include "tst_nodeselection.moc"
+#include "moc_nodeselectionenv.cpp"
