@@ -286,12 +286,17 @@ function(lumvaren_add_test name)
 endfunction()
 
 # lumvaren_add_qml_test(<name> LABEL <label> QML_DIR <dir of tst_*.qml>
-#                       [SOURCES ...] [LIBS ...] QML_MODULES ...)
+#                       [SOURCES ...] [LIBS ...] QML_MODULES ...
+#                       [SHOTS <file in QML_DIR> [ROWS <tag>...]])
 # A Qt Quick Test runner. Extra SOURCES may define
 #   void lumvarenQmlTestSetup(QQmlEngine *engine);
 # to expose test helpers; without one an empty default is used.
+# SHOTS names a file outside the tst_*.qml pattern whose TestCase "Shots"
+# takes screenshots in test_screenshots: it runs as a ctest entry of its own
+# (<name>_shots), or one per data row (<name>_shots_<tag>), so that long
+# screenshot runs go side by side with the rest.
 function(lumvaren_add_qml_test name)
-  cmake_parse_arguments(ARG "" "LABEL;QML_DIR" "SOURCES;LIBS;QML_MODULES;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(ARG "" "LABEL;QML_DIR;SHOTS" "SOURCES;LIBS;QML_MODULES;ENVIRONMENT;ROWS" ${ARGN})
   set(_main ${CMAKE_CURRENT_BINARY_DIR}/${name}_main.cpp)
   set(LUMVAREN_QML_TEST_NAME ${name})
   if(ARG_SOURCES)
@@ -307,7 +312,18 @@ function(lumvaren_add_qml_test name)
   lumvaren_precompiled(${name} TEST)
   get_filename_component(_dir ${ARG_QML_DIR} ABSOLUTE)
   add_test(NAME ${name} COMMAND ${name} -input ${_dir})
-  set_tests_properties(${name} PROPERTIES
+  set(_tests ${name})
+  if(ARG_SHOTS)
+    if(NOT ARG_ROWS)
+      add_test(NAME ${name}_shots COMMAND ${name} -input ${_dir}/${ARG_SHOTS})
+      list(APPEND _tests ${name}_shots)
+    endif()
+    foreach(_row IN LISTS ARG_ROWS)
+      add_test(NAME ${name}_shots_${_row} COMMAND ${name} -input ${_dir}/${ARG_SHOTS} Shots::test_screenshots:${_row})
+      list(APPEND _tests ${name}_shots_${_row})
+    endforeach()
+  endif()
+  set_tests_properties(${_tests} PROPERTIES
     LABELS "${ARG_LABEL}"
     TIMEOUT 300
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LUMVAREN_TEST_DATA=${LUMVAREN_TEST_DATA_DIR};${ARG_ENVIRONMENT}")

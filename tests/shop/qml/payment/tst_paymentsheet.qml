@@ -10,78 +10,14 @@ import Lumvaren.TestSupport
 // The payment sheet over a small host page, as the shop opens it: by
 // keyboard (Tab reaches every tile and both buttons with a focus ring,
 // Escape cancels the order and closes; the card typed and paid, a promo
-// code applied and removed), the rejected-method dialog, and every step at
-// three widths, light and dark, and mirrored in Arabic.
-Item {
+// code applied and removed) and the rejected-method dialog. Its screenshots
+// are in shots_paymentsheet.qml.
+PaymentStage {
     id: stage
-    width: 960
-    height: 860
 
-    Component {
-        id: hostPage
-        Item {
-            id: page
-            objectName: "payment-host"
-            width: stage.width
-            height: stage.height
-            property var result: "open"
-            property var popup: null
-            Rectangle { anchors.fill: parent; color: AppTheme.surface }
-            function openSheet(screen) {
-                popup = Sheets.showAppModalSheet(sheetContent, page, {
-                    isDismissible: false,
-                    enableDrag: false,
-                    contentProperties: { amount: 1234, walletBalance: 500, quantity: 1, isSubscription: false,
-                                         product: { id: "p" }, planName: "", screen: screen }
-                })
-                popup.finished.connect(function(r) { page.result = r; page.popup = null })
-            }
-        }
-    }
-    Component { id: sheetContent; PaymentSheet {} }
-    KorrinMessengerHost {}
-
-TestCase {
-    id: testCase
+PaymentCase {
     name: "PaymentSheet"
-    when: windowShown
-
-    function find(item, name) {
-        if (!item)
-            return null
-        if (item.objectName === name && item.visible)
-            return item
-        for (let i = 0; i < item.children.length; ++i) {
-            const found = find(item.children[i], name)
-            if (found)
-                return found
-        }
-        return null
-    }
-    // Buttons show their ring on keyboard focus; text fields whenever they
-    // have the keyboard.
-    function hasRing(item) { return item.visualFocus !== undefined ? item.visualFocus : item.activeFocus }
-    function overlay() { return stage.Window.window.Overlay.overlay }
-    function focused() { return stage.Window.window.activeFocusItem }
-    // Sheets slide on the animation clock: their slides are brought to the end.
-    function settle() { verify(ShotSupport.settle(stage)) }
-    function open(step, methods) {
-        verify(TestPayment.start(methods || ["balance", "card", "alipay", "wechat_pay", "klarna", "zip"]))
-        const screen = TestPayment.screenAt(step)
-        verify(screen, step)
-        const page = createTemporaryObject(hostPage, stage)
-        page.LayoutMirroring.enabled = AppLocalizations.rightToLeft
-        page.LayoutMirroring.childrenInherit = true
-        page.openSheet(screen)
-        settle()
-        return page
-    }
-
-    function initTestCase() { ResponsiveLayout.init(stage) }
-    function init() {
-        AppTheme.dark = false
-        AppLocalizations.useLanguage("en")
-    }
+    stage: stage
 
     function test_keyboardReachesEveryControlAndEscapeCancels() {
         const page = open("select")
@@ -196,52 +132,6 @@ TestCase {
         compare(TestPayment.count("DELETE /order/ord-1"), 1)
         keyClick(Qt.Key_Escape)
         tryVerify(function() { return find(overlay(), "app-sheet-frame") === null }, 3000)
-    }
-
-    function test_screenshots() {
-        const steps = ["select", "processing", "card", "card-visa", "card-amex", "promo-applied", "promo-full",
-                       "promo-refused", "promo-format", "qr", "qr-wechat", "redirecting", "polling", "success", "error"]
-        const window = stage.Window.window
-        const before = window.width
-        const variants = [
-            { lang: "en", dark: false, widths: [390, 960, 1440], tag: "light" },
-            { lang: "en", dark: true, widths: [390, 960, 1440], tag: "dark" },
-            { lang: "ar", dark: false, widths: [390], tag: "ar" },
-        ]
-        for (const v of variants) {
-            AppLocalizations.useLanguage(v.lang)
-            AppTheme.dark = v.dark
-            for (const width of v.widths) {
-                window.width = width
-                stage.width = width
-                for (const step of steps) {
-                    const page = open(step)
-                    if (step.startsWith("promo-")) {
-                        find(overlay(), "payment-sheet").revealPromo()
-                    }
-                    verify(TestPayment.shoot(page, "payment-" + step + "-" + width + "-" + v.tag))
-                    const sheet = find(overlay(), "payment-sheet")
-                    if (page.popup)
-                        page.popup.pop(undefined)
-                    settle()
-                    page.destroy()
-                }
-                // The rejected-method dialog.
-                const page = open("rejected")
-                const primary = find(overlay(), "payment-primary")
-                primary.clicked()
-                tryCompare(page, "result", undefined, 10000)
-                settle()
-                verify(TestPayment.shoot(page, "payment-dialog-" + width + "-" + v.tag))
-                keyClick(Qt.Key_Escape)
-                settle()
-                page.destroy()
-            }
-        }
-        AppLocalizations.useLanguage("en")
-        AppTheme.dark = false
-        window.width = before
-        stage.width = before
     }
 }
 }
