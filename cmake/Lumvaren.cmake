@@ -257,10 +257,13 @@ function(lumvaren_link_qml_modules target)
 endfunction()
 
 # lumvaren_add_test(<name> LABEL <label> SOURCES ... [LIBS ...]
-#                   [QML_MODULES ...] [ENVIRONMENT VAR=VALUE...])
-# A QtTest executable run by ctest, headless.
+#                   [QML_MODULES ...] [ENVIRONMENT VAR=VALUE...] [COST <s>])
+# A QtTest executable run by ctest, headless. COST: about how many seconds it
+# runs when that is long. ctest starts the costliest first; until a build
+# folder has timings of its own, this is all it knows, and a long test
+# started last would hold the whole run up.
 function(lumvaren_add_test name)
-  cmake_parse_arguments(ARG "" "LABEL" "SOURCES;LIBS;QML_MODULES;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(ARG "" "LABEL;COST" "SOURCES;LIBS;QML_MODULES;ENVIRONMENT" ${ARGN})
   qt_add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE Qt6::Test lumvaren_testsupport ${ARG_LIBS})
   if(ARG_QML_MODULES)
@@ -283,6 +286,9 @@ function(lumvaren_add_test name)
     LABELS "${ARG_LABEL}"
     TIMEOUT 300
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LUMVAREN_TEST_DATA=${LUMVAREN_TEST_DATA_DIR};${ARG_ENVIRONMENT}")
+  if(ARG_COST)
+    set_tests_properties(${name} PROPERTIES COST ${ARG_COST})
+  endif()
 endfunction()
 
 # lumvaren_add_qml_test(<name> LABEL <label> QML_DIR <dir of tst_*.qml>
@@ -294,7 +300,8 @@ endfunction()
 # SHOTS names a file outside the tst_*.qml pattern whose TestCase "Shots"
 # takes screenshots in test_screenshots: it runs as a ctest entry of its own
 # (<name>_shots), or one per data row (<name>_shots_<tag>), so that long
-# screenshot runs go side by side with the rest.
+# screenshot runs go side by side with the rest. Page tests run long: ctest
+# starts them early (see COST above).
 function(lumvaren_add_qml_test name)
   cmake_parse_arguments(ARG "" "LABEL;QML_DIR;SHOTS" "SOURCES;LIBS;QML_MODULES;ENVIRONMENT;ROWS" ${ARGN})
   set(_main ${CMAKE_CURRENT_BINARY_DIR}/${name}_main.cpp)
@@ -325,6 +332,7 @@ function(lumvaren_add_qml_test name)
   endif()
   set_tests_properties(${_tests} PROPERTIES
     LABELS "${ARG_LABEL}"
+    COST 30
     TIMEOUT 300
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LUMVAREN_TEST_DATA=${LUMVAREN_TEST_DATA_DIR};${ARG_ENVIRONMENT}")
 endfunction()
