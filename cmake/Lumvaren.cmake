@@ -22,12 +22,10 @@ set(LUMVAREN_TEST_OPTIMIZE $<$<NOT:$<CONFIG:Debug>>:-Og>)
 # built by the functions below reuses one of them. Only headers that read no
 # per-target macro (QT_GUI_LIB and the like) belong here: GCC drops a
 # precompiled header built under other definitions of a macro it reads, or
-# under other optimisation flags (-Winvalid-pch says so). A test's
-# mocs_compilation.cpp is mostly empty (tests include their own .moc) and
-# skips it when no header of the test declares a QObject: loading the
-# precompiled header costs more than such a file. The same holds for the
-# benchmarks. A QML module's plugin class and its import of the plugin are
-# small files of Qt headers only, built on the libraries' header too.
+# under -O0 instead of -O2 or -Og (-Winvalid-pch says so). Every target's
+# mocs_compilation.cpp is empty and skips it (see lumvaren_precompiled). A
+# QML module's plugin class and its import of the plugin are small files of
+# Qt headers only, built on the libraries' header too.
 # With ccache the sources are preprocessed with -fpch-preprocess, and
 # sloppiness=pch_defines,time_macros is set by the launcher (top level).
 # lumvaren_no_testcase_dirs(<target>)
@@ -138,26 +136,13 @@ function(lumvaren_precompiled target)
   else()
     target_precompile_headers(${target} REUSE_FROM lumvaren_pch)
   endif()
-  get_target_property(_type ${target} TYPE)
-  if(_type STREQUAL "EXECUTABLE")
-    # moc only sees headers listed with the sources or beside them.
-    get_target_property(_sources ${target} SOURCES)
-    set(_mocs_something FALSE)
-    foreach(_source IN LISTS _sources)
-      get_filename_component(_path ${_source} ABSOLUTE)
-      string(REGEX REPLACE "\\.(cpp|cxx|cc)$" ".h" _header ${_path})
-      if(_header MATCHES "\\.h$" AND EXISTS ${_header})
-        file(STRINGS ${_header} _qobject REGEX "Q_OBJECT|Q_GADGET|Q_NAMESPACE" LIMIT_COUNT 1)
-        if(_qobject)
-          set(_mocs_something TRUE)
-        endif()
-      endif()
-    endforeach()
-    if(NOT _mocs_something)
-      set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/mocs_compilation.cpp
-        PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
-    endif()
-  endif()
+  # Each source includes the moc output of its own classes at its end
+  # (moc_<name>.cpp; a test its <name>.moc), where the headers are already
+  # read: the target's mocs_compilation.cpp is then empty, and loading the
+  # precompiled header would cost more than the file. A class whose moc is
+  # not included still builds there, only more slowly.
+  set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/mocs_compilation.cpp
+    PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
   target_compile_options(${target} PRIVATE -Winvalid-pch)
   if(CMAKE_CXX_COMPILER_LAUNCHER MATCHES "ccache")
     target_compile_options(${target} PRIVATE -fpch-preprocess)

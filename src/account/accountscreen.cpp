@@ -345,3 +345,5 @@ void AccountScreen::copyReferralCode()
     QGuiApplication::clipboard()->setText(referralCode());
     KorrinMessenger::instance()->showSuccess(AppLocalizations::instance()->codeCopied(), m_view);
 }
+
+#include "moc_accountscreen.cpp"

@@ -123,3 +123,5 @@ void CodeInputBoxes::focusFirst()
 {
     moveFocus(0);
 }
+
+#include "moc_codeinputboxes.cpp"

@@ -146,3 +146,5 @@ void DevicesScreen::copySerial(const QString &serial)
     QGuiApplication::clipboard()->setText(serial);
     KorrinMessenger::instance()->showSuccess(AppLocalizations::instance()->copiedToClipboard(), m_view);
 }
+
+#include "moc_devicesscreen.cpp"

@@ -94,3 +94,5 @@ QObject *LegalDocumentDialog::showPrivacyPolicy(QObject *context, const QString 
 {
     return showDocument(Kind::privacyPolicy, context, text);
 }
+
+#include "moc_legaldocumentdialog.cpp"

@@ -298,3 +298,5 @@ void LoginScreen::onBack()
     --m_resetStep;
     emit viewChanged();
 }
+
+#include "moc_loginscreen.cpp"

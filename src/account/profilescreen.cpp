@@ -438,3 +438,5 @@ void ProfileScreen::openPrivacyPolicy()
 {
     openPrivacyPolicy(m_view, m_env.api);
 }
+
+#include "moc_profilescreen.cpp"

@@ -54,3 +54,5 @@ QCoro::Task<> RatingDialog::submitRating(int stars)
     emit self->changed();
     KorrinMessenger::instance()->showError(AppLocalizations::instance()->ratingSubmitFailed(), self->m_view);
 }
+
+#include "moc_ratingdialog.cpp"

@@ -416,3 +416,5 @@ void RegisterScreen::openPrivacyPolicy()
     Haptics::instance()->tap();
     ProfileScreen::openPrivacyPolicy(m_view, m_env.api);
 }
+
+#include "moc_registerscreen.cpp"

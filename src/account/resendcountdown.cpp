@@ -31,3 +31,5 @@ void ResendCountdown::stop()
 {
     m_timer->stop();
 }
+
+#include "moc_resendcountdown.cpp"

@@ -154,3 +154,5 @@ QString ConnectionVisuals::poseBase()
 {
     return poseBaseSlot();
 }
+
+#include "moc_connectionvisuals.cpp"

@@ -668,3 +668,5 @@ QCoro::Task<> DashboardScreen::expiryDisconnect()
         }
     }
 }
+
+#include "moc_dashboardscreen.cpp"

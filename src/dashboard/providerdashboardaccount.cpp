@@ -123,3 +123,5 @@ void ProviderDashboardAccount::setSelectedZone(const std::optional<QString> &zon
     if (m_settings)
         m_settings->setSelectedZone(zone);
 }
+
+#include "moc_providerdashboardaccount.cpp"

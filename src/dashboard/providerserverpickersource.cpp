@@ -54,3 +54,5 @@ bool ProviderServerPickerSource::available() const
 {
     return m_api;
 }
+
+#include "moc_providerserverpickersource.cpp"

@@ -342,3 +342,6 @@ void ServerPicker::runSelected(std::optional<QString> node)
     if (onSelected)
         onSelected(std::move(node));
 }
+
+#include "moc_serverpicker.cpp"
+#include "moc_serverpickersource.cpp"

@@ -11,3 +11,5 @@ QCoro::Task<> delay(std::chrono::milliseconds duration)
 }
 
 } // namespace Async
+
+#include "moc_async.cpp"

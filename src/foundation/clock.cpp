@@ -151,3 +151,5 @@ void Timer::singleShot(std::chrono::milliseconds delay, QObject *context, std::f
     });
     timer->start(delay);
 }
+
+#include "moc_clock.cpp"

@@ -327,3 +327,5 @@ QString AppLocalizations::textOf(const QString &key, const QVariantMap &args) co
 }
 
 #include "applocalizations.moc"
+
+#include "moc_applocalizations.cpp"

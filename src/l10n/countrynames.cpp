@@ -208,3 +208,5 @@ QString CountryNames::code(const QString &text) const
 {
     return normalizeCode(text);
 }
+
+#include "moc_countrynames.cpp"

@@ -43,3 +43,5 @@ void AppLifecycleSource::watchWindow(QWindow *window)
         m_wasHidden = hidden;
     });
 }
+
+#include "moc_applifecyclesource.cpp"

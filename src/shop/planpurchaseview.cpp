@@ -135,3 +135,5 @@ QColor PlanPurchaseView::planColor() const
     const auto argb = static_cast<quint32>(static_cast<qint64>(*color));
     return QColor::fromRgba(argb);
 }
+
+#include "moc_planpurchaseview.cpp"

@@ -54,3 +54,5 @@ QCoro::Task<std::optional<QVariantMap>> QmlPaymentOpener::open(PaymentRequest re
         co_return std::nullopt;
     co_return value.toMap();
 }
+
+#include "moc_paymentsheetresult.cpp"

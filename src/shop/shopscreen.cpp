@@ -572,3 +572,5 @@ QString ShopScreen::sectionSource(const QString &url) const
         return QString();
     return QFile::exists(url.mid(3)) ? url : QString();
 }
+
+#include "moc_shopscreen.cpp"

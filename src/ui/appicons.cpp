@@ -342,3 +342,5 @@ void AppIcons::setCurrencyCodes(const QString &mainCode, const QString &secondar
     m_secondaryCurrencyPrefix = secondaryPrefix;
     emit currencyChanged();
 }
+
+#include "moc_appicons.cpp"

@@ -65,3 +65,5 @@ QColor AppTheme::over(const QColor &color, double opacity, const QColor &backgro
     base.setAlphaF(1.0f);
     return mix(base, opaque, opacity);
 }
+
+#include "moc_apptheme.cpp"

@@ -85,3 +85,5 @@ void CircleImage::paint(QPainter *painter)
     painter->setClipPath(circle);
     painter->drawImage(target, m_image);
 }
+
+#include "moc_circleimage.cpp"

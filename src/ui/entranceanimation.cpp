@@ -103,3 +103,5 @@ void EntranceAnimation::tick()
     }
     emit progressChanged();
 }
+
+#include "moc_entranceanimation.cpp"

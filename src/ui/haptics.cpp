@@ -11,3 +11,5 @@ Haptics *Haptics::instance()
     }();
     return haptics;
 }
+
+#include "moc_haptics.cpp"

@@ -223,3 +223,5 @@ QColor KorrinMessenger::foregroundOf(KorrinMessengerType kind)
     }
     return AppTheme::instance()->onPrimary();
 }
+
+#include "moc_korrinmessenger.cpp"

@@ -41,3 +41,5 @@ double PageLayout::refreshPageContentWidth(double width)
 {
     return std::clamp(width - 2 * refreshPageSidePadding(width), 0.0, kRefreshPageMaxContentWidth);
 }
+
+#include "moc_pagelayout.cpp"

@@ -84,3 +84,5 @@ void PointerListener::report(QEvent *event)
         }
     }
 }
+
+#include "moc_pointerlistener.cpp"

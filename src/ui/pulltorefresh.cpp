@@ -319,3 +319,5 @@ double PullToRefresh::labelOpacity() const
 }
 
 #include "pulltorefresh.moc"
+
+#include "moc_pulltorefresh.cpp"

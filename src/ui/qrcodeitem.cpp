@@ -182,3 +182,5 @@ void QrCodeItem::paint(QPainter *painter)
 {
     paintCode(painter, QRectF(0, 0, width(), height()), m_matrix, m_style, true);
 }
+
+#include "moc_qrcodeitem.cpp"

@@ -123,3 +123,5 @@ QObject *Sheets::showSessionExpiredDialog(QObject *context, bool showSecondary, 
     properties.insert("onDismiss", QVariant::fromValue(onDismiss));
     return open(context, QStringLiteral("SessionExpiredDialog.qml"), properties);
 }
+
+#include "moc_sheets.cpp"

@@ -53,3 +53,5 @@ void SpacedColumn::updatePolish()
     }
     setImplicitHeight(y);
 }
+
+#include "moc_spacedcolumn.cpp"

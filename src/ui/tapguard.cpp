@@ -24,3 +24,5 @@ bool TapGuard::allow(const QString &key, std::chrono::milliseconds interval)
     last.insert(key, now);
     return true;
 }
+
+#include "moc_tapguard.cpp"

@@ -46,3 +46,5 @@ bool UiHelpers::isNotUnderTest()
 {
     return !qEnvironmentVariableIsSet(TestEnvironmentVariable);
 }
+
+#include "moc_uihelpers.cpp"

@@ -98,3 +98,5 @@ void registerShotSupport()
     static ShotSupport support;
     qmlRegisterSingletonInstance("Lumvaren.TestSupport", 1, 0, "ShotSupport", &support);
 }
+
+#include "moc_shotsupport.cpp"

@@ -285,3 +285,5 @@ void AppRoot::runAfterFirstFrame()
         StartupTrace::mark(QStringLiteral("connectivity watch started"));
     }
 }
+
+#include "moc_approot.cpp"

@@ -280,3 +280,5 @@ void AppRouter::reset()
     m_stack = {entryFor(r)};
     emit locationChanged();
 }
+
+#include "moc_approuter.cpp"

@@ -250,3 +250,6 @@ QCoro::Task<> LandingState::runStages()
     }
     leave();
 }
+
+#include "moc_landingchecks.cpp"
+#include "moc_landingstate.cpp"

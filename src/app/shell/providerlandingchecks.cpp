@@ -105,3 +105,5 @@ QString ProviderLandingChecks::versionLabel() const
 {
     return m_settings ? m_settings->versionLabel() : QString();
 }
+
+#include "moc_providerlandingchecks.cpp"

@@ -122,3 +122,5 @@ void SessionExpiryGate::dismiss()
 {
     setShowing(false);
 }
+
+#include "moc_sessionexpirygate.cpp"

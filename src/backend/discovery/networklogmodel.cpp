@@ -41,3 +41,5 @@ void NetworkLogModel::clear()
     m_lines.clear();
     endResetModel();
 }
+
+#include "moc_networklogmodel.cpp"

@@ -436,3 +436,5 @@ void NetworkManager::resetForTests()
     m_seedPool->resetPreVerification();
     m_discovery->reset();
 }
+
+#include "moc_networkmanager.cpp"

@@ -43,3 +43,5 @@ QString ConnectivityWatcher::label(ConnectivityKind kind)
     }
     return QString();
 }
+
+#include "moc_connectivitymonitor.cpp"

@@ -232,3 +232,5 @@ void PooledHttpClient::deleteWhenUnused()
     if (m_closed && m_retired && m_alive == 0 && !parent())
         deleteLater();
 }
+
+#include "moc_pooledhttpclient.cpp"

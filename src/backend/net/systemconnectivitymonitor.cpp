@@ -170,3 +170,5 @@ void SystemConnectivityMonitor::connectNotify(const QMetaMethod &signal)
     });
     m_poll->start();
 }
+
+#include "moc_systemconnectivitymonitor.cpp"

@@ -541,3 +541,5 @@ QCoro::Task<> ReferralScreen::shareLinkText(QString code, QString link)
     if (self && outcome == ShareOutcome::failed)
         KorrinMessenger::instance()->showError(QStringLiteral("Failed to share: ") + QStringLiteral("the share sheet could not be shown"), m_view);
 }
+
+#include "moc_referralscreen.cpp"

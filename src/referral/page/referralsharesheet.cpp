@@ -171,3 +171,5 @@ QCoro::Task<bool> ReferralShareSheet::claimShareBonus(QPointer<ApiProvider> api,
     }
     co_return claimed;
 }
+
+#include "moc_referralsharesheet.cpp"

@@ -83,3 +83,5 @@ void DesktopShareService::end(int id, ShareOutcome outcome)
     pending->finish(outcome);
     emit panelClosed(id);
 }
+
+#include "moc_desktopshareservice.cpp"

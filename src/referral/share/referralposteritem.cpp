@@ -93,3 +93,5 @@ void ReferralPosterItem::paint(QPainter *painter)
 {
     poster().paint(painter);
 }
+
+#include "moc_referralposteritem.cpp"

@@ -26,3 +26,5 @@ void ReferralSharing::openShareSheet(const QVariantMap &bonus)
 {
     emit shareSheetRequested(bonus);
 }
+
+#include "moc_referralsharing.cpp"

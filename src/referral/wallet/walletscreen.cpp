@@ -318,3 +318,5 @@ void WalletScreen::goBack()
     Haptics::instance()->tap();
     m_env.popWith(QVariant());
 }
+
+#include "moc_walletscreen.cpp"

@@ -121,3 +121,5 @@ QHash<int, QByteArray> WalletTransactionModel::roleNames() const
             {TitleRole, "title"},      {SubtitleRole, "subtitle"}, {AmountRole, "amountText"},
             {CreditRole, "credit"}};
 }
+
+#include "moc_wallettransactionmodel.cpp"

@@ -321,3 +321,5 @@ QCoro::Task<> WithdrawalForm::submit()
     if (self)
         self->setSubmitting(false);
 }
+
+#include "moc_withdrawalform.cpp"

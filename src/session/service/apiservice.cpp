@@ -784,3 +784,5 @@ QCoro::Task<ResultMap> ApiService::loadAuthenticatedData(bool quick)
     const ResultMap r = co_await std::move(fetch);
     co_return r;
 }
+
+#include "moc_apiservice.cpp"

@@ -132,3 +132,5 @@ std::optional<QString> AccountState::token() const
     return m_context.service.token();
 }
 
+
+#include "moc_accountstate.cpp"

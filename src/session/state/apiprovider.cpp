@@ -565,3 +565,5 @@ QCoro::Task<bool> ApiProvider::deletionBody(QString who, QString code, QString p
     m_account->notify();
     co_return false;
 }
+
+#include "moc_apiprovider.cpp"

@@ -248,3 +248,5 @@ QCoro::Task<bool> DevicesOrdersState::cancelOrderRun(QString orderId)
         co_await loadOrders();
     co_return true;
 }
+
+#include "moc_devicesordersstate.cpp"

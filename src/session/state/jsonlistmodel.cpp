@@ -56,3 +56,5 @@ QHash<int, QByteArray> JsonListModel::roleNames() const
         names.insert(kRowRole + 1 + static_cast<int>(i), m_keys[i]);
     return names;
 }
+
+#include "moc_jsonlistmodel.cpp"

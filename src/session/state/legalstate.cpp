@@ -79,3 +79,5 @@ QCoro::Task<Json> LegalState::synchronise()
     // A copy: handing back the member itself would let the task move it out.
     co_return Json(m_documents);
 }
+
+#include "moc_legalstate.cpp"

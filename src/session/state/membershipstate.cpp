@@ -318,3 +318,5 @@ QCoro::Task<> MembershipState::saveConfig(QString text)
     if (self)
         notify();
 }
+
+#include "moc_membershipstate.cpp"

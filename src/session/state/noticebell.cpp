@@ -74,3 +74,5 @@ void NoticeBell::checkForPopup(int count, int noticeCount)
     // After the current round of changes, and only while this bell lives.
     QTimer::singleShot(0, this, [] { NoticeCentre::instance()->showUnseenNoticePopup(); });
 }
+
+#include "moc_noticebell.cpp"

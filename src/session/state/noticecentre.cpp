@@ -243,3 +243,5 @@ QCoro::Task<bool> NoticeCentre::runPopupCheck()
     saveSeenIds(key, seen);
     co_return true;
 }
+
+#include "moc_noticecentre.cpp"

@@ -597,3 +597,5 @@ QVariantList ReferralState::downlineJoinedVariant() const
 {
     return countsAsList(downlineJoinedThisMonth());
 }
+
+#include "moc_referralstate.cpp"

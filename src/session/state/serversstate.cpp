@@ -131,3 +131,5 @@ void ServersState::setZoneLabel(const QString &label)
     m_zoneLabel = label;
     notify();
 }
+
+#include "moc_serversstate.cpp"

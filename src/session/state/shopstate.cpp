@@ -238,3 +238,5 @@ QCoro::Task<> ShopState::loadShop()
     if (!m_products.empty() && !twoYear)
         co_await std::move(refresh);
 }
+
+#include "moc_shopstate.cpp"

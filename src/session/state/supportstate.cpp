@@ -347,3 +347,5 @@ QCoro::Task<std::optional<qint64>> SupportState::loadRating()
     }
     co_return std::nullopt;
 }
+
+#include "moc_supportstate.cpp"

@@ -79,3 +79,5 @@ QCoro::Task<> WalletState::loadWallet()
     m_account.notify();
     notify();
 }
+
+#include "moc_walletstate.cpp"

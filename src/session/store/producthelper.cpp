@@ -244,3 +244,5 @@ Json ProductHelper::pricedProduct(const Json &displayMap) const
     priced["badge"] = name == u"Annual" ? Json(kMostPopular) : Json(nullptr);
     return priced;
 }
+
+#include "moc_producthelper.cpp"

@@ -648,3 +648,5 @@ void SettingsProvider::clearUserData()
     removeKey(StorageKeys::showServiceLogs());
     emit changed();
 }
+
+#include "moc_settingsprovider.cpp"

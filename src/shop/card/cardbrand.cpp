@@ -114,3 +114,5 @@ QString CardBrand::name(Type type)
     }
     return QStringLiteral("CardType.unknown");
 }
+
+#include "moc_cardbrand.cpp"

@@ -76,3 +76,5 @@ bool CardForm::expiryValidOn(const QString &expiry, const QDate &today)
         return false;
     return year != currentYear || month >= today.month();
 }
+
+#include "moc_cardform.cpp"

@@ -121,3 +121,5 @@ QCoro::Task<CardTokenResult> CardTokenClient::createToken(QString publishableKey
     qCWarning(lcPayment).noquote() << "[Payment] createStripeToken error:" << message;
     co_return CardTokenResult{std::nullopt, message};
 }
+
+#include "moc_cardtokenclient.cpp"

@@ -59,3 +59,5 @@ QCoro::Task<std::optional<QString>> StoreStandInIap::purchase(QString productId)
     }
     co_return QString::fromStdString((*answer)["verification"].get<std::string>());
 }
+
+#include "moc_storestandiniap.cpp"

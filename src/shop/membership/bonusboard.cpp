@@ -204,3 +204,5 @@ QCoro::Task<> BonusBoard::runClaim(QString name)
     emit changed();
     emit claimFinished(name, claimed);
 }
+
+#include "moc_bonusboard.cpp"

@@ -134,3 +134,5 @@ QVariant MembershipCard::upgradePackage() const
     const auto pick = UpgradePackage::mostExpensivePackage(m_api->shop()->products());
     return pick ? jsonToVariant(*pick) : QVariant();
 }
+
+#include "moc_membershipcard.cpp"

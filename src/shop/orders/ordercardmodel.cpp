@@ -151,3 +151,5 @@ QHash<int, QByteArray> OrderCardModel::roleNames() const
         {IsPendingRole, "isPending"},     {OrderRole, "order"},
     };
 }
+
+#include "moc_ordercardmodel.cpp"

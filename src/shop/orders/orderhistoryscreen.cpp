@@ -190,3 +190,5 @@ QCoro::Task<> OrderHistoryScreen::cancelOrder(QString orderId)
     }
     emit cancelFinished(cancelled);
 }
+
+#include "moc_orderhistoryscreen.cpp"

@@ -140,3 +140,5 @@ void PaymentMethodListModel::update(const QStringList &methodIds, qint64 amountC
     if (before != count())
         emit countChanged();
 }
+
+#include "moc_paymentmethodlistmodel.cpp"

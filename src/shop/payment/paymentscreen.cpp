@@ -1286,3 +1286,5 @@ QCoro::Task<> PaymentScreen::closeAndCancel()
     showError(text);
     emit errorNotice(text);
 }
+
+#include "moc_paymentscreen.cpp"

@@ -38,3 +38,5 @@ void NoticePopup::viewAll()
     close();
     m_env.pushPage(QStringLiteral("/notices"));
 }
+
+#include "moc_noticepopup.cpp"

@@ -147,3 +147,5 @@ QString NoticesScreen::timeText(const QVariant &createdAt)
 {
     return NoticeTime::textOf(createdAt);
 }
+
+#include "moc_noticesscreen.cpp"

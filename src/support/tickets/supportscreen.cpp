@@ -534,3 +534,5 @@ void SupportScreen::appendLocalReply(const Json &message)
     m_selected = ticket;
     rebuildTicketRows();
 }
+
+#include "moc_supportscreen.cpp"

@@ -212,3 +212,5 @@ QQuickWindow *ResponsiveMath::windowOf(QObject *context) const
         return item->window();
     return nullptr;
 }
+
+#include "moc_responsivelayout.cpp"

@@ -596,3 +596,7 @@ void ConnectFlow::checkRestart(QObject *context, const QString &carried, bool gl
     m_verifyTimer->stop();
     m_verifyTimer->start(kVerifyDelay);
 }
+
+#include "moc_connectflow.cpp"
+#include "moc_dashboardaccount.cpp"
+#include "moc_dashboardtunnel.cpp"

@@ -42,3 +42,5 @@ QString KorrinTunnel::exportServiceLogs() const
 {
     return m_provider ? m_provider->exportServiceLogs() : QString();
 }
+
+#include "moc_korrintunnel.cpp"

@@ -314,3 +314,5 @@ void CoreConnection::dropConnection()
     if (wasEstablished)
         emit connectionLost();
 }
+
+#include "moc_coreconnection.cpp"

@@ -314,3 +314,5 @@ void KorrinChannel::onStatusEvent(const Json &event)
         },
         Qt::QueuedConnection);
 }
+
+#include "moc_korrinchannel.cpp"

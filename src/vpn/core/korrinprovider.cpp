@@ -476,3 +476,5 @@ void KorrinProvider::dispose()
     if (m_channel)
         m_channel->dispose();
 }
+
+#include "moc_korrinprovider.cpp"

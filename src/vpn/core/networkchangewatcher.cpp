@@ -190,3 +190,5 @@ void NetworkChangeWatcher::resetConnections(const QString &reason)
         // A failed reset changes nothing for the caller.
     }
 }
+
+#include "moc_networkchangewatcher.cpp"

@@ -302,3 +302,5 @@ QHash<int, QByteArray> ServiceLog::roleNames() const
 {
     return {{LineRole, "line"}, {Qt::DisplayRole, "display"}};
 }
+
+#include "moc_servicelog.cpp"

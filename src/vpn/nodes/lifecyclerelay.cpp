@@ -6,3 +6,5 @@ void LifecycleRelay::onStateChanged(Qt::ApplicationState state)
 {
     m_callback(state);
 }
+
+#include "moc_lifecyclerelay.cpp"

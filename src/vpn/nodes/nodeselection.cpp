@@ -760,3 +760,5 @@ QCoro::Task<> NodeSelection::openWhenIdle(QPointer<NodeSelection> self, QCoro::T
         latch->open();
 }
 
+
+#include "moc_nodeselection.cpp"

@@ -69,3 +69,5 @@ void ServerLatencyTest::onResult(const CancelTokenPtr &token, std::optional<int>
         m_progress->best = latency;
     emit progressChanged();
 }
+
+#include "moc_latencytest.cpp"

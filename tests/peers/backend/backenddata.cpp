@@ -733,3 +733,5 @@ PeerResponse BackendData::claimBonus(const PeerRequest &request)
     }
     return answerRefusal(404, QStringLiteral("Bonus not found"));
 }
+
+#include "moc_backenddata.cpp"

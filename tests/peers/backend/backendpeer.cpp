@@ -497,3 +497,5 @@ void BackendPeer::record(const PeerRequest &request)
         m_recordFile->flush();
     }
 }
+
+#include "moc_backendpeer.cpp"

@@ -181,3 +181,5 @@ void PeerProxy::onConnection()
         });
     }
 }
+
+#include "moc_peerproxy.cpp"

@@ -86,3 +86,5 @@ PeerResponse ProcessorData::createToken(const PeerRequest &request)
     r.body = QByteArray::fromStdString(answer.dump());
     return r;
 }
+
+#include "moc_processordata.cpp"

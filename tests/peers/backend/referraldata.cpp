@@ -318,3 +318,5 @@ PeerResponse ReferralData::withdraw(const PeerRequest &request)
     out["status"] = "pending";
     return Answers::ok(out, QStringLiteral("Withdrawal request submitted"));
 }
+
+#include "moc_referraldata.cpp"

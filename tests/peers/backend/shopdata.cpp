@@ -345,3 +345,5 @@ PeerResponse ShopData::checkPromo(const PeerRequest &request)
         out["discount"] = *discount;
     return Answers::ok(out);
 }
+
+#include "moc_shopdata.cpp"

@@ -47,3 +47,5 @@ PeerResponse StoreData::purchase(const PeerRequest &request)
     m_issued.insert(verification);
     return storeAnswer(200, Json{{"verification", verification.toStdString()}, {"product_id", productId}});
 }
+
+#include "moc_storedata.cpp"

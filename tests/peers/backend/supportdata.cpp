@@ -287,3 +287,5 @@ PeerResponse SupportData::submitReview(const PeerRequest &request)
     m_reviews.insert(a->id, review);
     return Answers::ok(review, QStringLiteral("Thanks for your rating"));
 }
+
+#include "moc_supportdata.cpp"

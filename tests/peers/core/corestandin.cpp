@@ -628,3 +628,5 @@ void CoreStandIn::beginTransition(const QList<CoreScenario::Transition> &transit
     m_transitionTarget = *to.becomes;
     m_transition->start(to.delay);
 }
+
+#include "moc_corestandin.cpp"
