@@ -148,12 +148,18 @@ protected:
     }
 
     // Tab until `name` has the keyboard (at most `presses` times).
+    // Looked up again after every press: a list that reloads meanwhile (an
+    // answer arriving late on a loaded machine) makes its items anew.
     bool tabTo(const char *name, int presses = 30)
     {
-        QQuickItem *target = find(name);
-        for (int i = 0; target && !target->hasActiveFocus() && i < presses; ++i)
+        for (int i = 0;; ++i) {
+            const QQuickItem *target = find(name);
+            if (target && target->hasActiveFocus())
+                return true;
+            if (i == presses)
+                return false;
             QTest::keyClick(window(), Qt::Key_Tab);
-        return target && target->hasActiveFocus();
+        }
     }
 
     // Keys typed into whatever has the keyboard (ASCII text).

@@ -360,10 +360,13 @@ private slots:
         run(screen->loadTickets());
         peer->setFault(QString::fromLatin1(kCreate), PeerFault::hanging());
         pastEarlierTaps();
+        // Taken before the submit: the answer the backend then holds back is
+        // this drive's, and does not hold the clock.
+        const DriveOptions drive = peers.driveOptions();
         TaskWatch<> submit(screen->submitTicket(QStringLiteral("Tokyo is slow"), QStringLiteral("Since Monday")));
         settleRequests();
         QVERIFY(screen->isSubmitting());
-        QVERIFY(runToCompletion(*clock, submit, peers.driveOptions()));
+        QVERIFY(runToCompletion(*clock, submit, drive));
         QCOMPARE(message(), t().somethingWentWrong());
         QVERIFY(!screen->isSubmitting());
         QCOMPARE(requests(kCreate), 1);

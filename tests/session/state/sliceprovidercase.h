@@ -120,8 +120,12 @@ public:
 
     void end()
     {
+        // What the test left on its way (a call still retrying, say) ends on
+        // the fake clock: the backend answers plainly again, and an answer it
+        // still holds back does not hold the clock for the real-time bound.
+        peer->clearFaults();
         driveFakeClock(*clock, [this] { return clock->pendingTimers() == 0 && PooledHttpClient::inFlightEverywhere() == 0; },
-                       kDrive);
+                       peers.driveOptions(kDrive.realQuiet));
         dropObjects();
         Preferences::setInstance(nullptr);
         clock.reset();
