@@ -18,7 +18,8 @@
 // that still shows the landing ends the run with an error instead of being
 // counted as a restored session.
 // LUMVAREN_BENCH_VERBOSE=1 prints each program's output (the app's start-up
-// trace marks); LUMVAREN_BENCH_WRAP runs the programs under a tool, for example
+// trace marks); LUMVAREN_BENCH_MAPS=<folder> keeps their memory maps at the
+// mark; LUMVAREN_BENCH_WRAP runs the programs under a tool, for example
 //   LUMVAREN_BENCH_WRAP="perf record -g -o /tmp/app.data" build/bench/bench_startup 1
 // (the figures are then the tool's, not the program's).
 #include "peerprocesses.h"
@@ -83,6 +84,21 @@ double uiThreadCpuMs(qint64 pid)
     return ok ? ns / 1e6 : -1;
 }
 
+// LUMVAREN_BENCH_MAPS=<folder> keeps each program's memory map at its mark
+// (/proc/<pid>/smaps, one file per program and mark, the last round's), to
+// see what the resident memory is made of.
+void keepMemoryMap(qint64 pid, const QString &program, const QByteArray &marker)
+{
+    const QString folder = qEnvironmentVariable("LUMVAREN_BENCH_MAPS");
+    if (folder.isEmpty())
+        return;
+    QFile maps(QStringLiteral("/proc/%1/smaps").arg(pid));
+    const QString name = QFileInfo(program).fileName() + u'-' + QString::fromLatin1(marker).replace(u' ', u'-');
+    QFile copy(folder + u'/' + name + QStringLiteral(".smaps"));
+    if (maps.open(QIODevice::ReadOnly) && copy.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        copy.write(maps.readAll());
+}
+
 Sample runOnce(const QString &program, const QProcessEnvironment &env, const QByteArray &marker)
 {
     QProcess p;
@@ -110,6 +126,7 @@ Sample runOnce(const QString &program, const QProcessEnvironment &env, const QBy
         s.landingShown = out.contains("landing first frame");
         s.peakKiB = peakOf(p.processId());
         s.uiCpuMs = uiThreadCpuMs(p.processId());
+        keepMemoryMap(p.processId(), program, marker);
         // Let the first frames settle before reading the high-water mark.
         QElapsedTimer settle;
         settle.start();

@@ -30,11 +30,13 @@
 #include "tls.h"
 #include "urlopener.h"
 
+#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QPixmapCache>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
 #include <QQuickWindow>
+#include <QThread>
 #include <QTimer>
 
 #include <QCoro/QCoroSignal>
@@ -53,6 +55,41 @@ QCoro::Task<> runStartup()
         qInfo().noquote() << "[App] endpoint settled: none -" << network.lastFailureText();
     else
         qInfo().noquote() << "[App] endpoint settled:" << endpoint;
+}
+
+// The system's font list (fontconfig's configuration and caches, a few
+// hundred fonts), read on a worker thread while the credential store
+// answers: the first view would otherwise read it on the UI thread, after
+// the storage is open. The UI thread waits for the worker before it touches
+// a font, so the two never use the font database at the same time.
+class FontListReading
+{
+public:
+    void start()
+    {
+        if (m_worker)
+            return;
+        m_worker.reset(QThread::create([] { QFontDatabase::families(); }));
+        m_worker->setObjectName(QStringLiteral("font list"));
+        m_worker->start();
+    }
+    void finish()
+    {
+        if (m_worker) {
+            m_worker->wait();
+            m_worker.reset();
+        }
+    }
+    ~FontListReading() { finish(); }
+
+private:
+    std::unique_ptr<QThread> m_worker;
+};
+
+FontListReading &fontListReading()
+{
+    static FontListReading reading;
+    return reading;
 }
 
 } // namespace
@@ -114,6 +151,7 @@ bool prepare()
     // backend's address and the stored session; then the start-up sequence
     // runs in the background while the window comes up.
     ApiService &service = ApiService::instance();
+    fontListReading().start();
     QCoro::waitFor(service.initStorage());
     StartupTrace::mark(QStringLiteral("storage ready"));
     // The TLS trust set is read on a worker thread while the window comes
@@ -186,6 +224,7 @@ bool loadWindow(QQmlApplicationEngine &engine)
 {
     // The icon fonts are registered before any view exists: text laid out in
     // an unknown family first sends fontconfig through every system font.
+    fontListReading().finish();
     AppIcons::loadFonts();
 
     QQuickStyle::setStyle(QStringLiteral("Basic"));

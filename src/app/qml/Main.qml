@@ -36,11 +36,14 @@ ApplicationWindow {
     // The referral share sheet and the share panel, over any page: made
     // after the first frame, in the background, so the referral module is
     // not loaded for the first page. (Nothing shares before the first frame.)
+    // One turn after the frame: what the first page does on its first frame
+    // (its start-up mark, its checks) goes first.
     property bool firstFrameSeen: false
+    function afterFirstFrame() { firstFrameSeen = true }
     Connections {
         target: window
         enabled: !window.firstFrameSeen
-        function onFrameSwapped() { window.firstFrameSeen = true }
+        function onFrameSwapped() { Qt.callLater(window.afterFirstFrame) }
     }
     Loader {
         anchors.fill: parent

@@ -41,14 +41,18 @@ Item {
     Connections {
         target: dash
         function onShowStallDialogRequested() {
-            const dialog = stallDialog.createObject(page.Overlay.overlay || page)
+            const component = page.onDemand("stallDialog", "SlowConnectionDialog.qml")
+            const dialog = component ? component.createObject(page.Overlay.overlay || page) : null
             if (!dialog) {
                 dash.stallDialogClosed()
                 return
             }
+            openDialog.item = dialog
             dash.stallDialogBuilt(dialog)
             const screen = dash
             dialog.closed.connect(function() {
+                if (openDialog.item === dialog)
+                    openDialog.item = null
                 if (screen)
                     screen.stallDialogClosed()
                 dialog.destroy()
@@ -56,8 +60,11 @@ Item {
             dialog.open()
         }
         function onServerPickerRequested(card) {
+            const body = page.onDemand("serverPickerBody", "ServerPickerView.qml")
+            if (!body)
+                return
             const picker = dash.createServerPicker()
-            Sheets.showActionSheet(serverPickerBody, card, serverPickerAction,
+            Sheets.showActionSheet(body, card, serverPickerAction,
                                    ({ text: String.fromCodePoint(0xF0A0), family: AppIcons.lock.family,
                                       weight: AppIcons.lock.weight }),
                                    AppLocalizations.selectServerLocation,
@@ -73,12 +80,25 @@ Item {
         id: openDialog
         property var item: null
     }
-    Component {
-        id: stallDialog
-        SlowConnectionDialog {
-            Component.onCompleted: openDialog.item = this
-            Component.onDestruction: if (openDialog.item === this) openDialog.item = null
+
+    // The slow-connection dialog and the server picker are compiled when
+    // first opened, not with the page: most starts show neither.
+    QtObject {
+        id: onDemandComponents
+        property Component stallDialog: null
+        property Component serverPickerBody: null
+    }
+    function onDemand(name, file) {
+        let component = onDemandComponents[name]
+        if (!component || component.status === Component.Error) {
+            component = Qt.createComponent(file)
+            if (component.status === Component.Error) {
+                console.warn("[Dashboard] " + file + ": " + component.errorString())
+                return null
+            }
+            onDemandComponents[name] = component
         }
+        return component
     }
 
     function showRouteModeSheet() {
@@ -360,10 +380,6 @@ Item {
         }
     }
 
-    Component {
-        id: serverPickerBody
-        ServerPickerView {}
-    }
     Component {
         id: serverPickerAction
         AppButton {
