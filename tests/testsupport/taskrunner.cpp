@@ -14,11 +14,17 @@ bool driveFakeClock(FakeClock &clock, const std::function<bool()> &done, const D
             if (done())
                 return true;
         }
-        if (options.holdClock && options.holdClock()) {
-            settle([&] { return done() || !options.holdClock(); }, options.realBound);
+        // Held work that ends may set more going before the clock could
+        // move (a call's next request, sent from where the answer was
+        // read): that is looked at again, and waited for in turn. Only a
+        // hold that outlives its bound lets the clock move on.
+        while (options.holdClock && options.holdClock()) {
+            const bool released = settle([&] { return done() || !options.holdClock(); }, options.realBound);
             drainEvents();
             if (done())
                 return true;
+            if (!released)
+                break;
         }
         // The TLS trust set read on its worker thread is real work on its
         // way: no time limit may pass before it is there, nor before what

@@ -89,8 +89,9 @@ struct DriveOptions
     // Real time allowed for I/O to finish a task once no timer is left.
     std::chrono::milliseconds realBound = kSettleBound;
     // While this answers true (real I/O under way, say), the fake clock waits
-    // for it, at most realBound each time: a slow machine then cannot make
-    // a time limit pass before an answer that is on its way.
+    // for it, at most realBound each time, and asks again once what ended
+    // has been read (it may have sent the next request): a slow machine then
+    // cannot make a time limit pass before an answer that is on its way.
     std::function<bool()> holdClock = {};
 };
 

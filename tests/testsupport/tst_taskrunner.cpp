@@ -79,6 +79,41 @@ private slots:
         QVERIFY(!runToCompletion(clock, stuck, {.realBound = 50ms}));
     }
 
+    // Held real work that ends can set the next piece going from where its
+    // end is read (a call's next request, sent once the answer before it
+    // was looked at): that piece holds the clock in turn, and its time
+    // limit on the fake clock cannot pass while it is on its way.
+    void workSetGoingByHeldWorkHoldsTheClockToo()
+    {
+        FakeClock clock;
+        int onItsWay = 1; // the first piece, ended by a real event
+        bool secondEnded = false;
+        bool limitPassed = false;
+        Timer limit; // the second piece's time limit
+        limit.setSingleShot(true);
+        connect(&limit, &Timer::timeout, this, [&] { limitPassed = true; });
+        QTimer::singleShot(20, this, [&] {
+            --onItsWay;
+            QMetaObject::invokeMethod(this, [&] {
+                ++onItsWay;
+                limit.start(10s);
+                QTimer::singleShot(20, this, [&] {
+                    --onItsWay;
+                    secondEnded = true;
+                    limit.stop();
+                });
+            }, Qt::QueuedConnection);
+        });
+        QVERIFY(driveFakeClock(clock, [&] { return secondEnded; }, {.holdClock = [&] { return onItsWay > 0; }}));
+        QVERIFY(!limitPassed);
+        QCOMPARE(clock.monotonicNow(), 0ms);
+
+        // A hold that outlives its bound still lets the clock move.
+        TaskWatch<> watch(Async::delay(5s));
+        QVERIFY(runToCompletion(clock, watch, {.realBound = 20ms, .holdClock = [] { return true; }}));
+        QCOMPARE(clock.monotonicNow(), 5s);
+    }
+
     // A task that waits on real events only ends on the real clock, and a
     // value that cannot be copied comes out whole.
     void runsOnTheRealClock()
