@@ -8,132 +8,14 @@ import Lumvaren.Test
 import Lumvaren.TestSupport
 
 // The membership and bonus sections alone on a page, against the local
-// backend on the fake clock. The page stands in for the shop page: it
-// records the sections' requests, claims through the provider and opens the
-// share placeholder. Then every state at three widths, light and dark, and
-// mirrored in Arabic, for the eye.
-Item {
+// backend on the fake clock. Their screenshots are in shots_shopsections.qml.
+SectionsStage {
     id: stage
-    width: 960
-    height: 900
 
-    Component {
-        id: pageComponent
-        Item {
-            id: page
-            property var api: TestShop.api
-            property string lastMove: ""
-            property int renews: 0
-            property int upgrades: 0
-            property var opened: null
-            property bool shareRefreshPending: false
-            property int messages: 0
-            readonly property alias membership: membershipSection
-            readonly property alias bonuses: bonusSection
-            readonly property alias claimer: claimer
-
-            Rectangle { anchors.fill: parent; color: AppTheme.scaffoldBackground }
-            Flickable {
-                anchors.fill: parent
-                contentHeight: column.implicitHeight + 32
-                ColumnLayout {
-                    id: column
-                    x: 16
-                    y: 16
-                    width: page.width - 32
-                    spacing: 16
-                    MembershipSection {
-                        id: membershipSection
-                        Layout.fillWidth: true
-                        api: page.api
-                        onRenewRequested: { page.renews++; page.opened = card.upgradePackage() }
-                        onUpgradeRequested: { page.upgrades++; page.opened = card.upgradePackage() }
-                        onLoginRequested: page.lastMove = "push /login"
-                    }
-                    BonusSection {
-                        id: bonusSection
-                        Layout.fillWidth: true
-                        api: page.api
-                        onClaimRequested: function(name) { claimer.claim(name) }
-                        onRegisterRequested: page.lastMove = "push /register"
-                        onShareRequested: Sheets.showAppModalSheet(placeholder, page,
-                            { contentProperties: { api: page.api, bonus: { name: "share_bonus" }, shareFlagHolder: page } })
-                    }
-                }
-            }
-            BonusBoard {
-                id: claimer
-                api: page.api
-                onClaimFinished: function(name, claimed) {
-                    page.messages++
-                    if (claimed)
-                        KorrinMessenger.showSuccess(AppLocalizations.bonusClaimed, page)
-                    else
-                        KorrinMessenger.showError(AppLocalizations.claimBonusFailed, page)
-                }
-            }
-            Component { id: placeholder; ReferralSharePlaceholder {} }
-        }
-    }
-    KorrinMessengerHost {}
-
-TestCase {
+SectionsCase {
     id: testCase
     name: "ShopSections"
-    when: windowShown
-
-    readonly property string threeBonuses: JSON.stringify([
-        { name: "welcome_bonus", days: 3, available: false, claimed: true },
-        { name: "refer_bonus", days: 7, available: true, claimed: false },
-        { name: "double_points", days: 1.6, available: true, claimed: false },
-        { name: "share_bonus", days: 0.5, available: true, claimed: false },
-        { name: "daily", days: 0, available: false, claimed: false }
-    ])
-
-    function find(item, name) {
-        if (!item)
-            return null
-        if (item.objectName === name && item.visible)
-            return item
-        for (let i = 0; i < item.children.length; ++i) {
-            const found = find(item.children[i], name)
-            if (found)
-                return found
-        }
-        return null
-    }
-    function findAll(item, name, out) {
-        if (!item)
-            return out
-        if (item.objectName === name && item.visible)
-            out.push(item)
-        for (let i = 0; i < item.children.length; ++i)
-            findAll(item.children[i], name, out)
-        return out
-    }
-    function makePage() {
-        const page = createTemporaryObject(pageComponent, stage, { width: stage.width, height: stage.height })
-        ShotSupport.settle(page)
-        return page
-    }
-    function press(item) {
-        item.forceActiveFocus()
-        keyClick(Qt.Key_Space)
-    }
-    function membership(json) {
-        verify(TestShop.setMembership(JSON.stringify(json)))
-    }
-
-    function initTestCase() {
-        ResponsiveLayout.init(stage)
-    }
-    function init() {
-        AppTheme.dark = false
-        AppLocalizations.useLanguage("en")
-        verify(TestShop.start())
-        // The tap guards of the last test lie behind.
-        TestShop.advance(1000)
-    }
+    stage: stage
 
     function test_signedOut() {
         const page = makePage()
@@ -311,72 +193,6 @@ TestCase {
         TestShop.holdBonuses()
         verify(find(page, "shop-bonus-loading"))
         verify(!find(page, "shop-bonus-empty"))
-    }
-
-    function test_screenshots() {
-        const shots = [
-            { name: "shop-sections-signed-out", signIn: false },
-            { name: "shop-sections-active", membership: { status: "active", expires_in: 10 * 86400 + 30, updated_ago: 20 * 86400 } },
-            { name: "shop-sections-trial", membership: { status: "trial", expires_in: 3 * 86400 + 30, updated_ago: 86400 } },
-            { name: "shop-sections-expired", membership: { status: "expired", expires_in: -2 * 86400, updated_ago: 40 * 86400 } },
-            { name: "shop-sections-inactive", membership: { status: "inactive", expires_in: 30 * 86400, updated_ago: 86400 } },
-            { name: "shop-sections-empty", bonuses: "[]", noMembership: true },
-            { name: "shop-sections-loading", loading: true },
-            { name: "shop-sections-detail", membership: { status: "active", expires_in: 40 * 86400, updated_ago: 86400 }, detail: true },
-        ]
-        const window = stage.Window.window
-        const before = window.width
-        const variants = [
-            { lang: "en", dark: false, widths: [390, 960, 1440], tag: "light" },
-            { lang: "en", dark: true, widths: [390, 960, 1440], tag: "dark" },
-            { lang: "ar", dark: false, widths: [390], tag: "ar" },
-        ]
-        for (let s = 0; s < shots.length; ++s) {
-            const shot = shots[s]
-            verify(TestShop.start())
-            if (shot.signIn !== false)
-                verify(TestShop.signIn())
-            if (shot.membership)
-                membership(shot.membership)
-            if (shot.noMembership)
-                TestShop.clearMembership()
-            verify(TestShop.setBonuses(shot.bonuses || threeBonuses))
-            if (shot.loading) {
-                TestShop.holdMembership()
-                TestShop.holdBonuses()
-            }
-            for (let v = 0; v < variants.length; ++v) {
-                AppLocalizations.useLanguage(variants[v].lang)
-                AppTheme.dark = variants[v].dark
-                for (let w = 0; w < variants[v].widths.length; ++w) {
-                    const width = variants[v].widths[w]
-                    window.width = width
-                    stage.width = width
-                    const page = createTemporaryObject(pageComponent, stage, { width: width, height: stage.height })
-                    page.LayoutMirroring.enabled = AppLocalizations.rightToLeft
-                    page.LayoutMirroring.childrenInherit = true
-                    let sheet = null
-                    if (shot.detail) {
-                        const rows = page.bonuses.board.cards
-                        sheet = page.bonuses.showBonusDetails(rows.get(0))
-                        tryVerify(function() { return find(window.contentItem, "shop-bonus-detail") !== null }, 5000)
-                        tryVerify(function() { return sheet.slide === 0 && sheet.opened }, 5000)
-                    }
-                    KorrinMessenger.hide()
-                    ShotSupport.settle(page)
-                    verify(TestShop.shoot(page, shot.name + "-" + width + "-" + variants[v].tag))
-                    if (sheet) {
-                        sheet.close()
-                        tryVerify(function() { return find(window.contentItem, "shop-bonus-detail") === null }, 5000)
-                    }
-                    page.destroy()
-                }
-            }
-        }
-        window.width = before
-        stage.width = before
-        AppLocalizations.useLanguage("en")
-        AppTheme.dark = false
     }
 }
 }
