@@ -15,6 +15,12 @@ set(CMAKE_AUTOUIC OFF)
 # keep the build type's flags.
 set(LUMVAREN_TEST_OPTIMIZE $<$<NOT:$<CONFIG:Debug>>:-Og>)
 
+# lumvaren_no_testcase_dirs(<target>)
+# Drops the per-folder test data macros Qt6::Test defines (see below).
+function(lumvaren_no_testcase_dirs target)
+  target_compile_options(${target} PRIVATE -UQT_TESTCASE_BUILDDIR -UQT_TESTCASE_SOURCEDIR)
+endfunction()
+
 # Precompiled headers. The heavy headers most sources include (Qt Core and
 # Network, QCoro, nlohmann::json and the standard library around them) are
 # compiled once per kind of target: lumvaren_pch for libraries,
@@ -28,12 +34,6 @@ set(LUMVAREN_TEST_OPTIMIZE $<$<NOT:$<CONFIG:Debug>>:-Og>)
 # Qt headers only, built on the libraries' header too.
 # With ccache the sources are preprocessed with -fpch-preprocess, and
 # sloppiness=pch_defines,time_macros is set by the launcher (top level).
-# lumvaren_no_testcase_dirs(<target>)
-# Drops the per-folder test data macros Qt6::Test defines (see below).
-function(lumvaren_no_testcase_dirs target)
-  target_compile_options(${target} PRIVATE -UQT_TESTCASE_BUILDDIR -UQT_TESTCASE_SOURCEDIR)
-endfunction()
-
 option(LUMVAREN_PCH "Reuse one precompiled header of the heavy shared headers" ON)
 if(LUMVAREN_FUZZ)
   set(LUMVAREN_PCH OFF)

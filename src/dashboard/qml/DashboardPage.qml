@@ -41,7 +41,7 @@ Item {
     Connections {
         target: dash
         function onShowStallDialogRequested() {
-            const component = page.onDemand("stallDialog", "SlowConnectionDialog.qml")
+            const component = page.componentOnDemand("stallDialog", "SlowConnectionDialog.qml")
             const dialog = component ? component.createObject(page.Overlay.overlay || page) : null
             if (!dialog) {
                 dash.stallDialogClosed()
@@ -60,7 +60,7 @@ Item {
             dialog.open()
         }
         function onServerPickerRequested(card) {
-            const body = page.onDemand("serverPickerBody", "ServerPickerView.qml")
+            const body = page.componentOnDemand("serverPickerBody", "ServerPickerView.qml")
             if (!body)
                 return
             const picker = dash.createServerPicker()
@@ -88,7 +88,7 @@ Item {
         property Component stallDialog: null
         property Component serverPickerBody: null
     }
-    function onDemand(name, file) {
+    function componentOnDemand(name, file) {
         let component = onDemandComponents[name]
         if (!component || component.status === Component.Error) {
             component = Qt.createComponent(file)
