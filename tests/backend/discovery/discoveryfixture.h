@@ -73,6 +73,16 @@ protected:
         return options;
     }
 
+    // For runs where the backend holds some answers back on the fake clock:
+    // the clock waits for requests on their way, not for those answers.
+    DriveOptions lateAnswerDrive() const
+    {
+        DriveOptions options = drive();
+        const BackendPeer *backend = peer.get();
+        options.holdClock = [backend] { return PooledHttpClient::inFlightEverywhere() > backend->answersHeld(); };
+        return options;
+    }
+
     void arrange(const char *json)
     {
         const auto scenario = JsonText::parse(QByteArray(json));
