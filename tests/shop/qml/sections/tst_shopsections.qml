@@ -13,7 +13,6 @@ SectionsStage {
     id: stage
 
 SectionsCase {
-    id: testCase
     name: "ShopSections"
     stage: stage
 
