@@ -51,6 +51,21 @@ class TestApiClient : public QObject, public ApiClientCase
         return runOnRealClock(client->request<Json>(path, {}, QStringLiteral("GET"), std::move(o)));
     }
 
+    // GET /ping, sent once, answered with this JSON body whole or in
+    // 64 KiB chunks.
+    ApiResponse<Json> pingAnsweredWith(const QByteArray &body, bool chunked)
+    {
+        PeerFault answer;
+        answer.rawBody = body;
+        answer.contentType = QByteArrayLiteral("application/json");
+        if (chunked)
+            answer.chunkBytes = 64 * 1024;
+        peer->setFault(QStringLiteral("GET /ping"), answer);
+        RequestOptions o;
+        o.retry = false;
+        return get(QStringLiteral("/ping"), o);
+    }
+
     static RequestOptions auth()
     {
         RequestOptions o;
@@ -625,27 +640,15 @@ private slots:
     void oversizedAnswerIsInvalid()
     {
         QFETCH(bool, chunked);
-        PeerFault big;
-        big.rawBody = QByteArray(R"({"code":0,"message":")") + QByteArray(ApiClient::kMaxAnswerBytes, 'x')
-                      + QByteArray(R"("})");
-        big.contentType = QByteArrayLiteral("application/json");
-        if (chunked)
-            big.chunkBytes = 64 * 1024;
-        peer->setFault(QStringLiteral("GET /ping"), big);
-        RequestOptions o;
-        o.retry = false;
-        const auto r = get(QStringLiteral("/ping"), o);
+        const QByteArray body =
+            QByteArray(R"({"code":0,"message":")") + QByteArray(ApiClient::kMaxAnswerBytes, 'x') + QByteArray(R"("})");
+        const auto r = pingAnsweredWith(body, chunked);
         QCOMPARE(r.code, 500);
         QCOMPARE(r.message, QStringLiteral("Invalid response format from server"));
     }
 
     // An answer of exactly the bound is read whole, in one piece or in many.
-    void answerAtTheBoundIsRead_data()
-    {
-        QTest::addColumn<bool>("chunked");
-        QTest::newRow("length told") << false;
-        QTest::newRow("chunked") << true;
-    }
+    void answerAtTheBoundIsRead_data() { oversizedAnswerIsInvalid_data(); }
 
     void answerAtTheBoundIsRead()
     {
@@ -653,16 +656,9 @@ private slots:
         const QByteArray head = QByteArrayLiteral("{\"code\":0,\"message\":\"");
         const QByteArray tail = QByteArrayLiteral("\"}");
         const qsizetype filler = ApiClient::kMaxAnswerBytes - head.size() - tail.size();
-        PeerFault full;
-        full.rawBody = head + QByteArray(filler, 'x') + tail;
-        QCOMPARE(full.rawBody->size(), ApiClient::kMaxAnswerBytes);
-        full.contentType = QByteArrayLiteral("application/json");
-        if (chunked)
-            full.chunkBytes = 64 * 1024;
-        peer->setFault(QStringLiteral("GET /ping"), full);
-        RequestOptions o;
-        o.retry = false;
-        const auto r = get(QStringLiteral("/ping"), o);
+        const QByteArray body = head + QByteArray(filler, 'x') + tail;
+        QCOMPARE(body.size(), ApiClient::kMaxAnswerBytes);
+        const auto r = pingAnsweredWith(body, chunked);
         QCOMPARE(r.code, 0);
         QCOMPARE(r.message.size(), filler);
     }
