@@ -67,9 +67,11 @@ Item {
         }
     }
 
-    PoseBadge {
+    // Made only when the pose failed: a stand-in that is never shown still
+    // costs its glyph's font on the first frame.
+    Loader {
         anchors.fill: parent
-        visible: pose.status === Image.Error
-        visualState: scene.visualState
+        active: pose.status === Image.Error
+        sourceComponent: PoseBadge { visualState: scene.visualState }
     }
 }

@@ -66,11 +66,16 @@ Rectangle {
         border.width: 1
         border.color: AppTheme.alpha(AppTheme.outline, 0.2)
         opacity: Math.min(1, pull.pullOffset / 60)
-        LoadingSpinner {
+        // Made on the first pull: the spinner's shapes module is not
+        // loaded for a page nobody pulls.
+        Loader {
             anchors.centerIn: parent
-            size: 22
-            strokeWidth: 2.5
-            running: pull.refreshing
+            active: pull.pullOffset > 0 || pull.refreshing
+            sourceComponent: LoadingSpinner {
+                size: 22
+                strokeWidth: 2.5
+                running: pull.refreshing
+            }
         }
     }
 }
