@@ -67,11 +67,12 @@ Item {
         }
     }
 
-    // Made only when the pose failed: a stand-in that is never shown still
-    // costs its glyph's font on the first frame.
+    // Made (and its file loaded) only when the pose failed: a stand-in that
+    // is never shown would still cost its glyph's font on the first frame.
     Loader {
         anchors.fill: parent
         active: pose.status === Image.Error
-        sourceComponent: PoseBadge { visualState: scene.visualState }
+        source: "PoseBadge.qml"
+        onLoaded: item.visualState = Qt.binding(function() { return scene.visualState })
     }
 }

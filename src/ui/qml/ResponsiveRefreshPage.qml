@@ -66,15 +66,16 @@ Rectangle {
         border.width: 1
         border.color: AppTheme.alpha(AppTheme.outline, 0.2)
         opacity: Math.min(1, pull.pullOffset / 60)
-        // Made on the first pull: the spinner's shapes module is not
-        // loaded for a page nobody pulls.
+        // Made on the first pull, and found by address: neither the spinner
+        // nor its shapes module is loaded for a page nobody pulls.
         Loader {
             anchors.centerIn: parent
             active: pull.pullOffset > 0 || pull.refreshing
-            sourceComponent: LoadingSpinner {
-                size: 22
-                strokeWidth: 2.5
-                running: pull.refreshing
+            source: "LoadingSpinner.qml"
+            onLoaded: {
+                item.size = 22
+                item.strokeWidth = 2.5
+                item.running = Qt.binding(function() { return pull.refreshing })
             }
         }
     }
