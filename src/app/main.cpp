@@ -4,16 +4,23 @@
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 
+#include <memory>
+
 int main(int argc, char *argv[])
 {
     StartupTrace::begin();
 
     QGuiApplication app(argc, argv);
     AppStart::setUpApplication();
-    if (!AppStart::prepare())
+    std::unique_ptr<QQmlApplicationEngine> engine;
+    const auto makeEngine = [&engine] {
+        if (!engine)
+            engine = std::make_unique<QQmlApplicationEngine>();
+        return engine.get();
+    };
+    if (!AppStart::prepare(makeEngine))
         return 0;
-    QQmlApplicationEngine engine;
-    if (!AppStart::loadWindow(engine))
+    if (!AppStart::loadWindow(*makeEngine()))
         return 1;
     const int code = QGuiApplication::exec();
     AppStart::finish();
