@@ -33,9 +33,7 @@
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QPixmapCache>
-#include <QPointer>
 #include <QQmlApplicationEngine>
-#include <QQmlComponent>
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QThread>
@@ -94,80 +92,6 @@ FontListReading &fontListReading()
     return reading;
 }
 
-const QUrl &mainWindowFile()
-{
-    static const QUrl url(QStringLiteral("qrc:/Lumvaren/App/qml/Main.qml"));
-    return url;
-}
-
-// What every engine the window is loaded into needs before its first
-// import: the controls' style and the modules' import path.
-void prepareWindowEngine(QQmlApplicationEngine &engine)
-{
-    QQuickStyle::setStyle(QStringLiteral("Basic"));
-    if (!engine.importPathList().contains(QStringLiteral("qrc:/")))
-        engine.addImportPath(QStringLiteral("qrc:/"));
-}
-
-// The window's file, with the modules it imports and the files it uses,
-// compiled on the engine's loader thread while the UI thread waits for the
-// credential store; loading the window then finds them ready. Nothing is
-// made of them here: the window (the UI root) still comes after the storage.
-class WindowWarmUp
-{
-public:
-    void start(QQmlApplicationEngine *engine)
-    {
-        if (!engine || m_engine)
-            return;
-        prepareWindowEngine(*engine);
-        m_engine = engine;
-        m_components << new QQmlComponent(engine, mainWindowFile(), QQmlComponent::Asynchronous, engine);
-    }
-    // The first page's files, as soon as the router knows the first page:
-    // they compile while the UI thread makes the window around them. (The
-    // navigator and the shell find these files by the same addresses.)
-    void addFirstPage(const AppRouter &router)
-    {
-        if (!m_engine || router.stack().isEmpty())
-            return;
-        static const QHash<QString, QString> pages{
-            {QStringLiteral("LandingPage"), QStringLiteral("qrc:/Lumvaren/Shell/qml/LandingPage.qml")},
-            {QStringLiteral("AppShell"), QStringLiteral("qrc:/Lumvaren/Shell/qml/AppShell.qml")},
-        };
-        static const QHash<QString, QString> shellPages{
-            {QStringLiteral("DashboardPage"), QStringLiteral("qrc:/Lumvaren/Dashboard/qml/DashboardPage.qml")},
-        };
-        const QString page = router.stack().constFirst().toMap().value(QStringLiteral("page")).toString();
-        QStringList files{pages.value(page)};
-        if (page == QLatin1String("AppShell"))
-            files << shellPages.value(router.shellPage().value(QStringLiteral("page")).toString());
-        for (const QString &file : std::as_const(files)) {
-            if (!file.isEmpty())
-                m_components << new QQmlComponent(m_engine, QUrl(file), QQmlComponent::Asynchronous, m_engine);
-        }
-    }
-    // Kept until the window is loaded: the compiled files stay in the
-    // engine's cache while a component holds them.
-    void release()
-    {
-        for (const QPointer<QQmlComponent> &component : std::as_const(m_components))
-            delete component.data();
-        m_components.clear();
-        m_engine = nullptr;
-    }
-
-private:
-    QPointer<QQmlEngine> m_engine;
-    QList<QPointer<QQmlComponent>> m_components;
-};
-
-WindowWarmUp &windowWarmUp()
-{
-    static WindowWarmUp warmUp;
-    return warmUp;
-}
-
 } // namespace
 
 namespace AppStartShop {
@@ -197,7 +121,7 @@ void setUpApplication()
     QPixmapCache::setCacheLimit(40 * 1024);
 }
 
-bool prepare(const std::function<QQmlApplicationEngine *()> &windowEngine)
+bool prepare()
 {
     // Installation settings are read once, before anything reaches the network.
     const AppSettings &settings = AppSettings::instance();
@@ -228,15 +152,7 @@ bool prepare(const std::function<QQmlApplicationEngine *()> &windowEngine)
     // runs in the background while the window comes up.
     ApiService &service = ApiService::instance();
     fontListReading().start();
-    QCoro::Task<> storage = service.initStorage();
-    if (windowEngine) {
-        // While the credential store answers: the window's engine, and its
-        // files compiled on the engine's own thread. The font list is read
-        // first: loading the controls' modules may ask for fonts.
-        fontListReading().finish();
-        windowWarmUp().start(windowEngine());
-    }
-    QCoro::waitFor(std::move(storage));
+    QCoro::waitFor(service.initStorage());
     StartupTrace::mark(QStringLiteral("storage ready"));
     // The TLS trust set is read on a worker thread while the window comes
     // up; the first request waits only for what is still being read.
@@ -256,7 +172,6 @@ bool prepare(const std::function<QQmlApplicationEngine *()> &windowEngine)
     // selection, the network change watcher, the landing checks, the
     // router's guard and the session-expired dialog bound to them.
     root->buildProviders(service, core);
-    windowWarmUp().addFirstPage(*AppRouter::instance());
     // The tunnel's messages about a start or stop show as toasts.
     QObject::connect(root->korrinProvider(), &KorrinProvider::errorRaised, root,
                      [](const QString &message, QObject *context) { KorrinMessenger::instance()->showError(message, context); });
@@ -312,12 +227,12 @@ bool loadWindow(QQmlApplicationEngine &engine)
     fontListReading().finish();
     AppIcons::loadFonts();
 
-    prepareWindowEngine(engine);
+    QQuickStyle::setStyle(QStringLiteral("Basic"));
+    engine.addImportPath(QStringLiteral("qrc:/"));
     QObject::connect(
         &engine, &QQmlApplicationEngine::objectCreationFailed, &engine,
         [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
-    engine.load(mainWindowFile());
-    windowWarmUp().release();
+    engine.load(QUrl(QStringLiteral("qrc:/Lumvaren/App/qml/Main.qml")));
     if (engine.rootObjects().isEmpty())
         return false;
     if (auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst())) {

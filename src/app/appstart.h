@@ -1,7 +1,5 @@
 #pragma once
 
-#include <functional>
-
 class QQmlApplicationEngine;
 
 // The program's start, in the order it must happen; main runs it, and so
@@ -17,11 +15,7 @@ void setUpApplication();
 // storage and the stored session, the start-up sequence in the background,
 // the texts and the application root with its state holders. False when
 // the program must end without a window.
-// `windowEngine`, when given, makes the engine the window will be loaded
-// into; it is asked for once the core's permission is settled, and the
-// window's files are compiled in it on the engine's loader thread while
-// the credential store answers.
-bool prepare(const std::function<QQmlApplicationEngine *()> &windowEngine = {});
+bool prepare();
 
 // The main window into `engine`; false when it could not be made.
 bool loadWindow(QQmlApplicationEngine &engine);

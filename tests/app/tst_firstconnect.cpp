@@ -163,16 +163,8 @@ private slots:
     void firstStartLandsAndConnectsFromTheDashboard()
     {
         AppStart::setUpApplication();
-        // As main starts: the window's engine is made while the storage
-        // opens, and the window's files compile in it meanwhile.
-        int enginesAskedFor = 0;
-        QVERIFY(AppStart::prepare([this, &enginesAskedFor] {
-            ++enginesAskedFor;
-            engine = std::make_unique<QQmlApplicationEngine>();
-            return engine.get();
-        }));
-        QCOMPARE(enginesAskedFor, 1);
-        QVERIFY(engine);
+        QVERIFY(AppStart::prepare());
+        engine = std::make_unique<QQmlApplicationEngine>();
         QVERIFY(AppStart::loadWindow(*engine));
         closeNoticePopupsAsTheyOpen(window());
         QVERIFY(window());
