@@ -10,6 +10,10 @@
 #include <QMutex>
 #include <QThread>
 
+#ifdef Q_OS_LINUX
+#include <sys/resource.h>
+#endif
+
 #include <memory>
 #include <optional>
 #include <utility>
@@ -111,6 +115,13 @@ void startLumvarenTrust()
     if (!t.ready)
         t.ready = std::make_shared<Latch>();
     t.worker.reset(QThread::create([reading, read = currentReader()] {
+#ifdef Q_OS_LINUX
+        // Below the UI thread: the read runs while the first page is built
+        // and must not take the cores that page needs (Qt's thread
+        // priorities do not reach ordinary Linux threads; a thread's nice
+        // value does).
+        ::setpriority(PRIO_PROCESS, 0, 10);
+#endif
         TrustSet set = read();
         {
             QMutexLocker lock(&reading->mutex);
@@ -120,7 +131,7 @@ void startLumvarenTrust()
             QMetaObject::invokeMethod(app, [reading] { adopt(reading); }, Qt::QueuedConnection);
     }));
     t.worker->setObjectName(QStringLiteral("trust set"));
-    t.worker->start();
+    t.worker->start(QThread::LowestPriority);
 }
 
 QCoro::Task<> lumvarenTrustReady()

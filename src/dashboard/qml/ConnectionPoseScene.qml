@@ -67,9 +67,12 @@ Item {
         }
     }
 
-    PoseBadge {
+    // Made (and its file loaded) only when the pose failed: a stand-in that
+    // is never shown would still cost its glyph's font on the first frame.
+    Loader {
         anchors.fill: parent
-        visible: pose.status === Image.Error
-        visualState: scene.visualState
+        active: pose.status === Image.Error
+        source: "PoseBadge.qml"
+        onLoaded: item.visualState = Qt.binding(function() { return scene.visualState })
     }
 }

@@ -254,64 +254,75 @@ Item {
             }
         }
 
-        SectionHeader {
-            objectName: "dashboard-logs-heading"
-            visible: dash.showServiceLogs
+        // The service-log section is made only while the settings show it:
+        // its texts and glyphs would be fonts to set up on every first frame.
+        Loader {
             width: parent.width
-            title: AppLocalizations.logs
+            active: dash.showServiceLogs
+            visible: active
+            sourceComponent: SectionHeader {
+                objectName: "dashboard-logs-heading"
+                title: AppLocalizations.logs
+            }
         }
 
-        ExpandableCard {
-            objectName: "dashboard-service-logs"
-            visible: dash.showServiceLogs && dash.hasTunnel
+        Loader {
             width: parent.width
-            leadingIcon: page.terminalGlyph
-            title: AppLocalizations.serviceLogs
-            expanded: dash.expandedSection === "logs"
-            onToggled: dash.toggleLogsSection()
-            trailing: Component {
-                AbstractButton {
-                    id: copyLogs
-                    objectName: "dashboard-copy-logs"
-                    implicitWidth: 32
-                    implicitHeight: 32
-                    hoverEnabled: true
-                    focusPolicy: Qt.StrongFocus
-                    Accessible.role: Accessible.Button
-                    ToolTip.visible: hovered
-                    ToolTip.text: AppLocalizations.copyLogs
-                    Accessible.name: AppLocalizations.copyLogs
-                    onClicked: dash.copyServiceLogs()
-                    contentItem: AppIcon { glyph: AppIcons.copy; size: 16; color: AppTheme.primary }
-                    background: Item {
-                        FocusRing { radius: 8; visible: copyLogs.visualFocus }
+            active: dash.showServiceLogs && dash.hasTunnel
+            visible: active
+            sourceComponent: ExpandableCard {
+                objectName: "dashboard-service-logs"
+                leadingIcon: page.terminalGlyph
+                title: AppLocalizations.serviceLogs
+                expanded: dash.expandedSection === "logs"
+                onToggled: dash.toggleLogsSection()
+                trailing: Component {
+                    AbstractButton {
+                        id: copyLogs
+                        objectName: "dashboard-copy-logs"
+                        implicitWidth: 32
+                        implicitHeight: 32
+                        hoverEnabled: true
+                        focusPolicy: Qt.StrongFocus
+                        Accessible.role: Accessible.Button
+                        ToolTip.visible: hovered
+                        ToolTip.text: AppLocalizations.copyLogs
+                        Accessible.name: AppLocalizations.copyLogs
+                        onClicked: dash.copyServiceLogs()
+                        contentItem: AppIcon { glyph: AppIcons.copy; size: 16; color: AppTheme.primary }
+                        background: Item {
+                            FocusRing { radius: 8; visible: copyLogs.visualFocus }
+                        }
                     }
                 }
+                content: logPanel
             }
-            content: logPanel
         }
 
-        Rectangle {
-            objectName: "dashboard-service-logs-unavailable"
-            visible: dash.showServiceLogs && !dash.hasTunnel
+        Loader {
             width: parent.width
-            height: visible ? 56 : 0
-            radius: ResponsiveLayout.scaledRadius(14)
-            color: AppTheme.surface
-            border.width: 1
-            border.color: AppTheme.alpha(AppTheme.outline, 0.10)
-            opacity: 0.6
-            RowLayout {
-                anchors.fill: parent
-                anchors.margins: 16
-                spacing: 12
-                AppIcon { glyph: page.terminalGlyph; size: 18; color: AppTheme.onSurfaceVariant }
-                Text {
-                    Layout.fillWidth: true
-                    text: "Service Logs (Provider not available)"
-                    textFormat: Text.PlainText
-                    color: AppTheme.onSurfaceVariant
-                    font.pixelSize: 15
+            active: dash.showServiceLogs && !dash.hasTunnel
+            visible: active
+            sourceComponent: Rectangle {
+                objectName: "dashboard-service-logs-unavailable"
+                height: 56
+                radius: ResponsiveLayout.scaledRadius(14)
+                color: AppTheme.surface
+                border.width: 1
+                border.color: AppTheme.alpha(AppTheme.outline, 0.10)
+                opacity: 0.6
+                RowLayout {
+                    anchors.fill: parent
+                    anchors.margins: 16
+                    spacing: 12
+                    AppIcon { glyph: page.terminalGlyph; size: 18; color: AppTheme.onSurfaceVariant }
+                    Text {
+                        Layout.fillWidth: true
+                        text: "Service Logs (Provider not available)"
+                        textFormat: Text.PlainText
+                        color: AppTheme.onSurfaceVariant
+                        font.pixelSize: 15
+                    }
                 }
             }
         }
@@ -365,17 +376,22 @@ Item {
                 color: AppTheme.onSurfaceVariant
                 font.pixelSize: 12
             }
-            // The VPN service is lost or cannot be reached.
-            Text {
-                objectName: "dashboard-service-notice"
+            // The VPN service is lost or cannot be reached. Made only while
+            // there is something to say: every text size a first frame lays
+            // out is a font the window sets up before it can draw.
+            Loader {
                 Layout.fillWidth: true
-                visible: text.length > 0
-                text: dash.serviceNotice
-                textFormat: Text.PlainText
-                wrapMode: Text.Wrap
-                color: "#E53935"
-                font.pixelSize: 13
-                font.weight: Font.DemiBold
+                active: dash.serviceNotice.length > 0
+                visible: active
+                sourceComponent: Text {
+                    objectName: "dashboard-service-notice"
+                    text: dash.serviceNotice
+                    textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                    color: "#E53935"
+                    font.pixelSize: 13
+                    font.weight: Font.DemiBold
+                }
             }
         }
     }
@@ -418,11 +434,17 @@ Item {
                     size: 18
                     color: "#43A047"
                 }
-                PlainText {
-                    Layout.leftMargin: dash.serverIsAuto ? 0 : 12
-                    visible: !dash.serverIsAuto
-                    text: dash.serverZoneFlag
-                    font.pixelSize: 18
+                // The flag of a chosen zone; none (and no text to set up)
+                // for the automatic choice.
+                Loader {
+                    Layout.leftMargin: 12
+                    active: !dash.serverIsAuto
+                    visible: active
+                    sourceComponent: PlainText {
+                        objectName: "dashboard-server-flag"
+                        text: dash.serverZoneFlag
+                        font.pixelSize: 18
+                    }
                 }
                 PlainText {
                     text: AppLocalizations.server

@@ -29,14 +29,17 @@ Rectangle {
         anchors.centerIn: parent
         spacing: 4
         // Made only while it spins: a list of badges stays cheap to draw.
+        // Found by address, so a page whose badges never spin loads neither
+        // the spinner nor its shapes module.
         Loader {
             active: indicator.badge === ConnectionVisuals.Spinner
             visible: active
-            sourceComponent: LoadingSpinner {
-                objectName: "latency-spinner"
-                size: 12
-                strokeWidth: 2
-                color: indicator.tint
+            source: "qrc:/Lumvaren/Ui/qml/LoadingSpinner.qml"
+            onLoaded: {
+                item.objectName = "latency-spinner"
+                item.size = 12
+                item.strokeWidth = 2
+                item.color = Qt.binding(function() { return indicator.tint })
             }
         }
         AppIcon {

@@ -68,13 +68,18 @@ Button {
             width: Math.min(implicitWidth, parent.width)
             spacing: ResponsiveLayout.scaled(8)
 
-            AppIcon {
+            // Made only for a button with a glyph: an empty icon would still
+            // set up a font (the system's fallback, the dearest to find).
+            Loader {
                 id: leading
-                visible: button.leadingIcon !== null && button.leadingIcon !== undefined
-                glyph: button.leadingIcon
-                size: ResponsiveLayout.scaledIcon(16)
-                color: labelText.color
+                active: button.leadingIcon !== null && button.leadingIcon !== undefined
+                visible: active
                 anchors.verticalCenter: parent.verticalCenter
+                sourceComponent: AppIcon {
+                    glyph: button.leadingIcon
+                    size: ResponsiveLayout.scaledIcon(16)
+                    color: labelText.color
+                }
             }
             Text {
                 id: labelText

@@ -49,28 +49,32 @@ AbstractButton {
             color: bell.count >= 1 ? AppTheme.primary : AppTheme.onSurfaceVariant
         }
     }
-    Rectangle {
-        id: badge
-        objectName: "notice-unread-badge"
-        visible: bell.count >= 1
+    // The badge is made only while there is a count: most first frames
+    // show none, and its text would be one more font to set up.
+    Loader {
         z: 2
         anchors.right: parent.right
         anchors.top: parent.top
         anchors.rightMargin: -ResponsiveLayout.scaled(2)
         anchors.topMargin: -ResponsiveLayout.scaled(2)
-        height: ResponsiveLayout.scaled(18)
-        width: Math.max(height, badgeLabel.implicitWidth + ResponsiveLayout.scaled(8))
-        radius: height / 2
-        color: AppTheme.error
-        Text {
-            id: badgeLabel
-            objectName: "notice-unread-badge-text"
-            anchors.centerIn: parent
-            text: bell.badgeText
-            textFormat: Text.PlainText
-            color: AppTheme.onError
-            font.pixelSize: ResponsiveLayout.scaled(10)
-            font.weight: Font.Bold
+        active: bell.count >= 1
+        sourceComponent: Rectangle {
+            id: badge
+            objectName: "notice-unread-badge"
+            height: ResponsiveLayout.scaled(18)
+            width: Math.max(height, badgeLabel.implicitWidth + ResponsiveLayout.scaled(8))
+            radius: height / 2
+            color: AppTheme.error
+            Text {
+                id: badgeLabel
+                objectName: "notice-unread-badge-text"
+                anchors.centerIn: parent
+                text: bell.badgeText
+                textFormat: Text.PlainText
+                color: AppTheme.onError
+                font.pixelSize: ResponsiveLayout.scaled(10)
+                font.weight: Font.Bold
+            }
         }
     }
 }

@@ -66,11 +66,17 @@ Rectangle {
         border.width: 1
         border.color: AppTheme.alpha(AppTheme.outline, 0.2)
         opacity: Math.min(1, pull.pullOffset / 60)
-        LoadingSpinner {
+        // Made on the first pull, and found by address: neither the spinner
+        // nor its shapes module is loaded for a page nobody pulls.
+        Loader {
             anchors.centerIn: parent
-            size: 22
-            strokeWidth: 2.5
-            running: pull.refreshing
+            active: pull.pullOffset > 0 || pull.refreshing
+            source: "LoadingSpinner.qml"
+            onLoaded: {
+                item.size = 22
+                item.strokeWidth = 2.5
+                item.running = Qt.binding(function() { return pull.refreshing })
+            }
         }
     }
 }

@@ -175,7 +175,9 @@ TestCase {
         TestDashboard.setGuest(true)
         const win = openAt(390, 1200)
         verify(findChild(win.page, "dashboard-guest-banner").visible)
-        verify(!findChild(win.page, "dashboard-service-logs").visible)
+        // Not shown (nor made) while the settings hide the logs.
+        const hidden = findChild(win.page, "dashboard-service-logs")
+        verify(!hidden || !hidden.visible)
         TestDashboard.setServiceLogs(true)
         const card = findChild(win.page, "dashboard-service-logs")
         verify(card.visible)

@@ -216,16 +216,26 @@ Item {
                 color: railTab.selected ? AppTheme.onPrimary : AppTheme.onSurfaceVariant
             }
             Text {
+                id: railLabel
+                objectName: "app-shell-tab-label-" + shell.tabs[railTab.tabIndex].name
                 Layout.fillWidth: true
                 text: shell.label(railTab.tabIndex)
                 textFormat: Text.PlainText
                 horizontalAlignment: Text.AlignHCenter
-                fontSizeMode: Text.HorizontalFit
+                // Fitting lays the label out at one size after another, and
+                // every new size is a font to set up: only a label wider than
+                // its tab is fitted (never one laid out before its width is known).
+                fontSizeMode: width > 0 && fullWidth.advanceWidth > width ? Text.HorizontalFit : Text.FixedSize
                 minimumPixelSize: 8
                 maximumLineCount: 1
                 font.pixelSize: 13
                 font.weight: railTab.selected ? Font.Bold : Font.Medium
                 color: railTab.selected ? AppTheme.onPrimary : AppTheme.onSurfaceVariant
+                TextMetrics {
+                    id: fullWidth
+                    font: railLabel.font
+                    text: railLabel.text
+                }
             }
         }
     }

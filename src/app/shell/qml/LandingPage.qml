@@ -111,16 +111,23 @@ Item {
                     border.width: 2
                     border.color: "#6678B9FF"
                     Rectangle {
+                        id: heroDisc
                         anchors.centerIn: parent
                         width: parent.width * 0.62
                         height: width
                         radius: width / 2
                         color: "#4053D7CF"
-                        AppIcon {
+                        // Made once the hero has its size: laid out before,
+                        // the glyph would set up a font for a 1-pixel icon
+                        // only to set up the real one a moment later.
+                        Loader {
                             anchors.centerIn: parent
-                            glyph: page.solidGlyph(0xF011)
-                            size: parent.width * 0.4
-                            color: "#FFFFFF"
+                            active: heroDisc.width >= 1
+                            sourceComponent: AppIcon {
+                                glyph: page.solidGlyph(0xF011)
+                                size: heroDisc.width * 0.4
+                                color: "#FFFFFF"
+                            }
                         }
                     }
                 }

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Window
 import QtTest
 import Lumvaren.Ui
+import Lumvaren.L10n
 import Lumvaren.Shell
 
 TestCase {
@@ -116,6 +117,30 @@ TestCase {
             tryCompare(findChild(w.shell, "app-shell-rail"), "width", data.width)
         } finally {
             ResponsiveLayout.textScale = before
+        }
+    }
+
+    // A rail tab's label keeps its size while it fits, and only a label
+    // wider than its tab (a long translation) is made smaller to fit.
+    function test_railLabelFitsItsTab_data() {
+        return [
+            { tag: "fits as it is", lang: "en", fitted: false },
+            { tag: "too wide", lang: "fr", fitted: true },
+        ]
+    }
+    function test_railLabelFitsItsTab(data) {
+        const before = AppLocalizations.localeName
+        AppLocalizations.useLanguage(data.lang)
+        try {
+            const w = openShell(1200)
+            const label = findChild(w.shell, "app-shell-tab-label-dashboard")
+            verify(label.width > 0)
+            compare(label.fontSizeMode === Text.HorizontalFit, data.fitted)
+            verify(label.contentWidth <= label.width + 0.5, label.contentWidth + " > " + label.width)
+            if (!data.fitted)
+                compare(label.font.pixelSize, 13)
+        } finally {
+            AppLocalizations.useLanguage(before)
         }
     }
 
