@@ -190,6 +190,9 @@ public:
     bool isStartupRunning() const { return m_startup.isRunning(); }
     PreferencesStore *preferences() const { return m_preferences.get(); }
     ApiClient &client() const { return m_client; }
+    // Expires when the service goes: work that waits on the network checks
+    // it before it touches the service again.
+    std::weak_ptr<const char> lifetime() const { return m_life; }
 
 signals:
     // A change of the current user that a flow announces (null: none).
@@ -267,7 +270,8 @@ private:
     AuthenticatedData m_authData;
     StartupSequence m_startup;
     std::optional<ResultMap> m_publicRuleResult;
-    Async::SingleFlight<ResultMap> m_publicRuleFlight;
+    std::shared_ptr<Async::SingleFlight<ResultMap>> m_publicRuleFlight =
+        std::make_shared<Async::SingleFlight<ResultMap>>();
     std::optional<Json> m_restoredUser;
     // The user map held now is the one restored from storage (not replaced).
     bool m_userIsRestored = false;
