@@ -96,7 +96,7 @@ public:
     }
 };
 
-const DriveOptions kReferralDrive{.realQuiet = 300ms, .holdClock = [] { return PooledHttpClient::inFlightEverywhere() > 0; }};
+const DriveOptions kReferralDrive{.realQuiet = 2ms, .holdClock = [] { return PooledHttpClient::inFlightEverywhere() > 0; }};
 
 class TestReferral : public QObject
 {

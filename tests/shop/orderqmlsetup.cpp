@@ -41,7 +41,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const DriveOptions kOrderDrive{.realQuiet = 300ms, .holdClock = [] { return PooledHttpClient::inFlightEverywhere() > 0; }};
+const DriveOptions kOrderDrive{.realQuiet = 2ms, .holdClock = [] { return PooledHttpClient::inFlightEverywhere() > 0; }};
 
 Json orderMap(const char *id, const char *productId, Json amount, const char *status, const char *createdAt)
 {

@@ -60,7 +60,7 @@ public:
         const QString dir = qEnvironmentVariable("LUMVAREN_SHOT_DIR");
         return dir.isEmpty() ? QStringLiteral(LUMVAREN_SCREENSHOT_DIR) : dir;
     }
-    DriveOptions drive() const { return peers.driveOptions(300ms); }
+    DriveOptions drive() const { return peers.driveOptions(2ms); }
 
     // A fresh backend and a signed-in account whose orders offer `methods`.
     Q_INVOKABLE bool start(const QStringList &methods)

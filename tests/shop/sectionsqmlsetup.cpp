@@ -249,7 +249,7 @@ private:
     }
     // Holds the fake clock while requests are on their way, except answers
     // the backend delays on purpose; made afresh for each drive.
-    DriveOptions drive() const { return peers.driveOptions(300ms); }
+    DriveOptions drive() const { return peers.driveOptions(2ms); }
     static PeerFault slowAnswer()
     {
         PeerFault fault;

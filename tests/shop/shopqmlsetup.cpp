@@ -36,7 +36,7 @@ using namespace std::chrono_literals;
 
 namespace ShopQmlTest {
 
-const DriveOptions kDrive{.realQuiet = 300ms, .holdClock = [] { return PooledHttpClient::inFlightEverywhere() > 0; }};
+const DriveOptions kDrive{.realQuiet = 2ms, .holdClock = [] { return PooledHttpClient::inFlightEverywhere() > 0; }};
 
 // Answers every payment with the map the test set (none when empty).
 class ScriptedPayments : public PaymentOpener

@@ -43,7 +43,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const DriveOptions kDrive{.realQuiet = 300ms, .holdClock = [] { return PooledHttpClient::inFlightEverywhere() > 0; }};
+const DriveOptions kDrive{.realQuiet = 2ms, .holdClock = [] { return PooledHttpClient::inFlightEverywhere() > 0; }};
 
 class TestNotices : public QObject
 {

@@ -40,7 +40,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const DriveOptions kSupportDrive{.realQuiet = 300ms,
+const DriveOptions kSupportDrive{.realQuiet = 2ms,
                                  .holdClock = [] { return PooledHttpClient::inFlightEverywhere() > 0; }};
 
 class TestSupport : public QObject

@@ -18,13 +18,16 @@ bool driveFakeClock(FakeClock &clock, const std::function<bool()> &done, const D
         // move (a call's next request, sent from where the answer was
         // read): that is looked at again, and waited for in turn. Only a
         // hold that outlives its bound lets the clock move on.
+        bool heldPastBound = false;
         while (options.holdClock && options.holdClock()) {
             const bool released = settle([&] { return done() || !options.holdClock(); }, options.realBound);
             drainEvents();
             if (done())
                 return true;
-            if (!released)
+            if (!released) {
+                heldPastBound = true;
                 break;
+            }
         }
         // The TLS trust set read on its worker thread is real work on its
         // way: no time limit may pass before it is there, nor before what
@@ -34,6 +37,15 @@ bool driveFakeClock(FakeClock &clock, const std::function<bool()> &done, const D
                 return false;
             continue;
         }
+        // A wait above may end in the pass that brought an answer in: its
+        // request stops counting at once, while the code that reads it
+        // resumes from a queued call (and may send the next request). The
+        // clock moves only once that has run and nothing holds it.
+        drainEvents();
+        if (done())
+            return true;
+        if (!heldPastBound && options.holdClock && options.holdClock())
+            continue;
         const std::optional<std::chrono::milliseconds> next = clock.nextDue();
         if (!next)
             return settle(done, options.realBound);

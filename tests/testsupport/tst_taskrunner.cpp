@@ -114,6 +114,42 @@ private slots:
         QCOMPARE(clock.monotonicNow(), 5s);
     }
 
+    // An answer is read in two steps: its request stops counting when it is
+    // in, and the code that reads it resumes from a queued call. On a loaded
+    // machine the real quiet can end in the very pass that brought the
+    // answer, so the hold is first asked when it has already dropped: the
+    // queued reader, and the next request it sends, still come before the
+    // call's time limit on the fake clock.
+    void aReaderStillQueuedWhenTheHoldDropsRunsBeforeTheClockMoves()
+    {
+        FakeClock clock;
+        bool limitPassed = false;
+        bool secondEnded = false;
+        Timer limit; // the whole call's time limit
+        limit.setSingleShot(true);
+        connect(&limit, &Timer::timeout, this, [&] { limitPassed = true; });
+        limit.start(30s);
+        bool answered = false;
+        int onItsWay = 0;
+        auto hold = [&] {
+            if (!answered) {
+                answered = true; // the first answer just came in; its reader is queued
+                QMetaObject::invokeMethod(this, [&] {
+                    ++onItsWay;
+                    QTimer::singleShot(20, this, [&] {
+                        --onItsWay;
+                        secondEnded = true;
+                        limit.stop();
+                    });
+                }, Qt::QueuedConnection);
+            }
+            return onItsWay > 0;
+        };
+        QVERIFY(driveFakeClock(clock, [&] { return secondEnded; }, {.realQuiet = 2ms, .holdClock = hold}));
+        QVERIFY(!limitPassed);
+        QCOMPARE(clock.monotonicNow(), 0ms);
+    }
+
     // A task that waits on real events only ends on the real clock, and a
     // value that cannot be copied comes out whole.
     void runsOnTheRealClock()

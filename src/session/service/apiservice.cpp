@@ -108,7 +108,13 @@ StartupSteps ApiService::startupSteps()
 
 ApiService::~ApiService()
 {
+    m_life.reset();
     m_client.setOnUnauthorized({});
+}
+
+ResultMap ApiService::closedResult()
+{
+    return ResultMap::of(500, text(kSessionServiceClosed));
 }
 
 UtcTime ApiService::now() const
@@ -120,8 +126,15 @@ UtcTime ApiService::now() const
 
 QCoro::Task<> ApiService::initStorage()
 {
-    m_preferences = co_await PreferencesStore::open(Preferences::instance(), CredentialStore::instance());
+    const std::weak_ptr<const char> life = m_life;
+    std::unique_ptr<PreferencesStore> opened =
+        co_await PreferencesStore::open(Preferences::instance(), CredentialStore::instance());
+    if (life.expired())
+        co_return;
+    m_preferences = std::move(opened);
     co_await m_client.awaitNetworkManagerInit();
+    if (life.expired())
+        co_return;
     m_client.setRoomId(nonEmpty(AppSettings::instance().string(QString::fromLatin1(AppSettings::AccessValue))));
     m_client.setOnUnauthorized([this] { onUnauthorized(); });
     restoreSession();
@@ -197,12 +210,20 @@ QCoro::Task<> ApiService::persistSession()
 {
     if (!m_preferences)
         co_return;
-    if (m_currentUser)
+    const std::weak_ptr<const char> life = m_life;
+    if (m_currentUser) {
         co_await m_preferences->setString(StorageKeys::currentUser(), JsonText::toQString(*m_currentUser));
+        if (life.expired())
+            co_return;
+    }
     if (m_token) {
         const QString token = *m_token;
         co_await m_preferences->setString(StorageKeys::authToken(), token);
+        if (life.expired())
+            co_return;
         co_await m_preferences->setInt(StorageKeys::authTokenTimestamp(), now().millisecondsSinceEpoch());
+        if (life.expired())
+            co_return;
     }
     if (m_currentDeviceId) {
         const QString id = *m_currentDeviceId;
@@ -213,12 +234,15 @@ QCoro::Task<> ApiService::persistSession()
 QCoro::Task<> ApiService::clearStoredSession()
 {
     if (m_preferences) {
-        co_await m_preferences->remove(StorageKeys::currentUser());
-        co_await m_preferences->remove(StorageKeys::authToken());
-        co_await m_preferences->remove(StorageKeys::currentDeviceId());
-        co_await m_preferences->remove(StorageKeys::userDevices());
-        co_await m_preferences->remove(StorageKeys::userBonusStatus());
-        co_await m_preferences->remove(StorageKeys::authTokenTimestamp());
+        const std::weak_ptr<const char> life = m_life;
+        const QStringList keys{StorageKeys::currentUser(),     StorageKeys::authToken(),
+                               StorageKeys::currentDeviceId(), StorageKeys::userDevices(),
+                               StorageKeys::userBonusStatus(), StorageKeys::authTokenTimestamp()};
+        for (const QString &key : keys) {
+            co_await m_preferences->remove(key);
+            if (life.expired())
+                co_return;
+        }
     }
     m_authData.forgetBonusStatus();
 }
@@ -284,7 +308,12 @@ std::optional<Json> ApiService::storedUser() const
 
 QCoro::Task<ResultMap> ApiService::refreshSession(bool quick)
 {
-    return m_sessionRefresh.run(std::function<QCoro::Task<ResultMap>()>([this, quick] { return checkAuth(quick); }));
+    // The flight is held here: a check that ends after the service went
+    // still ends in it.
+    const std::shared_ptr<Async::SingleFlight<ResultMap>> flight = m_sessionRefresh;
+    auto check = flight->run(std::function<QCoro::Task<ResultMap>()>([this, quick] { return checkAuth(quick); }));
+    ResultMap r = co_await std::move(check);
+    co_return r;
 }
 
 
@@ -321,12 +350,13 @@ ResultMap ApiService::guardedResult(const char *message) const
 
 QCoro::Task<ResultMap> ApiService::checkAuth(bool quick)
 {
-    if (m_authFlowCount > 0)
+    if (authFlowCount() > 0)
         co_return ResultMap::of(0, text(kAuthFlowInProgress), authState(isAuthenticated()));
 
     ensureInitialized();
     pushToken();
     const std::optional<QString> checkedToken = m_token;
+    const std::weak_ptr<const char> life = m_life;
 
     if (!checkedToken) {
         if (std::optional<Json> cached = storedUser()) {
@@ -334,8 +364,11 @@ QCoro::Task<ResultMap> ApiService::checkAuth(bool quick)
             announceUser();
             co_return ResultMap::of(0, text(kUserCachedNotAuthenticated), authState(false));
         }
-        if (m_preferences && m_preferences->getString(StorageKeys::currentUser()))
+        if (m_preferences && m_preferences->getString(StorageKeys::currentUser())) {
             co_await m_preferences->remove(StorageKeys::currentUser());
+            if (life.expired())
+                co_return closedResult();
+        }
         co_return notAuthenticatedResult();
     }
 
@@ -346,8 +379,10 @@ QCoro::Task<ResultMap> ApiService::checkAuth(bool quick)
         answer = co_await api.getProfile(quick);
     } catch (const std::exception &) {
     }
+    if (life.expired())
+        co_return closedResult();
 
-    if (m_token != checkedToken || m_authFlowCount > 0)
+    if (m_token != checkedToken || authFlowCount() > 0)
         co_return ResultMap::of(0, text(kSessionChangedDuringCheck), authState(isAuthenticated()));
 
     if (answer) {
@@ -357,6 +392,8 @@ QCoro::Task<ResultMap> ApiService::checkAuth(bool quick)
                                                      : std::nullopt;
             markCurrentDevice();
             co_await persistSession();
+            if (life.expired())
+                co_return closedResult();
             announceUser();
             co_return ResultMap::of(0, text(kAuthenticationValid), authState(true));
         }
@@ -365,6 +402,8 @@ QCoro::Task<ResultMap> ApiService::checkAuth(bool quick)
             // The server rejected the token: the session ends here, token and
             // all, whether it came from storage or from a sign-in.
             co_await dropSession(true);
+            if (life.expired())
+                co_return closedResult();
             announceUser();
             if (restored)
                 co_return notAuthenticatedResult();
@@ -389,8 +428,11 @@ QCoro::Task<ResultMap> ApiService::checkAuth(bool quick)
             d["cached"] = true;
             co_return ResultMap::of(0, text(kUsingCachedAuthentication), d);
         }
-        if (m_preferences && m_preferences->getString(StorageKeys::currentUser()))
+        if (m_preferences && m_preferences->getString(StorageKeys::currentUser())) {
             co_await m_preferences->remove(StorageKeys::currentUser());
+            if (life.expired())
+                co_return closedResult();
+        }
         setCurrentUser(std::nullopt);
     }
     co_return notAuthenticatedResult();
@@ -415,6 +457,7 @@ QCoro::Task<ApiService::ProfileStep> ApiService::adoptSignIn(QString token, QStr
     ProfileStep step;
     m_token = token;
     pushToken();
+    const std::weak_ptr<const char> life = m_life;
 
     std::optional<ApiResponse<UserProfile>> profile;
     std::optional<QString> failure;
@@ -424,9 +467,14 @@ QCoro::Task<ApiService::ProfileStep> ApiService::adoptSignIn(QString token, QStr
     } catch (const std::exception &e) {
         failure = ClientError::describe(e);
     }
+    if (life.expired()) {
+        step.failure = closedResult();
+        step.error = step.failure->message;
+        co_return step;
+    }
 
     // A guest account stands aside for a session that came meanwhile.
-    if (guest && (m_token != token || m_authFlowCount > 0)) {
+    if (guest && (m_token != token || authFlowCount() > 0)) {
         step.replaced = true;
         co_return step;
     }
@@ -434,6 +482,11 @@ QCoro::Task<ApiService::ProfileStep> ApiService::adoptSignIn(QString token, QStr
         setCurrentUser(profile->data->toJson());
         m_currentDeviceId = profile->data->device ? std::optional<QString>(profile->data->device->id) : std::nullopt;
         co_await persistSession();
+        if (life.expired()) {
+            step.failure = closedResult();
+            step.error = step.failure->message;
+            co_return step;
+        }
         announceUser();
         co_return step;
     }
@@ -443,6 +496,11 @@ QCoro::Task<ApiService::ProfileStep> ApiService::adoptSignIn(QString token, QStr
     if (m_token == token) {
         const bool hadUser = m_currentUser.has_value();
         co_await dropSession(true);
+        if (life.expired()) {
+            step.failure = closedResult();
+            step.error = step.failure->message;
+            co_return step;
+        }
         if (hadUser)
             announceUser();
     }
@@ -459,7 +517,8 @@ QCoro::Task<ApiService::ProfileStep> ApiService::adoptSignIn(QString token, QStr
 
 QCoro::Task<ResultMap> ApiService::login(QString identifier, QString password)
 {
-    AuthFlowGuard counting(m_authFlowCount);
+    AuthFlowGuard counting(m_authFlows);
+    const std::weak_ptr<const char> life = m_life;
     std::optional<QString> failure;
     try {
         const QString id = identifier.trimmed();
@@ -473,10 +532,14 @@ QCoro::Task<ResultMap> ApiService::login(QString identifier, QString password)
             username = id;
         AuthApi api(m_client);
         const ApiResponse<AuthResponse> r = co_await api.login(m_deviceInfo, password, email, username);
+        if (life.expired())
+            co_return closedResult();
         if (r.code == 0 && r.data && !r.data->token.isEmpty()) {
             const ProfileStep step = co_await adoptSignIn(r.data->token, text(kProfileAfterLoginFailed), false);
             if (step.failure)
                 co_return *step.failure;
+            if (life.expired())
+                co_return closedResult();
             co_return ResultMap::of(0, text(kLoginSuccessful), sessionData());
         }
         if (r.code == 0) // an answer without a token signs nobody in
@@ -490,7 +553,8 @@ QCoro::Task<ResultMap> ApiService::login(QString identifier, QString password)
 
 QCoro::Task<ResultMap> ApiService::registerAccount(std::optional<QString> email, QString password, RegistrationDetails more)
 {
-    AuthFlowGuard counting(m_authFlowCount);
+    AuthFlowGuard counting(m_authFlows);
+    const std::weak_ptr<const char> life = m_life;
     std::optional<QString> failure;
     try {
         const std::optional<QString> username = nonEmpty(more.username);
@@ -500,12 +564,16 @@ QCoro::Task<ResultMap> ApiService::registerAccount(std::optional<QString> email,
         AuthApi api(m_client);
         const ApiResponse<AuthResponse> r = co_await api.registerAccount(m_deviceInfo, email, username, password,
                                                                          code, nonEmpty(more.referrerCode));
+        if (life.expired())
+            co_return closedResult();
         if (r.code == 401 && !code && r.message.toLower().contains(QLatin1String("verification required")))
             co_return ResultMap::of(0, text(kVerificationCodeSent));
         if (r.code == 0 && r.data && !r.data->token.isEmpty()) {
             const ProfileStep step = co_await adoptSignIn(r.data->token, text(kProfileAfterRegistrationFailed), false);
             if (step.failure)
                 co_return *step.failure;
+            if (life.expired())
+                co_return closedResult();
             co_return ResultMap::of(0, text(kRegistrationSuccessful), sessionData());
         }
         if (r.code == 0)
@@ -519,24 +587,33 @@ QCoro::Task<ResultMap> ApiService::registerAccount(std::optional<QString> email,
 
 QCoro::Task<ResultMap> ApiService::registerGuest()
 {
-    return m_guestRegistration.run(std::function<QCoro::Task<ResultMap>()>([this] { return registerGuestOnce(); }));
+    // The flight is held here, as in refreshSession.
+    const std::shared_ptr<Async::SingleFlight<ResultMap>> flight = m_guestRegistration;
+    auto registration = flight->run(std::function<QCoro::Task<ResultMap>()>([this] { return registerGuestOnce(); }));
+    ResultMap r = co_await std::move(registration);
+    co_return r;
 }
 
 QCoro::Task<ResultMap> ApiService::registerGuestOnce()
 {
-    if (m_token || m_authFlowCount > 0)
+    if (m_token || authFlowCount() > 0)
         co_return guardedResult(kSessionExistsOrEstablishing);
 
+    const std::weak_ptr<const char> life = m_life;
     std::optional<QString> failure;
     try {
         AuthApi api(m_client);
         const DeviceMap device = m_deviceInfo.value_or(DeviceMap());
         const ApiResponse<AuthResponse> r = co_await api.registerGuest(device);
-        if (isAuthenticated() || m_authFlowCount > 0 || m_token)
+        if (life.expired())
+            co_return closedResult();
+        if (isAuthenticated() || authFlowCount() > 0 || m_token)
             co_return guardedResult(kSessionEstablishedDuringGuest);
         if (r.code == 0 && r.data && !r.data->token.isEmpty()) {
             const QString guestToken = r.data->token;
             const ProfileStep step = co_await adoptSignIn(guestToken, text(kProfileAfterGuestFailed), true);
+            if (life.expired())
+                co_return closedResult();
             if (step.replaced)
                 co_return guardedResult(kSessionReplacedDuringGuest);
             if (step.failure) {
@@ -593,11 +670,14 @@ QCoro::Task<ResultMap> ApiService::sendPasswordResetCode(DeviceMap device, QStri
 
 QCoro::Task<ResultMap> ApiService::resetPassword(DeviceMap device, QString email, QString newPassword, QString code)
 {
-    AuthFlowGuard counting(m_authFlowCount);
+    AuthFlowGuard counting(m_authFlows);
+    const std::weak_ptr<const char> life = m_life;
     std::optional<QString> failure;
     try {
         AuthApi api(m_client);
         const ApiResponse<Json> r = co_await api.resetPassword(device, email, newPassword, code);
+        if (life.expired())
+            co_return closedResult();
         if (r.code != 0)
             co_return ResultMap::of(r.code, messageOr(r.message, kPasswordResetFailed));
         if (!r.data) // the password is set; there is no session to take over
@@ -613,13 +693,19 @@ QCoro::Task<ResultMap> ApiService::resetPassword(DeviceMap device, QString email
         if (token) {
             m_token = token;
             pushToken();
-            if (m_preferences)
+            if (m_preferences) {
                 co_await m_preferences->setString(StorageKeys::authToken(), *token);
+                if (life.expired())
+                    co_return closedResult();
+            }
         }
         if (id) {
             m_currentDeviceId = id;
-            if (m_preferences)
+            if (m_preferences) {
                 co_await m_preferences->setString(StorageKeys::currentDeviceId(), *id);
+                if (life.expired())
+                    co_return closedResult();
+            }
         }
         std::optional<ApiResponse<UserProfile>> profile;
         try {
@@ -628,11 +714,15 @@ QCoro::Task<ResultMap> ApiService::resetPassword(DeviceMap device, QString email
         } catch (const std::exception &) {
             // The reset itself succeeded; the profile comes with the next check.
         }
+        if (life.expired())
+            co_return closedResult();
         if (profile && profile->code == 0 && profile->data) {
             setCurrentUser(profile->data->toJson());
             m_currentDeviceId = profile->data->device ? std::optional<QString>(profile->data->device->id)
                                                       : std::nullopt;
             co_await persistSession();
+            if (life.expired())
+                co_return closedResult();
             announceUser();
         }
         co_return ResultMap::of(0, text(kPasswordResetSuccessful), data);
@@ -680,9 +770,12 @@ QCoro::Task<ResultMap> ApiService::finishDeletion(QCoro::Task<ApiResponse<Json>>
 {
     std::optional<QString> failure;
     try {
+        const std::weak_ptr<const char> life = m_life;
         const ApiResponse<Json> r = co_await std::move(request);
         if (r.code != 0)
             co_return ResultMap::of(r.code, messageOr(r.message, kAccountDeletionFailed));
+        if (life.expired())
+            co_return closedResult();
         co_await logout(true);
         co_return ResultMap::of(0, text(kAccountDeleted), r.data);
     } catch (const std::exception &e) {
@@ -728,10 +821,13 @@ QCoro::Task<ResultMap> ApiService::logout(bool localOnly)
 
     bool revoked = true;
     std::optional<QString> reason;
+    const std::weak_ptr<const char> life = m_life;
     if (!localOnly && !serial.isEmpty() && m_token) {
         const std::optional<RevokeAnswer> answer =
             co_await Async::withTimeLimit(revokeDevice(m_client, serial),
                                           std::chrono::duration_cast<std::chrono::milliseconds>(kRevokeLimit));
+        if (life.expired())
+            co_return closedResult();
         if (!answer || answer->raised) {
             logSessionWarning(QStringLiteral("[ApiService] Remote logout cleanup failed"));
             revoked = false;
@@ -754,6 +850,8 @@ QCoro::Task<ResultMap> ApiService::logout(bool localOnly)
     m_deviceLimit.reset();
     clearUserCaches();
     co_await clearStoredSession();
+    if (life.expired())
+        co_return closedResult();
     announceUser();
     announceDevices();
     announceOrders();
@@ -769,8 +867,12 @@ QCoro::Task<ResultMap> ApiService::loadAuthenticatedData(bool quick)
 {
     Q_UNUSED(quick)
     if (m_authData.isLoading()) {
-        while (m_authData.isLoading())
+        const std::weak_ptr<const char> life = m_life;
+        while (m_authData.isLoading()) {
             co_await Async::delay(kBusyPoll);
+            if (life.expired())
+                co_return closedResult();
+        }
         co_return ResultMap::of(0, text(kAlreadyLoading));
     }
     if (m_authData.isLoaded() && m_authData.isFresh())

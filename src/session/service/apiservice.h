@@ -181,7 +181,7 @@ public:
     const std::optional<UtcTime> &bonusStatusFetchedAt() const { return m_authData.bonusStatusFetchedAt(); }
     const std::optional<Json> &restoredUser() const { return m_restoredUser; }
     bool restoredFromStorage() const { return m_restoredFromStorage; }
-    int authFlowCount() const { return m_authFlowCount; }
+    int authFlowCount() const { return *m_authFlows; }
     bool authDataLoading() const { return m_authData.isLoading(); }
     bool authDataLoaded() const { return m_authData.isLoaded(); }
     bool isAuthDataFresh() const { return m_authData.isFresh(); }
@@ -190,6 +190,9 @@ public:
     bool isStartupRunning() const { return m_startup.isRunning(); }
     PreferencesStore *preferences() const { return m_preferences.get(); }
     ApiClient &client() const { return m_client; }
+    // Expires when the service goes: work that waits on the network checks
+    // it before it touches the service again.
+    std::weak_ptr<const char> lifetime() const { return m_life; }
 
 signals:
     // A change of the current user that a flow announces (null: none).
@@ -200,18 +203,22 @@ signals:
 
 private:
     // Counts a running login, registration or password reset for as long as
-    // it lives.
+    // it lives. It shares the count, so that a flow ending after the service
+    // went writes nothing into it.
     class AuthFlowGuard
     {
     public:
-        explicit AuthFlowGuard(int &count) : m_count(count) { ++m_count; }
-        ~AuthFlowGuard() { --m_count; }
+        explicit AuthFlowGuard(std::shared_ptr<int> count) : m_count(std::move(count)) { ++*m_count; }
+        ~AuthFlowGuard() { --*m_count; }
         AuthFlowGuard(const AuthFlowGuard &) = delete;
         AuthFlowGuard &operator=(const AuthFlowGuard &) = delete;
 
     private:
-        int &m_count;
+        std::shared_ptr<int> m_count;
     };
+
+    // What an operation ends with when the service went while it waited.
+    static ResultMap closedResult();
 
     QCoro::Task<ResultMap> registerGuestOnce();
     void setCurrentUser(std::optional<Json> user);
@@ -248,7 +255,7 @@ private:
     ApiClient &m_client;
     std::unique_ptr<PreferencesStore> m_preferences;
     std::optional<QString> m_token;
-    int m_authFlowCount = 0;
+    std::shared_ptr<int> m_authFlows = std::make_shared<int>(0);
     std::optional<QString> m_currentDeviceId;
     std::optional<DeviceMap> m_deviceInfo;
     std::optional<Json> m_currentUser;
@@ -263,12 +270,20 @@ private:
     AuthenticatedData m_authData;
     StartupSequence m_startup;
     std::optional<ResultMap> m_publicRuleResult;
-    Async::SingleFlight<ResultMap> m_publicRuleFlight;
+    std::shared_ptr<Async::SingleFlight<ResultMap>> m_publicRuleFlight =
+        std::make_shared<Async::SingleFlight<ResultMap>>();
     std::optional<Json> m_restoredUser;
     // The user map held now is the one restored from storage (not replaced).
     bool m_userIsRestored = false;
     bool m_restoredFromStorage = false;
-    Async::SingleFlight<ResultMap> m_sessionRefresh;
-    Async::SingleFlight<ResultMap> m_guestRegistration;
+    // Held shared: a call that joined one keeps it while it runs, even
+    // after the service went.
+    std::shared_ptr<Async::SingleFlight<ResultMap>> m_sessionRefresh = std::make_shared<Async::SingleFlight<ResultMap>>();
+    std::shared_ptr<Async::SingleFlight<ResultMap>> m_guestRegistration =
+        std::make_shared<Async::SingleFlight<ResultMap>>();
     std::function<void()> m_sessionExpiredHandler;
+    // Lives as long as the service: an operation that resumes after the
+    // service went (its run ended while an answer was on its way) sees it
+    // expired and ends without touching the service.
+    std::shared_ptr<const char> m_life = std::make_shared<const char>('\0');
 };

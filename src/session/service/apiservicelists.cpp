@@ -101,12 +101,15 @@ QCoro::Task<ResultMap> ApiService::getDevices()
     ensureInitialized();
     pushToken();
     if (m_token) {
+        const std::weak_ptr<const char> life = m_life;
         // What the backend said when it said no (nothing held to show instead).
         std::optional<ResultMap> refusal;
         std::optional<QString> error;
         try {
             DeviceApi api(m_client);
             const ApiResponse<DeviceList> r = co_await api.getDevices();
+            if (life.expired())
+                co_return closedResult();
             if (r.isRateLimited() && !m_devices.empty())
                 co_return ApiServiceLists::cached(
                     ResultMap::of(429, fixedText(kRateLimitedCached), deviceData(true, true)));
@@ -121,6 +124,8 @@ QCoro::Task<ResultMap> ApiService::getDevices()
                 if (m_preferences && !m_devices.empty()) {
                     const QString text = JsonText::toQString(m_devices);
                     co_await m_preferences->setString(StorageKeys::userDevices(), text);
+                    if (life.expired())
+                        co_return closedResult();
                 }
                 announceDevices();
                 co_return ResultMap::of(0, fixedText(kDevicesRetrieved), deviceData(true, false));
@@ -133,6 +138,8 @@ QCoro::Task<ResultMap> ApiService::getDevices()
         } catch (const std::exception &e) {
             error = ClientError::describe(e);
         }
+        if (life.expired())
+            co_return closedResult();
         if (error && !m_devices.empty())
             co_return ApiServiceLists::cached(ResultMap::of(0, fixedText(kDevicesFromCache), deviceData(false, true)));
         if (adoptStoredDevices())
@@ -155,7 +162,10 @@ QCoro::Task<ResultMap> ApiService::getDevices()
 
 QCoro::Task<ResultMap> ApiService::getCurrentDevice()
 {
+    const std::weak_ptr<const char> life = m_life;
     co_await Async::delay(kCurrentDeviceWait);
+    if (life.expired())
+        co_return closedResult();
     markCurrentDevice();
     for (const Json &device : m_devices) {
         const auto flag = device.find("is_current");
@@ -177,9 +187,12 @@ QCoro::Task<ResultMap> ApiService::removeDevice(QString serial)
             co_return ResultMap::of(400, fixedText(kCurrentDeviceNotRemovable));
     }
     QString error;
+    const std::weak_ptr<const char> life = m_life;
     try {
         DeviceApi api(m_client);
         const ApiResponse<Json> r = co_await api.removeDevice(serial);
+        if (life.expired())
+            co_return closedResult();
         if (r.code != 0)
             co_return ResultMap::of(r.code, r.message.isEmpty() ? fixedText(kFailedToRemoveDevice) : r.message);
         Json kept = Json::array();
@@ -205,9 +218,12 @@ QCoro::Task<ResultMap> ApiService::getOrders()
     if (!m_token)
         co_return ResultMap::of(401, fixedText(kAuthenticationRequired), ApiServiceLists::orderData(m_orders, false));
     QString error;
+    const std::weak_ptr<const char> life = m_life;
     try {
         OrderApi api(m_client);
         const ApiResponse<QList<Order>> r = co_await api.getOrders();
+        if (life.expired())
+            co_return closedResult();
         const bool held = !m_orders.empty();
         if (r.isRateLimited() && held)
             co_return ApiServiceLists::cached(
@@ -228,6 +244,8 @@ QCoro::Task<ResultMap> ApiService::getOrders()
     } catch (const std::exception &e) {
         error = ClientError::describe(e);
     }
+    if (life.expired())
+        co_return closedResult();
     if (!m_orders.empty())
         co_return ApiServiceLists::cached(
             ResultMap::of(0, fixedText(kOrdersFromCache), ApiServiceLists::orderData(m_orders, true)));
@@ -241,9 +259,12 @@ QCoro::Task<ResultMap> ApiService::cancelOrder(QString orderId)
     pushToken();
     if (!m_token)
         co_return ResultMap::of(401, fixedText(kAuthenticationRequired));
+    const std::weak_ptr<const char> life = m_life;
     try {
         OrderApi api(m_client);
         const ApiResponse<Json> r = co_await api.cancelOrder(orderId);
+        if (life.expired())
+            co_return closedResult();
         if (r.code != 0)
             co_return ResultMap::of(r.code, r.message.isEmpty() ? fixedText(kFailedToCancelOrder) : r.message);
         for (Json &order : m_orders) {

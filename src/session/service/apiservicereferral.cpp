@@ -45,9 +45,12 @@ QCoro::Task<ResultMap> keptRead(ApiService &service, std::optional<ResultMap> &k
     if (!token)
         co_return ResultMap::of(401, QString::fromLatin1(kAuthenticationRequired));
     QString error;
+    const std::weak_ptr<const char> life = service.lifetime();
     try {
         QCoro::Task<ApiResponse<Json>> call = send();
         const ApiResponse<Json> r = co_await std::move(call);
+        if (life.expired())
+            co_return ResultMap::of(500, QString::fromLatin1(SessionText::kSessionServiceClosed));
         const bool sameSession = service.token() == token;
         if (r.isRateLimited() && kept && sameSession)
             co_return ResultMap::of(429, QString::fromLatin1(SessionText::kRateLimitedCached), kept->data);
@@ -66,6 +69,8 @@ QCoro::Task<ResultMap> keptRead(ApiService &service, std::optional<ResultMap> &k
         error = ClientError::describe(e);
     }
     const QString message = QString::fromLatin1(prefix) + error;
+    if (life.expired())
+        co_return ResultMap::of(500, message);
     if (kept && service.token() == token)
         co_return ResultMap::of(500, message + QString::fromLatin1(SessionText::kUsingCachedDataSuffix), kept->data);
     co_return ResultMap::of(500, message);
@@ -138,11 +143,14 @@ QCoro::Task<ResultMap> ApiService::getPublicRule()
             ResultMap kept = *m_publicRuleResult;
             co_return kept;
         }
+        const std::weak_ptr<const char> life = m_life;
         QString error;
         try {
             PublicApi api(m_client);
             QCoro::Task<ApiResponse<Json>> call = api.getRule();
             const ApiResponse<Json> r = co_await std::move(call);
+            if (life.expired())
+                co_return closedResult();
             if (r.code == 0 && r.data) {
                 // Both maps are checked before either is handed over.
                 const std::optional<Json> prices = optionalObject(*r.data, "display_prices");
@@ -161,7 +169,9 @@ QCoro::Task<ResultMap> ApiService::getPublicRule()
         }
         co_return ResultMap::of(500, QStringLiteral("Failed to get rule: ") + error);
     };
-    QCoro::Task<ResultMap> flight = m_publicRuleFlight.run(read);
+    // The flight is held here, as in refreshSession.
+    const std::shared_ptr<Async::SingleFlight<ResultMap>> holder = m_publicRuleFlight;
+    QCoro::Task<ResultMap> flight = holder->run(read);
     ResultMap out = co_await std::move(flight);
     co_return out;
 }

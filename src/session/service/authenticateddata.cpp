@@ -16,13 +16,13 @@ namespace AuthenticatedDataDetail {
 class LoadingFlag
 {
 public:
-    explicit LoadingFlag(bool &flag) : m_flag(flag) { m_flag = true; }
-    ~LoadingFlag() { m_flag = false; }
+    explicit LoadingFlag(std::shared_ptr<bool> flag) : m_flag(std::move(flag)) { *m_flag = true; }
+    ~LoadingFlag() { *m_flag = false; }
     LoadingFlag(const LoadingFlag &) = delete;
     LoadingFlag &operator=(const LoadingFlag &) = delete;
 
 private:
-    bool &m_flag;
+    std::shared_ptr<bool> m_flag;
 };
 
 } // namespace AuthenticatedDataDetail
@@ -79,6 +79,7 @@ QCoro::Task<ResultMap> AuthenticatedData::fetch(PreferencesStore *preferences)
 {
     using namespace SessionText;
     AuthenticatedDataDetail::LoadingFlag loading(m_loading);
+    const std::weak_ptr<const char> life = m_life;
     std::optional<QString> failure;
     try {
         MemberApi members(m_client);
@@ -88,6 +89,8 @@ QCoro::Task<ResultMap> AuthenticatedData::fetch(PreferencesStore *preferences)
         QCoro::Task<ApiResponse<QList<Bonus>>> bonusCall = bonuses.getBonuses(true);
         const ApiResponse<Membership> m = co_await std::move(memberCall);
         const ApiResponse<QList<Bonus>> b = co_await std::move(bonusCall);
+        if (life.expired())
+            co_return ResultMap::of(500, QString::fromLatin1(kSessionServiceClosed));
 
         if ((m.isRateLimited() || b.isRateLimited()) && (m_membershipResult || m_bonusStatus))
             co_return ResultMap::of(429, QString::fromLatin1(kRateLimitedCached), cachedData());
@@ -104,8 +107,11 @@ QCoro::Task<ResultMap> AuthenticatedData::fetch(PreferencesStore *preferences)
             status["message"] = b.message.toStdString();
             status["data"] = Json{{"bonuses", list}};
             m_bonusStatus = status;
-            if (preferences)
+            if (preferences) {
                 co_await preferences->setString(StorageKeys::userBonusStatus(), JsonText::toQString(status));
+                if (life.expired())
+                    co_return ResultMap::of(500, QString::fromLatin1(kSessionServiceClosed));
+            }
             m_bonusStatusFetchedAt = Clock::instance().wallNow();
         }
         if (m.code == 0 && b.code == 0) {
@@ -120,6 +126,8 @@ QCoro::Task<ResultMap> AuthenticatedData::fetch(PreferencesStore *preferences)
         failure = ClientError::describe(e);
     }
     const QString message = QString::fromLatin1(kAuthDataErrorPrefix) + failure.value_or(QString());
+    if (life.expired())
+        co_return ResultMap::of(500, message);
     if (!m_membershipResult && !m_bonusStatus)
         co_return ResultMap::of(500, message);
     co_return ResultMap::of(500, message + QString::fromLatin1(kUsingCachedDataSuffix), cachedData());

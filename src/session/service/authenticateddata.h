@@ -7,6 +7,7 @@
 #include <QCoro/QCoroTask>
 
 #include <chrono>
+#include <memory>
 #include <optional>
 
 class ApiClient;
@@ -27,7 +28,7 @@ public:
     // answer falls back to what is held, and so does a failure.
     QCoro::Task<ResultMap> fetch(PreferencesStore *preferences);
 
-    bool isLoading() const { return m_loading; }
+    bool isLoading() const { return *m_loading; }
     bool isLoaded() const { return m_loaded; }
     // Fetched less than five minutes ago (a clock that went backwards makes
     // the data stale, as it makes the start-up sequence run again).
@@ -52,6 +53,11 @@ private:
     std::optional<Json> m_bonusStatus;
     std::optional<UtcTime> m_bonusStatusFetchedAt;
     std::optional<UtcTime> m_fetchedAt;
-    bool m_loading = false;
+    // Shared with a running fetch, which lowers it when it ends, even after
+    // this holder went.
+    std::shared_ptr<bool> m_loading = std::make_shared<bool>(false);
     bool m_loaded = false;
+    // Lives as long as this holder: a fetch whose answers come after it went
+    // ends without touching it.
+    std::shared_ptr<const char> m_life = std::make_shared<const char>('\0');
 };

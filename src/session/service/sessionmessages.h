@@ -12,6 +12,8 @@ inline constexpr const char *kFailedToRetrieveProfile = "Failed to retrieve user
 inline constexpr const char *kVerificationCodeSentToEmail = "Verification code sent to your email";
 inline constexpr const char *kFailedToSendVerificationCode = "Failed to send verification code";
 inline constexpr const char *kFailedToSendVerificationCodePrefix = "Failed to send verification code: ";
+// An operation whose service went (its run ended) before the answer came.
+inline constexpr const char *kSessionServiceClosed = "The session service has closed";
 
 // Membership.
 inline constexpr const char *kMembershipRetrieved = "Membership info retrieved";

@@ -20,7 +20,10 @@ QCoro::Task<std::unique_ptr<PreferencesStore>> PreferencesStore::open(Preference
 QCoro::Task<> PreferencesStore::loadToken()
 {
     const QString key = StorageKeys::authToken();
+    const std::weak_ptr<const char> life = m_life;
     const CredentialStore::Answer stored = co_await m_credentials.read(key);
+    if (life.expired())
+        co_return;
     noteStore(stored, "read");
     // Whatever an earlier installation left in the preferences in clear text
     // leaves them now, whether or not it can move to the credential store.
@@ -37,6 +40,8 @@ QCoro::Task<> PreferencesStore::loadToken()
         m_token = legacy;
         if (stored.reachable()) {
             const CredentialStore::Answer moved = co_await m_credentials.write(key, *legacy);
+            if (life.expired())
+                co_return;
             noteStore(moved, "write");
             if (moved.reachable())
                 logTokenMoved();
@@ -92,7 +97,10 @@ QCoro::Task<> PreferencesStore::setString(const QString &key, const QString &val
     m_token = value;
     const QString keyCopy = key;
     const QString valueCopy = value;
+    const std::weak_ptr<const char> life = m_life;
     const CredentialStore::Answer written = co_await m_credentials.write(keyCopy, valueCopy);
+    if (life.expired())
+        co_return;
     noteStore(written, "write");
 }
 
@@ -114,6 +122,9 @@ QCoro::Task<> PreferencesStore::remove(const QString &key)
     const QString keyCopy = key;
     if (m_prefs.contains(keyCopy))
         dropTokenFromPreferences();
+    const std::weak_ptr<const char> life = m_life;
     const CredentialStore::Answer removed = co_await m_credentials.remove(keyCopy);
+    if (life.expired())
+        co_return;
     noteStore(removed, "remove");
 }

@@ -49,4 +49,7 @@ private:
     std::optional<QString> m_token;
     bool m_storeReachable = true;
     bool m_warned = false;
+    // Lives as long as the wrapper: a credential store that answers after
+    // the wrapper went (its run ended) finds nothing to write to.
+    std::shared_ptr<const char> m_life = std::make_shared<const char>('\0');
 };

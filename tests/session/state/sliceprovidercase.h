@@ -37,7 +37,7 @@ inline PeerFault envelopeFault(qint64 code, const QString &message)
 class SliceProviderCase
 {
 public:
-    static inline const DriveOptions kDrive{.realQuiet = std::chrono::milliseconds(400),
+    static inline const DriveOptions kDrive{.realQuiet = std::chrono::milliseconds(2),
                                             .holdClock = [] { return PooledHttpClient::inFlightEverywhere() > 0; }};
 
     PeerCase peers;

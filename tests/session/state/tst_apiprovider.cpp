@@ -11,6 +11,7 @@
 #include "backenddata.h"
 #include "configvault.h"
 #include "credentialstore.h"
+#include "guardedcall.h"
 #include "logcapture.h"
 #include "networkmanager.h"
 #include "peercase.h"
@@ -26,6 +27,10 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
 
 using namespace std::chrono_literals;
 
@@ -109,6 +114,40 @@ class TestApiProvider : public QObject, protected SliceProviderCase
     }
     QString accountId() const { return data->accountByEmail(QString::fromLatin1(BackendData::kEmail))->id; }
     QString peerConfigText() const { return QString::fromLatin1(JsonText::toBytes(data->config()).toBase64()); }
+
+    // An object destroyed with its memory kept, filled with a mark: a write
+    // into it after it went shows as a changed byte, and a pointer read from
+    // it leads nowhere.
+    class MarkedRemains
+    {
+    public:
+        template<typename T>
+        static std::unique_ptr<MarkedRemains> destroy(std::unique_ptr<T> owned)
+        {
+            T *object = owned.release();
+            std::unique_ptr<MarkedRemains> kept(new MarkedRemains(object, sizeof(T), T::staticMetaObject.className()));
+            object->~T();
+            std::memset(kept->m_memory, kMark, kept->m_size);
+            return kept;
+        }
+        ~MarkedRemains() { ::operator delete(m_memory); }
+        MarkedRemains(const MarkedRemains &) = delete;
+        MarkedRemains &operator=(const MarkedRemains &) = delete;
+
+        bool untouched() const
+        {
+            const auto *bytes = static_cast<const unsigned char *>(m_memory);
+            return std::all_of(bytes, bytes + m_size, [](unsigned char b) { return b == kMark; });
+        }
+        const char *name() const { return m_name; }
+
+    private:
+        static constexpr unsigned char kMark = 0xA5;
+        MarkedRemains(void *memory, size_t size, const char *name) : m_memory(memory), m_size(size), m_name(name) {}
+        void *m_memory;
+        size_t m_size;
+        const char *m_name;
+    };
 
 private slots:
     void initTestCase()
@@ -407,6 +446,71 @@ private slots:
         tunnel = FakeTunnel();
         run(provider->stopVpnBeforeAuth());
         QCOMPARE(tunnel.toggles, 0);
+    }
+
+    // A sign-in given up on (its time limit passed, or its objects went while
+    // the backend held the answer) may still get that answer later. What is
+    // gone by then must not be touched: the memory of the gone objects is
+    // kept, filled with a mark, and must still hold it when all has ended.
+    void anAbandonedSignInTouchesNothingThatIsGone_data()
+    {
+        QTest::addColumn<int>("loginAfterMs");   // when the backend answers the sign-in
+        QTest::addColumn<int>("profileAfterMs"); // and then the profile
+        QTest::addColumn<bool>("limitFirst");
+        QTest::addColumn<bool>("serviceGoes");
+        QTest::newRow("the provider goes while the answer is held") << 5000 << 0 << false << false;
+        QTest::newRow("the run ends while the answer is held") << 5000 << 0 << false << true;
+        QTest::newRow("the time limit passes, then the run ends") << 20000 << 15000 << true << true;
+    }
+
+    void anAbandonedSignInTouchesNothingThatIsGone()
+    {
+        QFETCH(int, loginAfterMs);
+        QFETCH(int, profileAfterMs);
+        QFETCH(bool, limitFirst);
+        QFETCH(bool, serviceGoes);
+        endpointFound();
+        // Made before the answer is held back, so that it does not hold the clock.
+        const DriveOptions drive = peers.driveOptions(kPeerDrive.realQuiet);
+        PeerFault late;
+        late.delayMs = loginAfterMs;
+        peer->setFault(QStringLiteral("POST /auth/login"), late);
+        if (profileAfterMs > 0) {
+            late.delayMs = profileAfterMs;
+            peer->setFault(QStringLiteral("POST /user"), late);
+        }
+        TaskWatch<bool> login(provider->login(QString::fromLatin1(BackendData::kEmail),
+                                              QString::fromLatin1(BackendData::kPassword)));
+        if (limitFirst) {
+            QVERIFY(runToCompletion(*clock, login, drive));
+            QCOMPARE(login.value(), std::optional<bool>(false));
+            QCOMPARE(provider->account()->lastErrorText(), QString::fromLatin1(Guarded::kTimedOut));
+            QCOMPARE(peer->count(QStringLiteral("POST /user")), 1); // the profile's answer is still held
+        } else {
+            QVERIFY(driveFakeClock(*clock, [this] { return peer->answersHeld() > 0; }, drive));
+            QVERIFY(!login.done());
+        }
+        QCOMPARE(peer->count(QStringLiteral("POST /auth/login")), 1);
+
+        std::vector<std::unique_ptr<MarkedRemains>> remains;
+        remains.push_back(MarkedRemains::destroy(std::move(provider)));
+        if (serviceGoes) {
+            settings.reset();
+            remains.push_back(MarkedRemains::destroy(std::move(service)));
+            client.reset();
+        }
+        const int writesBefore = creds->writeCount();
+
+        // The backend answers; whatever waited for it ends.
+        QVERIFY(driveFakeClock(*clock, [&] {
+            return login.done() && clock->pendingTimers() == 0 && PooledHttpClient::inFlightEverywhere() == 0;
+        }, drive));
+        QVERIFY(clock->monotonicNow() >= std::chrono::milliseconds(loginAfterMs + profileAfterMs));
+        QCOMPARE(login.value(), std::optional<bool>(false));
+        for (const auto &r : remains)
+            QVERIFY2(r->untouched(), r->name());
+        if (serviceGoes)
+            QCOMPARE(creds->writeCount(), writesBefore); // no session stored for a gone run
     }
 
     // ---- legal documents ---------------------------------------------------

@@ -315,12 +315,14 @@ private slots:
         PeerFault late;
         late.delayMs = 20000;
         c.peer->setFault(QStringLiteral("GET /affiliate"), late);
+        // Made before the read: the answer held back on purpose does not
+        // hold the clock, and once it is on its way it does.
+        const DriveOptions drive = c.peers.driveOptions(c.kDrive.realQuiet);
         TaskWatch<ResultMap> read(c.service->getReferralCode());
         QVERIFY(settle([&] { return c.count("GET /affiliate") == 1; }));
         c.run(c.provider->logout(true));
         QVERIFY(!read.done());
-        // The answer waits on the fake clock alone: no hold needed.
-        QVERIFY(driveFakeClock(*c.clock, [&] { return read.done(); }, DriveOptions{.realQuiet = 400ms}));
+        QVERIFY(driveFakeClock(*c.clock, [&] { return read.done(); }, drive));
         QCOMPARE(read.value()->code, 0);
         c.peer->clearFaults();
 

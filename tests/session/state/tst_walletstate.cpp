@@ -63,9 +63,11 @@ private slots:
     {
         c.signIn();
         c.peer->setFault(QStringLiteral("GET /wallet"), PeerFault::hanging());
+        // The answer held back on purpose does not hold the clock.
+        const DriveOptions drive = c.peers.driveOptions(c.kDrive.realQuiet);
         TaskWatch<> load(wallet()->loadWallet());
         QVERIFY(account()->isLoading());
-        QVERIFY(driveFakeClock(*c.clock, [&] { return load.done(); }, c.kDrive));
+        QVERIFY(driveFakeClock(*c.clock, [&] { return load.done(); }, drive));
         QCOMPARE(account()->lastErrorText(), QString::fromLatin1(WalletState::kLoadFailed));
         QVERIFY(!account()->isLoading());
         QCOMPARE(wallet()->clearingBalance(), 0);
