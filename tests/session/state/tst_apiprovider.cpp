@@ -19,6 +19,7 @@
 #include "settingsprovider.h"
 #include "sliceprovidercase.h"
 #include "taskrunner.h"
+#include "testmain.h"
 
 #include <QFile>
 #include <QJsonDocument>
@@ -27,9 +28,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-using namespace std::chrono_literals;
+namespace tst_apiprovider_ns {
 
-Q_DECLARE_METATYPE(PeerFault)
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -681,5 +682,7 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestApiProvider)
+} // namespace tst_apiprovider_ns
+
+LUMVAREN_TEST_MAIN(tst_apiprovider_ns::TestApiProvider)
 #include "tst_apiprovider.moc"
