@@ -262,7 +262,10 @@ endfunction()
 # file-local code in a namespace of its own (tst_<name>_ns). With
 # -DLUMVAREN_TEST_GROUPS=OFF every test is a program of its own again.
 option(LUMVAREN_TEST_GROUPS "Build the test programs of a folder as one executable" ON)
-set(LUMVAREN_TEST_GROUP_BATCH_SIZE 8 CACHE STRING "Test sources per unity batch in a test group")
+# Batches of 32 (as the libraries') cost 14 % less CPU than batches of 8 for
+# the test programs and keep two cores as busy: 16 objects, the longest about
+# 20 s; an edited test rebuilds its folder's batch.
+set(LUMVAREN_TEST_GROUP_BATCH_SIZE 32 CACHE STRING "Test sources per unity batch in a test group")
 
 # lumvaren_test_command(<out> <name>)
 # The command that runs the test <name> (its program, and its name when the
