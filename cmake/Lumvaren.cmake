@@ -242,30 +242,109 @@ function(lumvaren_link_qml_modules target)
 endfunction()
 
 # lumvaren_add_test(<name> LABEL <label> SOURCES ... [LIBS ...]
-#                   [QML_MODULES ...] [ENVIRONMENT VAR=VALUE...] [COST <s>])
-# A QtTest executable run by ctest, headless. COST: about how many seconds it
-# runs when that is long. ctest starts the costliest first; until a build
-# folder has timings of its own, this is all it knows, and a long test
-# started last would hold the whole run up.
-function(lumvaren_add_test name)
-  cmake_parse_arguments(ARG "" "LABEL;COST" "SOURCES;LIBS;QML_MODULES;ENVIRONMENT" ${ARGN})
-  qt_add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE Qt6::Test lumvaren_testsupport ${ARG_LIBS})
-  if(ARG_QML_MODULES)
-    lumvaren_link_qml_modules(${name} ${ARG_QML_MODULES})
+#                   [QML_MODULES ...] [ENVIRONMENT VAR=VALUE...] [COST <s>]
+#                   [INCLUDES <dir>...] [DEFINITIONS <NAME=value>...]
+#                   [DEPENDS <target>...])
+# A QtTest program run by ctest as the entry <name>, headless. Its first
+# source is <name>.cpp, which ends with LUMVAREN_TEST_MAIN or its siblings
+# (tests/testsupport/testmain.h). COST: about how many seconds it runs when
+# that is long. ctest starts the costliest first; until a build folder has
+# timings of its own, this is all it knows, and a long test started last
+# would hold the whole run up.
+#
+# The test programs under one folder of tests/ (tests/vpn with its
+# subfolders, say) are built as one executable, lumvaren_tests_<folder>
+# (and lumvaren_tests_<folder>_gui for those on Qt GUI), whose sources are
+# compiled in unity batches: loading the precompiled header, parsing the
+# shared project headers, moc and the link are paid once per batch or
+# program instead of once per test. ctest runs `<program> <name> [args]`
+# (lumvaren_test_command gives that command). Each test file keeps its
+# file-local code in a namespace of its own (tst_<name>_ns). With
+# -DLUMVAREN_TEST_GROUPS=OFF every test is a program of its own again.
+option(LUMVAREN_TEST_GROUPS "Build the test programs of a folder as one executable" ON)
+# Batches of 32 (as the libraries') cost 14 % less CPU than batches of 8 for
+# the test programs and keep two cores as busy: 16 objects, the longest about
+# 20 s; an edited test rebuilds its folder's batch.
+set(LUMVAREN_TEST_GROUP_BATCH_SIZE 32 CACHE STRING "Test sources per unity batch in a test group")
+
+# lumvaren_test_command(<out> <name>)
+# The command that runs the test <name> (its program, and its name when the
+# program holds several tests).
+function(lumvaren_test_command out name)
+  get_property(_group GLOBAL PROPERTY LUMVAREN_TEST_PROGRAM_${name})
+  if(_group)
+    set(${out} $<TARGET_FILE:${_group}> ${name} PARENT_SCOPE)
+  else()
+    set(${out} $<TARGET_FILE:${name}> PARENT_SCOPE)
   endif()
-  lumvaren_warnings(${name})
-  target_compile_options(${name} PRIVATE ${LUMVAREN_TEST_OPTIMIZE})
-  lumvaren_precompiled(${name} TEST)
+endfunction()
+
+function(lumvaren_add_test name)
+  cmake_parse_arguments(ARG "" "LABEL;COST" "SOURCES;LIBS;QML_MODULES;ENVIRONMENT;INCLUDES;DEFINITIONS;DEPENDS" ${ARGN})
+  set(_libs Qt6::Test lumvaren_testsupport ${ARG_LIBS})
+  if(LUMVAREN_TEST_GROUPS)
+    list(GET ARG_SOURCES 0 _first)
+    get_filename_component(_first_name ${_first} NAME_WE)
+    if(NOT _first_name STREQUAL name)
+      message(FATAL_ERROR "lumvaren_add_test(${name}): the first source must be ${name}.cpp")
+    endif()
+    # The group: the folder under tests/, and whether the test is on Qt GUI.
+    file(RELATIVE_PATH _rel ${PROJECT_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR})
+    string(REGEX REPLACE "/.*" "" _folder ${_rel})
+    lumvaren_links_qt_gui(_gui ${_libs} ${ARG_QML_MODULES})
+    set(_group lumvaren_tests_${_folder})
+    if(_gui)
+      string(APPEND _group _gui)
+    endif()
+    set(_sources)
+    foreach(_source IN LISTS ARG_SOURCES)
+      get_filename_component(_source ${_source} ABSOLUTE)
+      list(APPEND _sources ${_source})
+    endforeach()
+    get_property(_known GLOBAL PROPERTY LUMVAREN_TEST_GROUPS)
+    if(NOT _group IN_LIST _known)
+      set_property(GLOBAL APPEND PROPERTY LUMVAREN_TEST_GROUPS ${_group})
+      # (A deferred call's arguments are read when it runs: the name goes in
+      # as text.)
+      cmake_language(EVAL CODE "cmake_language(DEFER DIRECTORY \"${PROJECT_SOURCE_DIR}/tests/${_folder}\"
+        CALL lumvaren_finish_test_group ${_group})")
+    endif()
+    set_property(GLOBAL APPEND PROPERTY LUMVAREN_TG_${_group}_SOURCES ${_sources})
+    set_property(GLOBAL APPEND PROPERTY LUMVAREN_TG_${_group}_LIBS ${_libs})
+    set_property(GLOBAL APPEND PROPERTY LUMVAREN_TG_${_group}_QML_MODULES ${ARG_QML_MODULES})
+    set_property(GLOBAL APPEND PROPERTY LUMVAREN_TG_${_group}_INCLUDES ${ARG_INCLUDES})
+    set_property(GLOBAL APPEND PROPERTY LUMVAREN_TG_${_group}_DEFINITIONS ${ARG_DEFINITIONS})
+    set_property(GLOBAL APPEND PROPERTY LUMVAREN_TG_${_group}_DEPENDS ${ARG_DEPENDS})
+    lumvaren_links_qt_gui(_test_gui ${_libs} ${ARG_QML_MODULES})
+    if(_test_gui)
+      set_property(GLOBAL APPEND PROPERTY LUMVAREN_TG_${_group}_GUI_TESTS ${name})
+    endif()
+    set_property(GLOBAL PROPERTY LUMVAREN_TEST_PROGRAM_${name} ${_group})
+  else()
+    qt_add_executable(${name} ${ARG_SOURCES})
+    target_link_libraries(${name} PRIVATE ${_libs})
+    if(ARG_QML_MODULES)
+      lumvaren_link_qml_modules(${name} ${ARG_QML_MODULES})
+    endif()
+    target_include_directories(${name} PRIVATE ${ARG_INCLUDES})
+    target_compile_definitions(${name} PRIVATE LUMVAREN_TEST_STANDALONE ${ARG_DEFINITIONS})
+    if(ARG_DEPENDS)
+      add_dependencies(${name} ${ARG_DEPENDS})
+    endif()
+    lumvaren_warnings(${name})
+    target_compile_options(${name} PRIVATE ${LUMVAREN_TEST_OPTIMIZE})
+    lumvaren_precompiled(${name} TEST)
+  endif()
+  lumvaren_test_command(_command ${name})
   if(ARG_LABEL STREQUAL "app")
     # The whole app keeps its session token in the credential store: each
     # such program gets a store of its own (the wrapper starts a private bus
     # and keyring when it is given none), so programs running side by side
     # never read one another's session.
-    add_test(NAME ${name} COMMAND ${PROJECT_SOURCE_DIR}/scripts/with-credential-store $<TARGET_FILE:${name}>)
+    add_test(NAME ${name} COMMAND ${PROJECT_SOURCE_DIR}/scripts/with-credential-store ${_command})
     set_tests_properties(${name} PROPERTIES ENVIRONMENT_MODIFICATION "DBUS_SESSION_BUS_ADDRESS=unset:")
   else()
-    add_test(NAME ${name} COMMAND ${name})
+    add_test(NAME ${name} COMMAND ${_command})
   endif()
   set_tests_properties(${name} PROPERTIES
     LABELS "${ARG_LABEL}"
@@ -274,6 +353,48 @@ function(lumvaren_add_test name)
   if(ARG_COST)
     set_tests_properties(${name} PROPERTIES COST ${ARG_COST})
   endif()
+endfunction()
+
+# lumvaren_finish_test_group(<group>)
+# Makes the executable of a group of tests (see lumvaren_add_test), at the
+# end of its folder's CMakeLists.txt.
+function(lumvaren_finish_test_group group)
+  foreach(_what SOURCES LIBS QML_MODULES INCLUDES DEFINITIONS DEPENDS GUI_TESTS)
+    get_property(_${_what} GLOBAL PROPERTY LUMVAREN_TG_${group}_${_what})
+    list(REMOVE_DUPLICATES _${_what})
+  endforeach()
+  set(LUMVAREN_TEST_GROUP ${group})
+  set(LUMVAREN_TEST_GROUP_GUI_TESTS)
+  foreach(_test IN LISTS _GUI_TESTS)
+    string(APPEND LUMVAREN_TEST_GROUP_GUI_TESTS "\"${_test}\", ")
+  endforeach()
+  if(_GUI_TESTS)
+    set(LUMVAREN_TEST_GROUP_GUI_INCLUDE "#include <QtGui/QGuiApplication>\n")
+    set(LUMVAREN_TEST_GROUP_GUI_APP
+      "QCoreApplication *makeGuiApp(int &argc, char **argv) { return new QGuiApplication(argc, argv); }")
+    set(LUMVAREN_TEST_GROUP_MAKE_APP "&makeGuiApp")
+  else()
+    set(LUMVAREN_TEST_GROUP_GUI_INCLUDE "")
+    set(LUMVAREN_TEST_GROUP_GUI_APP "")
+    set(LUMVAREN_TEST_GROUP_MAKE_APP "nullptr")
+  endif()
+  set(_main ${CMAKE_CURRENT_BINARY_DIR}/${group}_main.cpp)
+  configure_file(${LUMVAREN_CMAKE_DIR}/testgroup_main.cpp.in ${_main} @ONLY)
+  qt_add_executable(${group} ${_SOURCES} ${_main})
+  set_target_properties(${group} PROPERTIES UNITY_BUILD ${LUMVAREN_UNITY_BUILD}
+    UNITY_BUILD_BATCH_SIZE ${LUMVAREN_TEST_GROUP_BATCH_SIZE})
+  target_link_libraries(${group} PRIVATE ${_LIBS})
+  if(_QML_MODULES)
+    lumvaren_link_qml_modules(${group} ${_QML_MODULES})
+  endif()
+  target_include_directories(${group} PRIVATE ${_INCLUDES})
+  target_compile_definitions(${group} PRIVATE ${_DEFINITIONS})
+  if(_DEPENDS)
+    add_dependencies(${group} ${_DEPENDS})
+  endif()
+  lumvaren_warnings(${group})
+  target_compile_options(${group} PRIVATE ${LUMVAREN_TEST_OPTIMIZE})
+  lumvaren_precompiled(${group} TEST)
 endfunction()
 
 # lumvaren_add_qml_test(<name> LABEL <label> QML_DIR <dir of tst_*.qml>

@@ -4,11 +4,14 @@
 #include "applocalizations.h"
 #include "codeinputboxes.h"
 #include "loginscreen.h"
+#include "testmain.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QSignalSpy>
 #include <QTest>
+
+namespace tst_accountforms_ns {
 
 class TestAccountForms : public QObject
 {
@@ -168,5 +171,7 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestAccountForms)
+} // namespace tst_accountforms_ns
+
+LUMVAREN_TEST_MAIN(tst_accountforms_ns::TestAccountForms)
 #include "tst_accountforms.moc"

@@ -22,9 +22,12 @@
 #include "settingsprovider.h"
 #include "sliceprovidercase.h"
 #include "taskrunner.h"
+#include "testmain.h"
 
 #include <QTemporaryDir>
 #include <QTest>
+
+namespace tst_accountscreens_ns {
 
 using namespace std::chrono_literals;
 
@@ -475,5 +478,7 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestAccountScreens)
+} // namespace tst_accountscreens_ns
+
+LUMVAREN_TEST_MAIN(tst_accountscreens_ns::TestAccountScreens)
 #include "tst_accountscreens.moc"

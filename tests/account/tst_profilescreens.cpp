@@ -23,12 +23,15 @@
 #include "settingsprovider.h"
 #include "sliceprovidercase.h"
 #include "taskrunner.h"
+#include "testmain.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+
+namespace tst_profilescreens_ns {
 
 using namespace std::chrono_literals;
 
@@ -524,5 +527,7 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestProfileScreens)
+} // namespace tst_profilescreens_ns
+
+LUMVAREN_TEST_MAIN(tst_profilescreens_ns::TestProfileScreens)
 #include "tst_profilescreens.moc"

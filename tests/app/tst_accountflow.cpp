@@ -10,12 +10,15 @@
 #include "applocalizations.h"
 #include "json.h"
 #include "peerprocesses.h"
+#include "testmain.h"
 
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QTest>
+
+namespace tst_accountflow_ns {
 
 class TestAccountFlow : public QObject
 {
@@ -173,5 +176,7 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestAccountFlow)
+} // namespace tst_accountflow_ns
+
+LUMVAREN_TEST_MAIN(tst_accountflow_ns::TestAccountFlow)
 #include "tst_accountflow.moc"

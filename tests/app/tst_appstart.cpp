@@ -5,6 +5,7 @@
 #include "peerprocesses.h"
 #include "settle.h"
 #include "testhosts.h"
+#include "testmain.h"
 #include "testpaths.h"
 #include "tls.h"
 
@@ -17,6 +18,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+
+namespace tst_appstart_ns {
 
 namespace {
 
@@ -333,5 +336,7 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestAppStart)
+} // namespace tst_appstart_ns
+
+LUMVAREN_TEST_GUILESS_MAIN(tst_appstart_ns::TestAppStart)
 #include "tst_appstart.moc"

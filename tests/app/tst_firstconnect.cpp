@@ -13,6 +13,7 @@
 #include "korrinprovider.h"
 #include "peerprocesses.h"
 #include "settingsprovider.h"
+#include "testmain.h"
 
 #include <QMetaProperty>
 #include <QQmlApplicationEngine>
@@ -20,6 +21,8 @@
 #include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QTest>
+
+namespace tst_firstconnect_ns {
 
 class TestFirstConnect : public QObject
 {
@@ -204,5 +207,7 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestFirstConnect)
+} // namespace tst_firstconnect_ns
+
+LUMVAREN_TEST_MAIN(tst_firstconnect_ns::TestFirstConnect)
 #include "tst_firstconnect.moc"

@@ -6,9 +6,12 @@
 #include "apiprovider.h"
 #include "approuter.h"
 #include "applocalizations.h"
+#include "testmain.h"
 #include "wholeappcase.h"
 
 #include <QTest>
+
+namespace tst_noticesflow_ns {
 
 class TestNoticesFlow : public QObject, protected WholeAppCase
 {
@@ -75,5 +78,7 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestNoticesFlow)
+} // namespace tst_noticesflow_ns
+
+LUMVAREN_TEST_MAIN(tst_noticesflow_ns::TestNoticesFlow)
 #include "tst_noticesflow.moc"

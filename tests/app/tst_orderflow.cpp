@@ -9,9 +9,12 @@
 #include "applocalizations.h"
 #include "approot.h"
 #include "orderapi.h"
+#include "testmain.h"
 #include "wholeappcase.h"
 
 #include <QCoro/QCoroTask>
+
+namespace tst_orderflow_ns {
 
 namespace {
 
@@ -117,5 +120,7 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestOrderFlow)
+} // namespace tst_orderflow_ns
+
+LUMVAREN_TEST_MAIN(tst_orderflow_ns::TestOrderFlow)
 #include "tst_orderflow.moc"

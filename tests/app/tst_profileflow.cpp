@@ -7,7 +7,10 @@
 #include "applocalizations.h"
 #include "approot.h"
 #include "settingsprovider.h"
+#include "testmain.h"
 #include "wholeappcase.h"
+
+namespace tst_profileflow_ns {
 
 class TestProfileFlow : public QObject, public WholeAppCase
 {
@@ -146,5 +149,7 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestProfileFlow)
+} // namespace tst_profileflow_ns
+
+LUMVAREN_TEST_MAIN(tst_profileflow_ns::TestProfileFlow)
 #include "tst_profileflow.moc"

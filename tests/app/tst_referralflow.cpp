@@ -13,6 +13,7 @@
 #include "approuter.h"
 #include "qrcodeitem.h"
 #include "referralposteritem.h"
+#include "testmain.h"
 #include "wholeappcase.h"
 
 #include <QClipboard>
@@ -20,6 +21,8 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
+
+namespace tst_referralflow_ns {
 
 class TestReferralFlow : public QObject, public WholeAppCase
 {
@@ -234,5 +237,7 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestReferralFlow)
+} // namespace tst_referralflow_ns
+
+LUMVAREN_TEST_MAIN(tst_referralflow_ns::TestReferralFlow)
 #include "tst_referralflow.moc"

@@ -8,8 +8,11 @@
 #include "approot.h"
 #include "korrinprovider.h"
 #include "settingsprovider.h"
+#include "testmain.h"
 #include "testpaths.h"
 #include "wholeappcase.h"
+
+namespace tst_serverpickerflow_ns {
 
 class TestServerPickerFlow : public QObject, public WholeAppCase
 {
@@ -93,5 +96,7 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestServerPickerFlow)
+} // namespace tst_serverpickerflow_ns
+
+LUMVAREN_TEST_MAIN(tst_serverpickerflow_ns::TestServerPickerFlow)
 #include "tst_serverpickerflow.moc"

@@ -7,6 +7,7 @@
 #include "apiprovider.h"
 #include "korrinprovider.h"
 #include "networkmanager.h"
+#include "testmain.h"
 #include "wholeappcase.h"
 
 #include <QElapsedTimer>
@@ -15,6 +16,8 @@
 #include <QProcess>
 
 #include <utility>
+
+namespace tst_servicefaults_ns {
 
 namespace {
 
@@ -306,7 +309,7 @@ private slots:
         env.insert(QString::fromLatin1(kRowVariable), row);
         child.setProcessEnvironment(env);
         child.setProcessChannelMode(QProcess::MergedChannels);
-        child.start(QCoreApplication::applicationFilePath(), {});
+        child.start(QCoreApplication::applicationFilePath(), LumvarenTestMain::ownArguments());
         QVERIFY(child.waitForStarted());
         const bool ended = child.waitForFinished(240000);
         const QString output = QString::fromUtf8(child.readAll());
@@ -316,7 +319,7 @@ private slots:
     }
 };
 
-int main(int argc, char *argv[])
+int runTest(int argc, char *argv[])
 {
     QGuiApplication app(argc, argv);
     app.setAttribute(Qt::AA_Use96Dpi, true);
@@ -329,5 +332,9 @@ int main(int argc, char *argv[])
     TestServiceFaults test;
     return QTest::qExec(&test, argc, argv);
 }
+
+} // namespace tst_servicefaults_ns
+
+LUMVAREN_TEST_CUSTOM_MAIN(tst_servicefaults_ns::runTest)
 
 #include "tst_servicefaults.moc"

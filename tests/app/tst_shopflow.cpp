@@ -15,6 +15,7 @@
 #include "approot.h"
 #include "paymentopener.h"
 #include "shopenvironment.h"
+#include "testmain.h"
 #include "tls.h"
 #include "wholeappcase.h"
 
@@ -24,6 +25,8 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QGuiApplication>
+
+namespace tst_shopflow_ns {
 
 namespace ShopFlowTest {
 
@@ -536,5 +539,7 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestShopFlow)
+} // namespace tst_shopflow_ns
+
+LUMVAREN_TEST_MAIN(tst_shopflow_ns::TestShopFlow)
 #include "tst_shopflow.moc"

@@ -11,11 +11,14 @@
 #include "approot.h"
 #include "landingstate.h"
 #include "startuptrace.h"
+#include "testmain.h"
 #include "wholeappcase.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QProcess>
+
+namespace tst_startpage_ns {
 
 namespace start_page {
 
@@ -229,7 +232,8 @@ private slots:
         env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
         child.setProcessEnvironment(env);
         child.setProcessChannelMode(QProcess::MergedChannels);
-        child.start(QStringLiteral(LUMVAREN_CREDENTIAL_WRAPPER), {QCoreApplication::applicationFilePath()});
+        child.start(QStringLiteral(LUMVAREN_CREDENTIAL_WRAPPER),
+                    QStringList{QCoreApplication::applicationFilePath()} + LumvarenTestMain::ownArguments());
         QVERIFY(child.waitForStarted());
         const bool ended = child.waitForFinished(240000);
         const QString output = QString::fromUtf8(child.readAll());
@@ -242,7 +246,7 @@ private slots:
     }
 };
 
-int main(int argc, char *argv[])
+int runTest(int argc, char *argv[])
 {
     QGuiApplication app(argc, argv);
     app.setAttribute(Qt::AA_Use96Dpi, true);
@@ -255,5 +259,9 @@ int main(int argc, char *argv[])
     TestStartPage test;
     return QTest::qExec(&test, argc, argv);
 }
+
+} // namespace tst_startpage_ns
+
+LUMVAREN_TEST_CUSTOM_MAIN(tst_startpage_ns::runTest)
 
 #include "tst_startpage.moc"

@@ -8,12 +8,15 @@
 #include "json.h"
 #include "noticepopupdismissal.h"
 #include "peerprocesses.h"
+#include "testmain.h"
 
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QTest>
+
+namespace tst_supportflow_ns {
 
 class TestSupportFlow : public QObject
 {
@@ -176,5 +179,7 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestSupportFlow)
+} // namespace tst_supportflow_ns
+
+LUMVAREN_TEST_MAIN(tst_supportflow_ns::TestSupportFlow)
 #include "tst_supportflow.moc"

@@ -7,10 +7,13 @@
 #include "applocalizations.h"
 #include "approot.h"
 #include "approuter.h"
+#include "testmain.h"
 #include "wholeappcase.h"
 
 #include <QQuickItem>
 #include <QTest>
+
+namespace tst_walletflow_ns {
 
 namespace {
 
@@ -130,5 +133,7 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestWalletFlow)
+} // namespace tst_walletflow_ns
+
+LUMVAREN_TEST_MAIN(tst_walletflow_ns::TestWalletFlow)
 #include "tst_walletflow.moc"

@@ -11,6 +11,7 @@
 #include "logcapture.h"
 #include "serverpickerfakes.h"
 #include "taskrunner.h"
+#include "testmain.h"
 #include "testpaths.h"
 
 #include <QClipboard>
@@ -21,6 +22,8 @@
 #include <QTest>
 
 #include <memory>
+
+namespace tst_dashboardcore_ns {
 
 using namespace std::chrono_literals;
 
@@ -437,6 +440,7 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestDashboardCore)
+} // namespace tst_dashboardcore_ns
+
+LUMVAREN_TEST_MAIN(tst_dashboardcore_ns::TestDashboardCore)
 #include "tst_dashboardcore.moc"
-#include "moc_dashboardfakes.cpp"

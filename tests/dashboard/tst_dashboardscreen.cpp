@@ -7,6 +7,7 @@
 #include "korrinmessenger.h"
 #include "startuptrace.h"
 #include "taskrunner.h"
+#include "testmain.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -14,6 +15,8 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+
+namespace tst_dashboardscreen_ns {
 
 using namespace std::chrono_literals;
 
@@ -332,6 +335,10 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestDashboardScreen)
+} // namespace tst_dashboardscreen_ns
+
+LUMVAREN_TEST_MAIN(tst_dashboardscreen_ns::TestDashboardScreen)
 #include "tst_dashboardscreen.moc"
+// The shared header's moc output, built here once for tst_dashboardcore too (a
+// program of its own builds it by itself).
 #include "moc_dashboardfakes.cpp"

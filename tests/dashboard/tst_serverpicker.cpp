@@ -2,11 +2,14 @@
 #include "dashboardscreen.h"
 #include "serverpicker.h"
 #include "serverpickerfakes.h"
+#include "testmain.h"
 
 #include <QSignalSpy>
 #include <QTest>
 
 #include <memory>
+
+namespace tst_serverpicker_ns {
 
 namespace ServerPickerTest {
 
@@ -244,5 +247,7 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestServerPicker)
+} // namespace tst_serverpicker_ns
+
+LUMVAREN_TEST_MAIN(tst_serverpicker_ns::TestServerPicker)
 #include "tst_serverpicker.moc"

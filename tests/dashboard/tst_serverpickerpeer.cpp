@@ -3,8 +3,11 @@
 #include "serverpicker.h"
 #include "serversstate.h"
 #include "sliceprovidercase.h"
+#include "testmain.h"
 
 #include <QTest>
+
+namespace tst_serverpickerpeer_ns {
 
 // The server picker over the application's ApiProvider, with the list the
 // local backend serves.
@@ -80,5 +83,7 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestServerPickerPeer)
+} // namespace tst_serverpickerpeer_ns
+
+LUMVAREN_TEST_MAIN(tst_serverpickerpeer_ns::TestServerPickerPeer)
 #include "tst_serverpickerpeer.moc"

@@ -1,10 +1,13 @@
 #include "appsettings.h"
 #include "logcapture.h"
+#include "testmain.h"
 #include "testpaths.h"
 #include "tls.h"
 
 #include <QTemporaryDir>
 #include <QTest>
+
+namespace tst_appsettings_ns {
 
 class TestAppSettings : public QObject
 {
@@ -153,5 +156,7 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestAppSettings)
+} // namespace tst_appsettings_ns
+
+LUMVAREN_TEST_GUILESS_MAIN(tst_appsettings_ns::TestAppSettings)
 #include "tst_appsettings.moc"

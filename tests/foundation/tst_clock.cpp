@@ -1,11 +1,14 @@
 #include "async.h"
 #include "fakeclock.h"
 #include "json.h"
+#include "testmain.h"
 
 #include <QDateTime>
 #include <QTest>
 
 #include <memory>
+
+namespace tst_clock_ns {
 
 using namespace std::chrono_literals;
 
@@ -379,5 +382,7 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestClock)
+} // namespace tst_clock_ns
+
+LUMVAREN_TEST_GUILESS_MAIN(tst_clock_ns::TestClock)
 #include "tst_clock.moc"

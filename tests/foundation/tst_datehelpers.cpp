@@ -1,10 +1,13 @@
 #include "datehelpers.h"
 #include "fakeclock.h"
 #include "logcapture.h"
+#include "testmain.h"
 
 #include <QTest>
 
 #include <ctime>
+
+namespace tst_datehelpers_ns {
 
 using namespace DateHelpers;
 using namespace std::chrono_literals;
@@ -197,5 +200,7 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestDateHelpers)
+} // namespace tst_datehelpers_ns
+
+LUMVAREN_TEST_GUILESS_MAIN(tst_datehelpers_ns::TestDateHelpers)
 #include "tst_datehelpers.moc"

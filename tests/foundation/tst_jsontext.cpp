@@ -1,10 +1,13 @@
 #include "clienterror.h"
 #include "json.h"
 #include "jsonguard.h"
+#include "testmain.h"
 
 #include <QTest>
 
 #include <stdexcept>
+
+namespace tst_jsontext_ns {
 
 class TestJsonText : public QObject
 {
@@ -142,5 +145,7 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestJsonText)
+} // namespace tst_jsontext_ns
+
+LUMVAREN_TEST_GUILESS_MAIN(tst_jsontext_ns::TestJsonText)
 #include "tst_jsontext.moc"

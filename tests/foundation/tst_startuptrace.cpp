@@ -1,8 +1,11 @@
 #include "fakeclock.h"
 #include "logcapture.h"
 #include "startuptrace.h"
+#include "testmain.h"
 
 #include <QTest>
+
+namespace tst_startuptrace_ns {
 
 class TestStartupTrace : public QObject
 {
@@ -93,5 +96,7 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestStartupTrace)
+} // namespace tst_startuptrace_ns
+
+LUMVAREN_TEST_GUILESS_MAIN(tst_startuptrace_ns::TestStartupTrace)
 #include "tst_startuptrace.moc"

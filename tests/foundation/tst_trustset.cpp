@@ -1,6 +1,7 @@
 #include "appsettings.h"
 #include "settle.h"
 #include "taskrunner.h"
+#include "testmain.h"
 #include "testpaths.h"
 #include "tls.h"
 #include "trustset.h"
@@ -10,6 +11,8 @@
 #include <QSemaphore>
 #include <QTemporaryDir>
 #include <QTest>
+
+namespace tst_trustset_ns {
 
 namespace {
 
@@ -144,5 +147,7 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestTrustSet)
+} // namespace tst_trustset_ns
+
+LUMVAREN_TEST_GUILESS_MAIN(tst_trustset_ns::TestTrustSet)
 #include "tst_trustset.moc"

@@ -4,6 +4,7 @@
 #include "localeresolution.h"
 #include "messages.h"
 #include "plural.h"
+#include "testmain.h"
 #include "variantcatalogue.h"
 
 #include <QFile>
@@ -16,6 +17,8 @@
 
 #include <limits>
 #include <memory>
+
+namespace tst_applocalizations_ns {
 
 using namespace l10n;
 
@@ -734,5 +737,7 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestAppLocalizations)
+} // namespace tst_applocalizations_ns
+
+LUMVAREN_TEST_GUILESS_MAIN(tst_applocalizations_ns::TestAppLocalizations)
 #include "tst_applocalizations.moc"

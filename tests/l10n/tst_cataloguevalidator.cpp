@@ -1,9 +1,12 @@
 #include "cataloguevalidator.h"
+#include "testmain.h"
 
 #include <nlohmann/json.hpp>
 
 #include <QFile>
 #include <QTest>
+
+namespace tst_cataloguevalidator_ns {
 
 using namespace l10n;
 
@@ -424,5 +427,7 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestCatalogueValidator)
+} // namespace tst_cataloguevalidator_ns
+
+LUMVAREN_TEST_GUILESS_MAIN(tst_cataloguevalidator_ns::TestCatalogueValidator)
 #include "tst_cataloguevalidator.moc"

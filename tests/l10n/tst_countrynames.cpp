@@ -2,6 +2,7 @@
 #include "countrynames.h"
 #include "countrynametable.h"
 #include "localeresolution.h"
+#include "testmain.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -9,6 +10,8 @@
 #include <QTest>
 
 #include <array>
+
+namespace tst_countrynames_ns {
 
 using namespace l10n;
 
@@ -331,5 +334,7 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestCountryNames)
+} // namespace tst_countrynames_ns
+
+LUMVAREN_TEST_GUILESS_MAIN(tst_countrynames_ns::TestCountryNames)
 #include "tst_countrynames.moc"

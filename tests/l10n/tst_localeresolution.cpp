@@ -1,6 +1,9 @@
 #include "localeresolution.h"
+#include "testmain.h"
 
 #include <QTest>
+
+namespace tst_localeresolution_ns {
 
 using namespace l10n;
 
@@ -184,5 +187,7 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestLocaleResolution)
+} // namespace tst_localeresolution_ns
+
+LUMVAREN_TEST_GUILESS_MAIN(tst_localeresolution_ns::TestLocaleResolution)
 #include "tst_localeresolution.moc"

@@ -2,8 +2,11 @@
 // catalogue follows the system's languages as the system states them.
 #include "applocalizations.h"
 #include "localeresolution.h"
+#include "testmain.h"
 
 #include <QTest>
+
+namespace tst_systemlanguage_ns {
 
 class TestSystemLanguage : public QObject
 {
@@ -21,5 +24,7 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestSystemLanguage)
+} // namespace tst_systemlanguage_ns
+
+LUMVAREN_TEST_GUILESS_MAIN(tst_systemlanguage_ns::TestSystemLanguage)
 #include "tst_systemlanguage.moc"

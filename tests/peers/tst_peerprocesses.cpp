@@ -4,6 +4,7 @@
 #include "peerprocesses.h"
 #include "settle.h"
 #include "testhosts.h"
+#include "testmain.h"
 #include "testpaths.h"
 #include "tls.h"
 #include "wireclient.h"
@@ -13,6 +14,8 @@
 #include <QNetworkReply>
 #include <QTemporaryDir>
 #include <QTest>
+
+namespace tst_peerprocesses_ns {
 
 class TestPeerProcesses : public QObject
 {
@@ -126,5 +129,7 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestPeerProcesses)
+} // namespace tst_peerprocesses_ns
+
+LUMVAREN_TEST_GUILESS_MAIN(tst_peerprocesses_ns::TestPeerProcesses)
 #include "tst_peerprocesses.moc"

@@ -6,11 +6,14 @@
 #include "referralladder.h"
 #include "referralleaderboard.h"
 #include "referrallinks.h"
+#include "testmain.h"
 #include "tiervocabulary.h"
 
 #include <QTest>
 
 #include <cmath>
+
+namespace tst_referralrules_ns {
 
 using namespace ReferralLinkRules;
 
@@ -333,5 +336,7 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestReferralRules)
+} // namespace tst_referralrules_ns
+
+LUMVAREN_TEST_GUILESS_MAIN(tst_referralrules_ns::TestReferralRules)
 #include "tst_referralrules.moc"

@@ -6,6 +6,7 @@
 #include "foldergallery.h"
 #include "socialshare.h"
 #include "taskrunner.h"
+#include "testmain.h"
 
 #include <QBuffer>
 #include <QClipboard>
@@ -16,6 +17,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrlQuery>
+
+namespace tst_sharelayer_ns {
 
 class TestShareLayer : public QObject
 {
@@ -171,5 +174,7 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestShareLayer)
+} // namespace tst_sharelayer_ns
+
+LUMVAREN_TEST_MAIN(tst_sharelayer_ns::TestShareLayer)
 #include "tst_sharelayer.moc"

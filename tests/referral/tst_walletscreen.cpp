@@ -10,9 +10,12 @@
 #include "peerpaths.h"
 #include "referraldata.h"
 #include "sliceprovidercase.h"
+#include "testmain.h"
 #include "walletscreen.h"
 
 #include <QTest>
+
+namespace tst_walletscreen_ns {
 
 using namespace std::chrono_literals;
 
@@ -305,5 +308,7 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestWalletScreen)
+} // namespace tst_walletscreen_ns
+
+LUMVAREN_TEST_MAIN(tst_walletscreen_ns::TestWalletScreen)
 #include "tst_walletscreen.moc"

@@ -3,10 +3,13 @@
 // details' own status, and the list's filter.
 #include "applocalizations.h"
 #include "moneytext.h"
+#include "testmain.h"
 #include "wallettransactionformat.h"
 #include "wallettransactionmodel.h"
 
 #include <QTest>
+
+namespace tst_wallettransactions_ns {
 
 using namespace std::chrono_literals;
 using F = WalletTransactionFormat;
@@ -198,5 +201,7 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestWalletTransactions)
+} // namespace tst_wallettransactions_ns
+
+LUMVAREN_TEST_MAIN(tst_wallettransactions_ns::TestWalletTransactions)
 #include "tst_wallettransactions.moc"

@@ -2,12 +2,15 @@
 // currencies it offers and selects, which fields each asks for, the checks,
 // the payout preview and what the submit callback receives.
 #include "applocalizations.h"
+#include "testmain.h"
 #include "withdrawalcurrency.h"
 #include "withdrawalform.h"
 
 #include <QTest>
 
 #include <stdexcept>
+
+namespace tst_withdrawalform_ns {
 
 namespace {
 
@@ -342,5 +345,7 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestWithdrawalForm)
+} // namespace tst_withdrawalform_ns
+
+LUMVAREN_TEST_MAIN(tst_withdrawalform_ns::TestWithdrawalForm)
 #include "tst_withdrawalform.moc"

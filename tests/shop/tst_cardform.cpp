@@ -4,9 +4,12 @@
 #include "cardbrand.h"
 #include "cardform.h"
 #include "cardformatters.h"
+#include "testmain.h"
 
 #include <QSignalSpy>
 #include <QTest>
+
+namespace tst_cardform_ns {
 
 class TestCardForm : public QObject
 {
@@ -176,5 +179,7 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestCardForm)
+} // namespace tst_cardform_ns
+
+LUMVAREN_TEST_MAIN(tst_cardform_ns::TestCardForm)
 #include "tst_cardform.moc"

@@ -8,8 +8,11 @@
 #include "peercase.h"
 #include "testhosts.h"
 #include "processordata.h"
+#include "testmain.h"
 
 #include <QTest>
+
+namespace tst_cardtoken_ns {
 
 class TestCardToken : public QObject
 {
@@ -117,5 +120,7 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestCardToken)
+} // namespace tst_cardtoken_ns
+
+LUMVAREN_TEST_MAIN(tst_cardtoken_ns::TestCardToken)
 #include "tst_cardtoken.moc"

@@ -6,8 +6,11 @@
 #include "testhosts.h"
 #include "storedata.h"
 #include "storestandiniap.h"
+#include "testmain.h"
 
 #include <QTest>
+
+namespace tst_iap_ns {
 
 class TestIap : public QObject
 {
@@ -75,5 +78,7 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestIap)
+} // namespace tst_iap_ns
+
+LUMVAREN_TEST_MAIN(tst_iap_ns::TestIap)
 #include "tst_iap.moc"

@@ -4,6 +4,7 @@
 #include "bonusboard.h"
 #include "fakeclock.h"
 #include "membershipcard.h"
+#include "testmain.h"
 #include "upgradepackage.h"
 
 #include "recordjson.h"
@@ -11,6 +12,8 @@
 #include <QTest>
 
 #include <memory>
+
+namespace tst_membershipcard_ns {
 
 using namespace std::chrono_literals;
 
@@ -251,5 +254,7 @@ void TestMembershipCard::upgradePackage()
         QCOMPARE(QByteArray::fromStdString(pick->value("id", std::string())), picked);
 }
 
-QTEST_GUILESS_MAIN(TestMembershipCard)
+} // namespace tst_membershipcard_ns
+
+LUMVAREN_TEST_GUILESS_MAIN(tst_membershipcard_ns::TestMembershipCard)
 #include "tst_membershipcard.moc"

@@ -14,9 +14,12 @@
 #include "shopdata.h"
 #include "shopstate.h"
 #include "sliceprovidercase.h"
+#include "testmain.h"
 
 #include <QSignalSpy>
 #include <QTest>
+
+namespace tst_orderhistory_ns {
 
 using namespace std::chrono_literals;
 
@@ -419,5 +422,7 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestOrderHistory)
+} // namespace tst_orderhistory_ns
+
+LUMVAREN_TEST_GUILESS_MAIN(tst_orderhistory_ns::TestOrderHistory)
 #include "tst_orderhistory.moc"

@@ -17,11 +17,14 @@
 #include "qrcodeitem.h"
 #include "shopdata.h"
 #include "sliceprovidercase.h"
+#include "testmain.h"
 
 #include <QScopeGuard>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
+
+namespace tst_paymentscreen_ns {
 
 using namespace std::chrono_literals;
 
@@ -931,5 +934,7 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestPaymentScreen)
+} // namespace tst_paymentscreen_ns
+
+LUMVAREN_TEST_MAIN(tst_paymentscreen_ns::TestPaymentScreen)
 #include "tst_paymentscreen.moc"

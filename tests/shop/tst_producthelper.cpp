@@ -6,9 +6,12 @@
 #include "planpurchaseview.h"
 #include "producthelper.h"
 #include "producttexts.h"
+#include "testmain.h"
 
 #include <QGuiApplication>
 #include <QTest>
+
+namespace tst_producthelper_ns {
 
 namespace {
 
@@ -295,11 +298,15 @@ private slots:
     }
 };
 
-int main(int argc, char **argv)
+int runTest(int argc, char **argv)
 {
     QGuiApplication app(argc, argv);
     TestProductHelper test;
     return QTest::qExec(&test, argc, argv);
 }
+
+} // namespace tst_producthelper_ns
+
+LUMVAREN_TEST_CUSTOM_MAIN(tst_producthelper_ns::runTest)
 
 #include "tst_producthelper.moc"

@@ -9,9 +9,12 @@
 #include "shopscreen.h"
 #include "sliceprovidercase.h"
 #include "tapguard.h"
+#include "testmain.h"
 
 #include <QSignalSpy>
 #include <QTest>
+
+namespace tst_shopscreen_ns {
 
 using namespace std::chrono_literals;
 
@@ -401,5 +404,7 @@ private:
     }
 };
 
-QTEST_MAIN(TestShopScreen)
+} // namespace tst_shopscreen_ns
+
+LUMVAREN_TEST_MAIN(tst_shopscreen_ns::TestShopScreen)
 #include "tst_shopscreen.moc"

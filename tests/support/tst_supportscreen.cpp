@@ -11,10 +11,13 @@
 #include "supportdata.h"
 #include "supportscreen.h"
 #include "tapguard.h"
+#include "testmain.h"
 #include "ticketunread.h"
 
 #include <QSignalSpy>
 #include <QTest>
+
+namespace tst_supportscreen_ns {
 
 using namespace std::chrono_literals;
 
@@ -373,5 +376,7 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestSupportScreen)
+} // namespace tst_supportscreen_ns
+
+LUMVAREN_TEST_MAIN(tst_supportscreen_ns::TestSupportScreen)
 #include "tst_supportscreen.moc"

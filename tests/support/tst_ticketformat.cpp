@@ -2,10 +2,13 @@
 // device footer, the character counters, and the service's error texts
 // turned into the user's sentences.
 #include "applocalizations.h"
+#include "testmain.h"
 #include "ticketerrors.h"
 #include "ticketformat.h"
 
 #include <QTest>
+
+namespace tst_ticketformat_ns {
 
 using namespace std::chrono_literals;
 
@@ -177,5 +180,7 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestTicketFormat)
+} // namespace tst_ticketformat_ns
+
+LUMVAREN_TEST_GUILESS_MAIN(tst_ticketformat_ns::TestTicketFormat)
 #include "tst_ticketformat.moc"

@@ -1,9 +1,12 @@
 // What the peers write to their record files: secrets by name at any depth,
 // and no recursion or quadratic cost on hostile shapes.
 #include "redaction.h"
+#include "testmain.h"
 
 #include <QElapsedTimer>
 #include <QTest>
+
+namespace tst_redaction_ns {
 
 class TestRedaction : public QObject
 {
@@ -83,5 +86,7 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestRedaction)
+} // namespace tst_redaction_ns
+
+LUMVAREN_TEST_GUILESS_MAIN(tst_redaction_ns::TestRedaction)
 #include "tst_redaction.moc"

@@ -2,12 +2,15 @@
 // and bounded settling.
 #include "async.h"
 #include "taskrunner.h"
+#include "testmain.h"
 
 #include <QTest>
 #include <QTimer>
 
 #include <memory>
 #include <stdexcept>
+
+namespace tst_taskrunner_ns {
 
 using namespace std::chrono_literals;
 
@@ -179,5 +182,7 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestTaskRunner)
+} // namespace tst_taskrunner_ns
+
+LUMVAREN_TEST_GUILESS_MAIN(tst_taskrunner_ns::TestTaskRunner)
 #include "tst_taskrunner.moc"

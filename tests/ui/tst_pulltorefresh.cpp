@@ -1,11 +1,14 @@
 #include "circleimage.h"
 #include "fakeclock.h"
 #include "pulltorefresh.h"
+#include "testmain.h"
 
 #include <QPainter>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+
+namespace tst_pulltorefresh_ns {
 
 using namespace std::chrono_literals;
 
@@ -244,5 +247,7 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestPullToRefresh)
+} // namespace tst_pulltorefresh_ns
+
+LUMVAREN_TEST_MAIN(tst_pulltorefresh_ns::TestPullToRefresh)
 #include "tst_pulltorefresh.moc"

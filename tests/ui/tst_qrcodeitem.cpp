@@ -4,12 +4,15 @@
 // encoder puts it, a text too long for any code says so once, and the
 // opener hands on only https addresses.
 #include "qrcodeitem.h"
+#include "testmain.h"
 #include "urlopener.h"
 
 #include <QImage>
 #include <QPainter>
 #include <QSignalSpy>
 #include <QTest>
+
+namespace tst_qrcodeitem_ns {
 
 namespace {
 
@@ -141,5 +144,7 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestQrCodeItem)
+} // namespace tst_qrcodeitem_ns
+
+LUMVAREN_TEST_MAIN(tst_qrcodeitem_ns::TestQrCodeItem)
 #include "tst_qrcodeitem.moc"

@@ -1,7 +1,10 @@
 #include "pagelayout.h"
 #include "responsivelayout.h"
+#include "testmain.h"
 
 #include <QTest>
+
+namespace tst_responsivelayout_ns {
 
 namespace {
 
@@ -193,5 +196,7 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestResponsiveLayout)
+} // namespace tst_responsivelayout_ns
+
+LUMVAREN_TEST_GUILESS_MAIN(tst_responsivelayout_ns::TestResponsiveLayout)
 #include "tst_responsivelayout.moc"

@@ -1,4 +1,5 @@
 #include "applocalizations.h"
+#include "testmain.h"
 #include "textfonts.h"
 
 #include <QFontDatabase>
@@ -7,6 +8,8 @@
 #include <QRawFont>
 #include <QTest>
 #include <QTextLayout>
+
+namespace tst_textfonts_ns {
 
 namespace {
 
@@ -113,5 +116,7 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestTextFonts)
+} // namespace tst_textfonts_ns
+
+LUMVAREN_TEST_MAIN(tst_textfonts_ns::TestTextFonts)
 #include "tst_textfonts.moc"

@@ -6,11 +6,14 @@
 #include "korrinmessenger.h"
 #include "logcapture.h"
 #include "tapguard.h"
+#include "testmain.h"
 #include "uihelpers.h"
 
 #include <QRawFont>
 #include <QSignalSpy>
 #include <QTest>
+
+namespace tst_uikit_ns {
 
 using namespace std::chrono_literals;
 
@@ -387,5 +390,7 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestUiKit)
+} // namespace tst_uikit_ns
+
+LUMVAREN_TEST_MAIN(tst_uikit_ns::TestUiKit)
 #include "tst_uikit.moc"

@@ -17,6 +17,7 @@
 #include "pagelayout.h"
 #include "sheets.h"
 #include "tapguard.h"
+#include "testmain.h"
 #include "uihelpers.h"
 
 #include <QFile>
@@ -28,6 +29,8 @@
 
 #include <memory>
 #include <type_traits>
+
+namespace tst_uisingletons_ns {
 
 namespace {
 
@@ -125,5 +128,7 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestUiSingletons)
+} // namespace tst_uisingletons_ns
+
+LUMVAREN_TEST_MAIN(tst_uisingletons_ns::TestUiSingletons)
 #include "tst_uisingletons.moc"

@@ -3,8 +3,11 @@
 #include "appicons.h"
 #include "applocalizations.h"
 #include "approot.h"
+#include "testmain.h"
 
 #include <QTest>
+
+namespace tst_approot_ns {
 
 class TestAppRoot : public QObject
 {
@@ -42,5 +45,7 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestAppRoot)
+} // namespace tst_approot_ns
+
+LUMVAREN_TEST_MAIN(tst_approot_ns::TestAppRoot)
 #include "tst_approot.moc"

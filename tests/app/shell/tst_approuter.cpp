@@ -2,10 +2,13 @@
 // builds with which flags, and how the root stack and the shell change.
 #include "approuter.h"
 #include "providerlookup.h"
+#include "testmain.h"
 
 #include <QColor>
 
 #include <QTest>
+
+namespace tst_approuter_ns {
 
 class FakeApiProvider : public QObject
 {
@@ -208,5 +211,7 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestAppRouter)
+} // namespace tst_approuter_ns
+
+LUMVAREN_TEST_GUILESS_MAIN(tst_approuter_ns::TestAppRouter)
 #include "tst_approuter.moc"

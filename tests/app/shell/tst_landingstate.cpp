@@ -5,10 +5,13 @@
 #include "fakeclock.h"
 #include "landingstate.h"
 #include "startuptrace.h"
+#include "testmain.h"
 
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
+
+namespace tst_landingstate_ns {
 
 using namespace std::chrono_literals;
 
@@ -345,5 +348,7 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestLandingState)
+} // namespace tst_landingstate_ns
+
+LUMVAREN_TEST_MAIN(tst_landingstate_ns::TestLandingState)
 #include "tst_landingstate.moc"

@@ -3,12 +3,15 @@
 #include "approuter.h"
 #include "sessionexpirygate.h"
 #include "settle.h"
+#include "testmain.h"
 
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTest>
+
+namespace tst_sessionexpiry_ns {
 
 class TestSessionExpiry : public QObject
 {
@@ -148,5 +151,7 @@ Window { width: 420; height: 700; visible: true
     }
 };
 
-QTEST_MAIN(TestSessionExpiry)
+} // namespace tst_sessionexpiry_ns
+
+LUMVAREN_TEST_MAIN(tst_sessionexpiry_ns::TestSessionExpiry)
 #include "tst_sessionexpiry.moc"

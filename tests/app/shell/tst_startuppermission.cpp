@@ -3,8 +3,11 @@
 #include "async.h"
 #include "startuppermission.h"
 #include "taskrunner.h"
+#include "testmain.h"
 
 #include <QTest>
+
+namespace tst_startuppermission_ns {
 
 using namespace std::chrono_literals;
 
@@ -64,5 +67,7 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestStartupPermission)
+} // namespace tst_startuppermission_ns
+
+LUMVAREN_TEST_GUILESS_MAIN(tst_startuppermission_ns::TestStartupPermission)
 #include "tst_startuppermission.moc"

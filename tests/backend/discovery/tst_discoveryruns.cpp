@@ -4,6 +4,9 @@
 // its opening line to its closing one, and the state the run leaves; runs
 // that overlap; what step 1 makes of the network.
 #include "discoveryfixture.h"
+#include "testmain.h"
+
+namespace tst_discoveryruns_ns {
 
 class TestDiscoveryRuns : public QObject, public DiscoveryFixture
 {
@@ -440,5 +443,7 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestDiscoveryRuns)
+} // namespace tst_discoveryruns_ns
+
+LUMVAREN_TEST_GUILESS_MAIN(tst_discoveryruns_ns::TestDiscoveryRuns)
 #include "tst_discoveryruns.moc"

@@ -6,9 +6,12 @@
 #include "networkmanager.h"
 #include "preferences.h"
 #include "storagekeys.h"
+#include "testmain.h"
 
 #include <QSignalSpy>
 #include <QTest>
+
+namespace tst_networkmanager_ns {
 
 class TestNetworkManager : public QObject
 {
@@ -187,5 +190,7 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestNetworkManager)
+} // namespace tst_networkmanager_ns
+
+LUMVAREN_TEST_GUILESS_MAIN(tst_networkmanager_ns::TestNetworkManager)
 #include "tst_networkmanager.moc"

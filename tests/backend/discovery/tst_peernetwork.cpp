@@ -5,11 +5,14 @@
 // scenario file that ./scripts/run can use as well.
 #include "peerclient.h"
 #include "testhosts.h"
+#include "testmain.h"
 #include "testpaths.h"
 
 #include <QNetworkProxy>
 #include <QSslError>
 #include <QTest>
+
+namespace tst_peernetwork_ns {
 
 using namespace std::chrono_literals;
 
@@ -308,5 +311,7 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestPeerNetwork)
+} // namespace tst_peernetwork_ns
+
+LUMVAREN_TEST_GUILESS_MAIN(tst_peernetwork_ns::TestPeerNetwork)
 #include "tst_peernetwork.moc"

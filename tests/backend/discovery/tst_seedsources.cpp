@@ -3,6 +3,9 @@
 // the ordered verification with its key-shaped probe, and what the trace
 // page, the signpost and a seed list read as.
 #include "discoveryfixture.h"
+#include "testmain.h"
+
+namespace tst_seedsources_ns {
 
 class TestSeedSources : public QObject, public DiscoveryFixture
 {
@@ -293,5 +296,7 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestSeedSources)
+} // namespace tst_seedsources_ns
+
+LUMVAREN_TEST_GUILESS_MAIN(tst_seedsources_ns::TestSeedSources)
 #include "tst_seedsources.moc"

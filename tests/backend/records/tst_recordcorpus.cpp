@@ -5,10 +5,13 @@
 #include "fuzzrecordreaders.h"
 
 #include "fakeclock.h"
+#include "testmain.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTest>
+
+namespace tst_recordcorpus_ns {
 
 class TestRecordCorpus : public QObject
 {
@@ -42,5 +45,7 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestRecordCorpus)
+} // namespace tst_recordcorpus_ns
+
+LUMVAREN_TEST_GUILESS_MAIN(tst_recordcorpus_ns::TestRecordCorpus)
 #include "tst_recordcorpus.moc"

@@ -10,6 +10,7 @@
 #include "order.h"
 #include "publicapi.h"
 #include "recordjson.h"
+#include "testmain.h"
 #include "userprofile.h"
 
 #include <QSet>
@@ -17,6 +18,8 @@
 
 #include <concepts>
 #include <functional>
+
+namespace tst_records_ns {
 
 namespace {
 
@@ -537,5 +540,7 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestRecords)
+} // namespace tst_records_ns
+
+LUMVAREN_TEST_GUILESS_MAIN(tst_records_ns::TestRecords)
 #include "tst_records.moc"

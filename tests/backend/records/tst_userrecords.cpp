@@ -12,11 +12,14 @@
 #include "recordjson.h"
 #include "review.h"
 #include "supportticket.h"
+#include "testmain.h"
 #include "wallet.h"
 
 #include <QTest>
 
 #include <functional>
+
+namespace tst_userrecords_ns {
 
 namespace {
 
@@ -390,5 +393,7 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestUserRecords)
+} // namespace tst_userrecords_ns
+
+LUMVAREN_TEST_GUILESS_MAIN(tst_userrecords_ns::TestUserRecords)
 #include "tst_userrecords.moc"

@@ -21,9 +21,12 @@
 #include "recordjson.h"
 #include "serverapi.h"
 #include "taskrunner.h"
+#include "testmain.h"
 #include "userapi.h"
 
 #include <QTest>
+
+namespace tst_resources_ns {
 
 using namespace std::chrono_literals;
 
@@ -525,5 +528,7 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestResources)
+} // namespace tst_resources_ns
+
+LUMVAREN_TEST_GUILESS_MAIN(tst_resources_ns::TestResources)
 #include "tst_resources.moc"

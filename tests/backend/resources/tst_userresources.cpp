@@ -29,10 +29,13 @@
 #include "subscribeapi.h"
 #include "supportdata.h"
 #include "taskrunner.h"
+#include "testmain.h"
 #include "ticketapi.h"
 #include "walletapi.h"
 
 #include <QTest>
+
+namespace tst_userresources_ns {
 
 using namespace std::chrono_literals;
 
@@ -589,5 +592,7 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestUserResources)
+} // namespace tst_userresources_ns
+
+LUMVAREN_TEST_GUILESS_MAIN(tst_userresources_ns::TestUserResources)
 #include "tst_userresources.moc"

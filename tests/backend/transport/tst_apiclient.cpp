@@ -11,6 +11,7 @@
 #include "pooledhttpclient.h"
 #include "preferences.h"
 #include "taskrunner.h"
+#include "testmain.h"
 #include "testpaths.h"
 #include "tls.h"
 #include "trustset.h"
@@ -21,9 +22,9 @@
 #include <QSemaphore>
 #include <QTest>
 
-using namespace std::chrono_literals;
+namespace tst_apiclient_ns {
 
-Q_DECLARE_METATYPE(PeerFault)
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -1001,5 +1002,7 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestApiClient)
+} // namespace tst_apiclient_ns
+
+LUMVAREN_TEST_GUILESS_MAIN(tst_apiclient_ns::TestApiClient)
 #include "tst_apiclient.moc"

@@ -3,11 +3,14 @@
 // overrides, "reset, 502, hang, 200"), the connection each request came on,
 // and the scenario files that script them.
 #include "peerclient.h"
+#include "testmain.h"
 #include "testpaths.h"
 
 #include <QCryptographicHash>
 #include <QTemporaryDir>
 #include <QTest>
+
+namespace tst_backendpeer_ns {
 
 using namespace std::chrono_literals;
 
@@ -321,5 +324,7 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestBackendPeer)
+} // namespace tst_backendpeer_ns
+
+LUMVAREN_TEST_GUILESS_MAIN(tst_backendpeer_ns::TestBackendPeer)
 #include "tst_backendpeer.moc"

@@ -3,6 +3,9 @@
 // endpoint without the route remembered for 24 h, a bootstrap that times out,
 // and a memory that ends implausibly far in the future.
 #include "discoveryfixture.h"
+#include "testmain.h"
+
+namespace tst_bootstrapprefetch_ns {
 
 class TestBootstrapPrefetch : public QObject, public DiscoveryFixture
 {
@@ -154,5 +157,7 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestBootstrapPrefetch)
+} // namespace tst_bootstrapprefetch_ns
+
+LUMVAREN_TEST_GUILESS_MAIN(tst_bootstrapprefetch_ns::TestBootstrapPrefetch)
 #include "tst_bootstrapprefetch.moc"

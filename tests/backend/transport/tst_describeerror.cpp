@@ -1,8 +1,11 @@
 #include "datehelpers.h"
 #include "json.h"
 #include "describeerror.h"
+#include "testmain.h"
 
 #include <QTest>
+
+namespace tst_describeerror_ns {
 
 class TestDescribeError : public QObject
 {
@@ -76,5 +79,7 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestDescribeError)
+} // namespace tst_describeerror_ns
+
+LUMVAREN_TEST_GUILESS_MAIN(tst_describeerror_ns::TestDescribeError)
 #include "tst_describeerror.moc"

@@ -1,10 +1,13 @@
 #include "apiresponse.h"
 #include "bonus.h"
 #include "serviceresult.h"
+#include "testmain.h"
 
 #include <QTest>
 
 #include <limits>
+
+namespace tst_envelope_ns {
 
 namespace {
 Json js(const char *text)
@@ -236,5 +239,7 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestEnvelope)
+} // namespace tst_envelope_ns
+
+LUMVAREN_TEST_GUILESS_MAIN(tst_envelope_ns::TestEnvelope)
 #include "tst_envelope.moc"

@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QMetaType>
 #include <QPair>
 #include <QString>
 
@@ -45,3 +46,6 @@ struct PeerFault
     static PeerFault stepFromJson(const Json &json);
     void applyTo(PeerResponse &response) const;
 };
+
+// Fault rows in data-driven tests.
+Q_DECLARE_METATYPE(PeerFault)

@@ -4,12 +4,15 @@
 #include "deviceidentity.h"
 #include "platformdeviceinfo.h"
 #include "taskrunner.h"
+#include "testmain.h"
 
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+
+namespace tst_deviceidentity_ns {
 
 namespace {
 
@@ -167,5 +170,7 @@ private slots:
 #endif
 };
 
-QTEST_GUILESS_MAIN(TestDeviceIdentity)
+} // namespace tst_deviceidentity_ns
+
+LUMVAREN_TEST_GUILESS_MAIN(tst_deviceidentity_ns::TestDeviceIdentity)
 #include "tst_deviceidentity.moc"

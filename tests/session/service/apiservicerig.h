@@ -32,7 +32,6 @@ using namespace std::chrono_literals;
 // JSON values are compared by their text.
 #define COMPARE_JSON(actual, expected) QCOMPARE(JsonText::toQString(actual), JsonText::toQString(Json(expected)))
 
-Q_DECLARE_METATYPE(PeerFault)
 Q_DECLARE_METATYPE(PeerResponse)
 
 namespace {

@@ -5,6 +5,9 @@
 // clock, the membership and the authenticated-data load, and no secret in
 // any log line.
 #include "apiservicerig.h"
+#include "testmain.h"
+
+namespace tst_apiservice_ns {
 
 class TestApiService : public ApiServiceRig
 {
@@ -481,6 +484,10 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestApiService)
+} // namespace tst_apiservice_ns
+
+LUMVAREN_TEST_GUILESS_MAIN(tst_apiservice_ns::TestApiService)
 #include "tst_apiservice.moc"
+// The shared header's moc output, built here once for tst_apiservicesignin too (a
+// program of its own builds it by itself).
 #include "moc_apiservicerig.cpp"

@@ -3,6 +3,9 @@
 // reset and account deletion, with their messages, and no secret in any log
 // line.
 #include "apiservicerig.h"
+#include "testmain.h"
+
+namespace tst_apiservicesignin_ns {
 
 class TestApiServiceSignIn : public ApiServiceRig
 {
@@ -311,6 +314,7 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestApiServiceSignIn)
+} // namespace tst_apiservicesignin_ns
+
+LUMVAREN_TEST_GUILESS_MAIN(tst_apiservicesignin_ns::TestApiServiceSignIn)
 #include "tst_apiservicesignin.moc"
-#include "moc_apiservicerig.cpp"

@@ -4,8 +4,11 @@
 #include "async.h"
 #include "guardedcall.h"
 #include "taskrunner.h"
+#include "testmain.h"
 
 #include <QTest>
+
+namespace tst_guardedcall_ns {
 
 using namespace std::chrono_literals;
 
@@ -163,5 +166,7 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestGuardedCall)
+} // namespace tst_guardedcall_ns
+
+LUMVAREN_TEST_GUILESS_MAIN(tst_guardedcall_ns::TestGuardedCall)
 #include "tst_guardedcall.moc"

@@ -20,6 +20,7 @@
 #include "settingsprovider.h"
 #include "sliceprovidercase.h"
 #include "taskrunner.h"
+#include "testmain.h"
 
 #include <QFile>
 #include <QJsonDocument>
@@ -32,9 +33,9 @@
 #include <cstring>
 #include <vector>
 
-using namespace std::chrono_literals;
+namespace tst_apiprovider_ns {
 
-Q_DECLARE_METATYPE(PeerFault)
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -785,5 +786,7 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestApiProvider)
+} // namespace tst_apiprovider_ns
+
+LUMVAREN_TEST_MAIN(tst_apiprovider_ns::TestApiProvider)
 #include "tst_apiprovider.moc"

@@ -4,11 +4,14 @@
 #include "apiprovider.h"
 #include "apiservice.h"
 #include "networkmanager.h"
+#include "testmain.h"
 
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQmlExpression>
 #include <QTest>
+
+namespace tst_apiproviderqml_ns {
 
 class TestApiProviderQml : public QObject
 {
@@ -75,5 +78,7 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestApiProviderQml)
+} // namespace tst_apiproviderqml_ns
+
+LUMVAREN_TEST_GUILESS_MAIN(tst_apiproviderqml_ns::TestApiProviderQml)
 #include "tst_apiproviderqml.moc"

@@ -8,11 +8,12 @@
 #include "orderapi.h"
 #include "shopdata.h"
 #include "storagekeys.h"
+#include "testmain.h"
 
 #include <QSettings>
 #include <QSignalSpy>
 
-Q_DECLARE_METATYPE(PeerFault)
+namespace tst_devicesordersstate_ns {
 
 namespace {
 
@@ -297,6 +298,10 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestDevicesOrdersState)
+} // namespace tst_devicesordersstate_ns
+
+LUMVAREN_TEST_MAIN(tst_devicesordersstate_ns::TestDevicesOrdersState)
 #include "tst_devicesordersstate.moc"
+// The shared header's moc output, built here once for tst_supportstate and tst_noticecentre too (a
+// program of its own builds it by itself).
 #include "moc_providerrig.cpp"

@@ -2,11 +2,14 @@
 // order keys first appear, the whole row as modelData, and roles that never
 // go away when a later list lacks a key.
 #include "jsonlistmodel.h"
+#include "testmain.h"
 
 #include <QSignalSpy>
 #include <QTest>
 
 #include <algorithm>
+
+namespace tst_jsonlistmodel_ns {
 
 class TestJsonListModel : public QObject
 {
@@ -71,5 +74,7 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestJsonListModel)
+} // namespace tst_jsonlistmodel_ns
+
+LUMVAREN_TEST_GUILESS_MAIN(tst_jsonlistmodel_ns::TestJsonListModel)
 #include "tst_jsonlistmodel.moc"

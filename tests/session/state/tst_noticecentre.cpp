@@ -11,12 +11,15 @@
 #include "noticecentre.h"
 #include "storagekeys.h"
 #include "supportdata.h"
+#include "testmain.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSignalSpy>
 
 #include <stdexcept>
+
+namespace tst_noticecentre_ns {
 
 namespace {
 
@@ -301,6 +304,7 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestNoticeCentre)
+} // namespace tst_noticecentre_ns
+
+LUMVAREN_TEST_GUILESS_MAIN(tst_noticecentre_ns::TestNoticeCentre)
 #include "tst_noticecentre.moc"
-#include "moc_providerrig.cpp"

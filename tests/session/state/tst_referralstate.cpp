@@ -5,8 +5,11 @@
 #include "producthelper.h"
 #include "referralstate.h"
 #include "sliceprovidercase.h"
+#include "testmain.h"
 
 #include <QSignalSpy>
+
+namespace tst_referralstate_ns {
 
 using namespace std::chrono_literals;
 
@@ -422,5 +425,7 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestReferralState)
+} // namespace tst_referralstate_ns
+
+LUMVAREN_TEST_GUILESS_MAIN(tst_referralstate_ns::TestReferralState)
 #include "tst_referralstate.moc"

@@ -9,10 +9,11 @@
 
 #include "storagekeys.h"
 #include "supportdata.h"
+#include "testmain.h"
 
 #include <QSignalSpy>
 
-Q_DECLARE_METATYPE(PeerFault)
+namespace tst_supportstate_ns {
 
 namespace {
 
@@ -307,6 +308,7 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestSupportState)
+} // namespace tst_supportstate_ns
+
+LUMVAREN_TEST_MAIN(tst_supportstate_ns::TestSupportState)
 #include "tst_supportstate.moc"
-#include "moc_providerrig.cpp"

@@ -1,9 +1,12 @@
 // The unread rule of support tickets: which ticket has a reply the user has
 // not seen, read from the ticket maps and the last-seen map.
 #include "json.h"
+#include "testmain.h"
 #include "ticketunread.h"
 
 #include <QTest>
+
+namespace tst_ticketunread_ns {
 
 namespace {
 
@@ -94,5 +97,7 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestTicketUnread)
+} // namespace tst_ticketunread_ns
+
+LUMVAREN_TEST_GUILESS_MAIN(tst_ticketunread_ns::TestTicketUnread)
 #include "tst_ticketunread.moc"

@@ -5,7 +5,10 @@
 
 #include "jsonlistmodel.h"
 #include "referraldata.h"
+#include "testmain.h"
 #include "walletstate.h"
+
+namespace tst_walletstate_ns {
 
 class TestWalletState : public QObject
 {
@@ -75,5 +78,7 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestWalletState)
+} // namespace tst_walletstate_ns
+
+LUMVAREN_TEST_GUILESS_MAIN(tst_walletstate_ns::TestWalletState)
 #include "tst_walletstate.moc"

@@ -9,11 +9,14 @@
 #include "preferencesstore.h"
 #include "storagekeys.h"
 #include "taskrunner.h"
+#include "testmain.h"
 
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+
+namespace tst_keychainstore_ns {
 
 namespace {
 
@@ -103,5 +106,7 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestKeychainStore)
+} // namespace tst_keychainstore_ns
+
+LUMVAREN_TEST_GUILESS_MAIN(tst_keychainstore_ns::TestKeychainStore)
 #include "tst_keychainstore.moc"

@@ -8,6 +8,7 @@
 #include "preferencesstore.h"
 #include "storagekeys.h"
 #include "taskrunner.h"
+#include "testmain.h"
 #include "testpaths.h"
 #include "utctime.h"
 
@@ -19,6 +20,8 @@
 
 #ifdef Q_OS_UNIX
 #include <sys/stat.h>
+
+namespace tst_preferencesstore_ns {
 #endif
 
 namespace {
@@ -216,5 +219,7 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestPreferencesStore)
+} // namespace tst_preferencesstore_ns
+
+LUMVAREN_TEST_GUILESS_MAIN(tst_preferencesstore_ns::TestPreferencesStore)
 #include "tst_preferencesstore.moc"

@@ -12,11 +12,14 @@
 #include "preferences.h"
 #include "settingsprovider.h"
 #include "taskrunner.h"
+#include "testmain.h"
 
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+
+namespace tst_settingsprovider_ns {
 
 using namespace std::chrono_literals;
 
@@ -371,5 +374,7 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestSettingsProvider)
+} // namespace tst_settingsprovider_ns
+
+LUMVAREN_TEST_MAIN(tst_settingsprovider_ns::TestSettingsProvider)
 #include "tst_settingsprovider.moc"

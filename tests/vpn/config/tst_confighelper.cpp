@@ -1,10 +1,13 @@
 #include "confighelper.h"
 #include "configtext.h"
 #include "logcapture.h"
+#include "testmain.h"
 
 #include <QTest>
 
 #include <optional>
+
+namespace tst_confighelper_ns {
 
 namespace {
 
@@ -146,5 +149,7 @@ void TestConfigHelper::cacheFileSwitchedOff()
     QCOMPARE(ConfigText::compactJson(*document), expected);
 }
 
-QTEST_GUILESS_MAIN(TestConfigHelper)
+} // namespace tst_confighelper_ns
+
+LUMVAREN_TEST_GUILESS_MAIN(tst_confighelper_ns::TestConfigHelper)
 #include "tst_confighelper.moc"

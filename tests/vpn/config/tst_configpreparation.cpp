@@ -12,6 +12,7 @@
 #include "startpreparation.h"
 #include "storagekeys.h"
 #include "taskrunner.h"
+#include "testmain.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,6 +21,8 @@
 
 #include <memory>
 #include <stdexcept>
+
+namespace tst_configpreparation_ns {
 
 using namespace std::chrono_literals;
 using namespace RuleSetTest;
@@ -210,7 +213,7 @@ private slots:
         QFETCH(QString, logLine);
         QVERIFY(writeAll(rulesDir() + "/sites.srs", QByteArray("SRS\x01old", 7)));
         if (throwingNodeStep)
-            StartPreparation::attachNodeSelection(&::throwingNodeStep);
+            StartPreparation::attachNodeSelection(&tst_configpreparation_ns::throwingNodeStep);
         LogCapture log;
         const QString prepared = prepare(input, true, QStringLiteral("DE"));
         if (expected == QLatin1String("input"))
@@ -262,5 +265,7 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestConfigPreparation)
+} // namespace tst_configpreparation_ns
+
+LUMVAREN_TEST_GUILESS_MAIN(tst_configpreparation_ns::TestConfigPreparation)
 #include "tst_configpreparation.moc"

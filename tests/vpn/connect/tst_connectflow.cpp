@@ -5,11 +5,14 @@
 #include "connectflow.h"
 #include "json.h"
 #include "taskrunner.h"
+#include "testmain.h"
 
 #include <QSignalSpy>
 #include <QTest>
 
 #include <memory>
+
+namespace tst_connectflow_ns {
 
 using namespace std::chrono_literals;
 
@@ -514,6 +517,8 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestConnectFlow)
+} // namespace tst_connectflow_ns
+
+LUMVAREN_TEST_MAIN(tst_connectflow_ns::TestConnectFlow)
 #include "tst_connectflow.moc"
 #include "moc_dashboardfakes.cpp"

@@ -1,8 +1,11 @@
 #include "configtext.h"
+#include "testmain.h"
 
 #include <QTest>
 
 #include <optional>
+
+namespace tst_configtext_ns {
 
 using ConfigText::Error;
 
@@ -112,5 +115,7 @@ void TestConfigText::strictDecoding()
     QCOMPARE(document.has_value(), error == int(Error::None));
 }
 
-QTEST_GUILESS_MAIN(TestConfigText)
+} // namespace tst_configtext_ns
+
+LUMVAREN_TEST_GUILESS_MAIN(tst_configtext_ns::TestConfigText)
 #include "tst_configtext.moc"

@@ -3,6 +3,7 @@
 #include "coresocket.h"
 #include "fakeclock.h"
 #include "peerprogram.h"
+#include "testmain.h"
 #include "testpaths.h"
 #include "wireclient.h"
 
@@ -15,6 +16,8 @@
 #include <QTest>
 
 #include <memory>
+
+namespace tst_corestandin_ns {
 
 using namespace std::chrono_literals;
 
@@ -618,5 +621,7 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestCoreStandIn)
+} // namespace tst_corestandin_ns
+
+LUMVAREN_TEST_GUILESS_MAIN(tst_corestandin_ns::TestCoreStandIn)
 #include "tst_corestandin.moc"

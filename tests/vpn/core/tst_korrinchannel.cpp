@@ -3,6 +3,7 @@
 #include "coresocket.h"
 #include "logcapture.h"
 #include "taskrunner.h"
+#include "testmain.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -13,6 +14,8 @@
 #include <QTest>
 
 #include <memory>
+
+namespace tst_korrinchannel_ns {
 
 using namespace std::chrono_literals;
 
@@ -436,5 +439,7 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestKorrinChannel)
+} // namespace tst_korrinchannel_ns
+
+LUMVAREN_TEST_GUILESS_MAIN(tst_korrinchannel_ns::TestKorrinChannel)
 #include "tst_korrinchannel.moc"

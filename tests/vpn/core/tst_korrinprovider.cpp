@@ -5,6 +5,7 @@
 #include "logcapture.h"
 #include "servicelog.h"
 #include "taskrunner.h"
+#include "testmain.h"
 #include "testpaths.h"
 
 #include <QFile>
@@ -16,6 +17,8 @@
 #include <QTest>
 
 #include <memory>
+
+namespace tst_korrinprovider_ns {
 
 using namespace std::chrono_literals;
 
@@ -614,5 +617,7 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestKorrinProvider)
+} // namespace tst_korrinprovider_ns
+
+LUMVAREN_TEST_MAIN(tst_korrinprovider_ns::TestKorrinProvider)
 #include "tst_korrinprovider.moc"

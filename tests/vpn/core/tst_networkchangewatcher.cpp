@@ -6,6 +6,7 @@
 #include "json.h"
 #include "networkchangewatcher.h"
 #include "pooledhttpclient.h"
+#include "testmain.h"
 
 #include <QGuiApplication>
 #include <QMetaMethod>
@@ -13,6 +14,8 @@
 #include <QTest>
 
 #include <memory>
+
+namespace tst_networkchangewatcher_ns {
 
 using namespace std::chrono_literals;
 
@@ -292,5 +295,7 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestNetworkChangeWatcher)
+} // namespace tst_networkchangewatcher_ns
+
+LUMVAREN_TEST_MAIN(tst_networkchangewatcher_ns::TestNetworkChangeWatcher)
 #include "tst_networkchangewatcher.moc"

@@ -1,6 +1,7 @@
 #include "folderclockcase.h"
 #include "logcapture.h"
 #include "servicelog.h"
+#include "testmain.h"
 
 #include <QAbstractItemModelTester>
 #include <QDateTime>
@@ -14,6 +15,8 @@
 
 #ifdef Q_OS_UNIX
 #include <sys/stat.h>
+
+namespace tst_servicelog_ns {
 #endif
 
 using namespace std::chrono_literals;
@@ -285,5 +288,7 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestServiceLog)
+} // namespace tst_servicelog_ns
+
+LUMVAREN_TEST_GUILESS_MAIN(tst_servicelog_ns::TestServiceLog)
 #include "tst_servicelog.moc"

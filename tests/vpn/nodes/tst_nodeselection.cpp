@@ -4,8 +4,11 @@
 // VPN in the path, the pre-start wait and the timed probe.
 #include "connectivitywatcher.h"
 #include "nodeselectionenv.h"
+#include "testmain.h"
 
 #include <QTest>
+
+namespace tst_nodeselection_ns {
 
 using namespace std::chrono_literals;
 
@@ -532,6 +535,8 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestNodeSelection)
+} // namespace tst_nodeselection_ns
+
+LUMVAREN_TEST_GUILESS_MAIN(tst_nodeselection_ns::TestNodeSelection)
 #include "tst_nodeselection.moc"
 #include "moc_nodeselectionenv.cpp"

@@ -16,9 +16,12 @@
 #include "probeservers.h"
 #include "startpreparation.h"
 #include "taskrunner.h"
+#include "testmain.h"
 
 #include <QTemporaryDir>
 #include <QTest>
+
+namespace tst_nodeselectionstart_ns {
 
 using namespace std::chrono_literals;
 
@@ -121,5 +124,7 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestNodeSelectionStart)
+} // namespace tst_nodeselectionstart_ns
+
+LUMVAREN_TEST_GUILESS_MAIN(tst_nodeselectionstart_ns::TestNodeSelectionStart)
 #include "tst_nodeselectionstart.moc"

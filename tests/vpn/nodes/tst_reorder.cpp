@@ -3,11 +3,14 @@
 // its acceptance tests, the plan table, and a property test over generated
 // configurations.
 #include "configvalidator.h"
+#include "testmain.h"
 #include "urltestreorder.h"
 #include "reorderplan.h"
 
 #include <QRandomGenerator>
 #include <QTest>
+
+namespace tst_reorder_ns {
 
 using ConfigValidator::configMapsEquivalent;
 using ConfigValidator::outboundsEquivalent;
@@ -536,5 +539,7 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestReorder)
+} // namespace tst_reorder_ns
+
+LUMVAREN_TEST_GUILESS_MAIN(tst_reorder_ns::TestReorder)
 #include "tst_reorder.moc"

@@ -5,9 +5,12 @@
 #include "latencytest.h"
 #include "probeservers.h"
 #include "taskrunner.h"
+#include "testmain.h"
 
 #include <QSignalSpy>
 #include <QTest>
+
+namespace tst_latencytest_ns {
 
 using namespace std::chrono_literals;
 using NodeProber::ServerRow;
@@ -226,5 +229,7 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestLatencyTest)
+} // namespace tst_latencytest_ns
+
+LUMVAREN_TEST_GUILESS_MAIN(tst_latencytest_ns::TestLatencyTest)
 #include "tst_latencytest.moc"

@@ -7,9 +7,12 @@
 #include "nodeprober.h"
 #include "probeservers.h"
 #include "taskrunner.h"
+#include "testmain.h"
 #include "testpaths.h"
 
 #include <QTest>
+
+namespace tst_nodeprober_ns {
 
 using namespace std::chrono_literals;
 
@@ -205,5 +208,7 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestNodeProber)
+} // namespace tst_nodeprober_ns
+
+LUMVAREN_TEST_GUILESS_MAIN(tst_nodeprober_ns::TestNodeProber)
 #include "tst_nodeprober.moc"

@@ -3,8 +3,11 @@
 // from an entry group to its nodes.
 #include "configtext.h"
 #include "probegraph.h"
+#include "testmain.h"
 
 #include <QTest>
+
+namespace tst_probegraph_ns {
 
 namespace {
 
@@ -212,5 +215,7 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestProbeGraph)
+} // namespace tst_probegraph_ns
+
+LUMVAREN_TEST_GUILESS_MAIN(tst_probegraph_ns::TestProbeGraph)
 #include "tst_probegraph.moc"

@@ -4,8 +4,11 @@
 #include "fakeclock.h"
 #include "taskpool.h"
 #include "taskrunner.h"
+#include "testmain.h"
 
 #include <QTest>
+
+namespace tst_taskpool_ns {
 
 using namespace std::chrono_literals;
 
@@ -322,5 +325,7 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestTaskPool)
+} // namespace tst_taskpool_ns
+
+LUMVAREN_TEST_GUILESS_MAIN(tst_taskpool_ns::TestTaskPool)
 #include "tst_taskpool.moc"

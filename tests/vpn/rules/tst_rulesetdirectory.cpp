@@ -1,11 +1,14 @@
 #include "corechannelcase.h"
 #include "rulesetdirectory.h"
 #include "taskrunner.h"
+#include "testmain.h"
 
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
+
+namespace tst_rulesetdirectory_ns {
 
 using namespace std::chrono_literals;
 
@@ -52,5 +55,7 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestRuleSetDirectory)
+} // namespace tst_rulesetdirectory_ns
+
+LUMVAREN_TEST_GUILESS_MAIN(tst_rulesetdirectory_ns::TestRuleSetDirectory)
 #include "tst_rulesetdirectory.moc"

@@ -8,6 +8,7 @@
 #include "storagekeys.h"
 #include "rulesettesthelpers.h"
 #include "taskrunner.h"
+#include "testmain.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -16,6 +17,8 @@
 #include <QTest>
 
 #include <memory>
+
+namespace tst_rulesets_ns {
 
 using namespace std::chrono_literals;
 using namespace RuleSetTest;
@@ -473,5 +476,7 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestRuleSets)
+} // namespace tst_rulesets_ns
+
+LUMVAREN_TEST_GUILESS_MAIN(tst_rulesets_ns::TestRuleSets)
 #include "tst_rulesets.moc"

@@ -1,5 +1,6 @@
 #include "appsettings.h"
 #include "coresocket.h"
+#include "testmain.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,6 +11,8 @@
 
 #include <sys/stat.h>
 #include <unistd.h>
+
+namespace tst_coresocket_ns {
 
 namespace {
 
@@ -205,5 +208,7 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestCoreSocket)
+} // namespace tst_coresocket_ns
+
+LUMVAREN_TEST_GUILESS_MAIN(tst_coresocket_ns::TestCoreSocket)
 #include "tst_coresocket.moc"

@@ -1,8 +1,11 @@
 #include "corewire.h"
 #include "framedecoder.h"
+#include "testmain.h"
 
 #include <QTest>
 #include <QtEndian>
+
+namespace tst_corewire_ns {
 
 using CoreWire::FrameDecoder;
 using CoreWire::Message;
@@ -215,5 +218,7 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestCoreWire)
+} // namespace tst_corewire_ns
+
+LUMVAREN_TEST_GUILESS_MAIN(tst_corewire_ns::TestCoreWire)
 #include "tst_corewire.moc"

@@ -1,6 +1,9 @@
+#include "testmain.h"
 #include "tunnelstatus.h"
 
 #include <QTest>
+
+namespace tst_tunnelstatus_ns {
 
 // The status texts of the core's status channel and what the client makes of
 // them: every defined text names its status and back; anything else is
@@ -55,5 +58,7 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestTunnelStatus)
+} // namespace tst_tunnelstatus_ns
+
+LUMVAREN_TEST_GUILESS_MAIN(tst_tunnelstatus_ns::TestTunnelStatus)
 #include "tst_tunnelstatus.moc"
