@@ -51,6 +51,7 @@ struct Trust
     std::shared_ptr<TrustReading> reading; // set while a worker reads
     std::unique_ptr<QThread> worker;
     std::shared_ptr<Latch> ready;          // opens when `built` is set
+    bool workerWaitedAtQuit = false;       // the application's end waits for the worker
 
     ~Trust()
     {
@@ -103,6 +104,17 @@ void adopt(const std::shared_ptr<TrustReading> &reading)
     settle(lumvarenSslConfiguration(*set));
 }
 
+// Run as the application object goes: a reading still under way ends first.
+// The TLS library tears itself down at exit, before static objects go, and a
+// worker still parsing certificates then would crash the process.
+void finishTrustWorker()
+{
+    Trust &t = trust();
+    t.workerWaitedAtQuit = false;
+    if (t.worker)
+        t.worker->wait();
+}
+
 } // namespace
 
 void startLumvarenTrust()
@@ -110,6 +122,10 @@ void startLumvarenTrust()
     Trust &t = trust();
     if (t.built || t.worker)
         return;
+    if (!t.workerWaitedAtQuit && QCoreApplication::instance()) {
+        qAddPostRoutine(finishTrustWorker);
+        t.workerWaitedAtQuit = true;
+    }
     auto reading = std::make_shared<TrustReading>();
     t.reading = reading;
     if (!t.ready)

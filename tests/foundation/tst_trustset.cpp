@@ -8,6 +8,7 @@
 
 #include <QAtomicInt>
 #include <QFile>
+#include <QProcess>
 #include <QSemaphore>
 #include <QTemporaryDir>
 #include <QTest>
@@ -40,6 +41,37 @@ struct GatedReader
         };
     }
 };
+
+// Set in the child process of readingUnderWayEndsBeforeTheProcess.
+constexpr const char *kQuitWhileReading = "LUMVAREN_TRUST_QUIT_WHILE_READING";
+constexpr const char *kReadToItsEnd = "the reading went to its end";
+
+// The child: an application that ends while its trust set is still being
+// read. The certificates are parsed only on the worker, so the TLS library
+// starts there, as in the app.
+int quitWhileReading(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QFile file(TestPaths::caFile());
+    if (!file.open(QIODevice::ReadOnly))
+        return 2;
+    const QByteArray pem = file.readAll();
+    QSemaphore started;
+    setLumvarenTrustReader([pem, &started] {
+        TrustSet set;
+        for (int i = 0; i < 400; ++i) {
+            set.extra = QSslCertificate::fromData(pem, QSsl::Pem);
+            if (i == 0)
+                started.release();
+        }
+        std::fprintf(stdout, "%s\n", kReadToItsEnd);
+        std::fflush(stdout);
+        return set;
+    });
+    startLumvarenTrust();
+    started.acquire();
+    return 0;
+}
 
 } // namespace
 
@@ -130,6 +162,22 @@ private slots:
         QCOMPARE(r.calls.loadRelaxed(), 1);
     }
 
+    // An application that ends while the worker still reads waits for it:
+    // the process ends cleanly, with the reading done.
+    void readingUnderWayEndsBeforeTheProcess()
+    {
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QString::fromLatin1(kQuitWhileReading), QStringLiteral("1"));
+        child.setProcessEnvironment(env);
+        child.start(QCoreApplication::applicationFilePath(), LumvarenTestMain::ownArguments());
+        QVERIFY(child.waitForFinished(120000));
+        const QByteArray output = child.readAllStandardOutput();
+        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(child.exitCode(), 0);
+        QVERIFY2(output.contains(kReadToItsEnd), output.constData());
+    }
+
     // Asked for the configuration at once while the worker reads: it takes
     // the worker's set rather than reading again, and the waiters resume.
     void anImmediateCallerTakesTheWorkersSet()
@@ -147,7 +195,16 @@ private slots:
     }
 };
 
+int runTest(int argc, char *argv[])
+{
+    if (qEnvironmentVariableIsSet(kQuitWhileReading))
+        return quitWhileReading(argc, argv);
+    QCoreApplication app(argc, argv);
+    TestTrustSet test;
+    return QTest::qExec(&test, argc, argv);
+}
+
 } // namespace tst_trustset_ns
 
-LUMVAREN_TEST_GUILESS_MAIN(tst_trustset_ns::TestTrustSet)
+LUMVAREN_TEST_CUSTOM_MAIN(tst_trustset_ns::runTest)
 #include "tst_trustset.moc"
