@@ -267,6 +267,25 @@ option(LUMVAREN_TEST_GROUPS "Build the test programs of a folder as one executab
 # 20 s; an edited test rebuilds its folder's batch.
 set(LUMVAREN_TEST_GROUP_BATCH_SIZE 32 CACHE STRING "Test sources per unity batch in a test group")
 
+# lumvaren_test_program(<target> [LIBS ...] [QML_MODULES ...] [INCLUDES ...]
+#                       [DEFINITIONS ...] [DEPENDS ...])
+# What a test executable gets, whether it holds one test or a folder's.
+function(lumvaren_test_program target)
+  cmake_parse_arguments(ARG "" "" "LIBS;QML_MODULES;INCLUDES;DEFINITIONS;DEPENDS" ${ARGN})
+  target_link_libraries(${target} PRIVATE ${ARG_LIBS})
+  if(ARG_QML_MODULES)
+    lumvaren_link_qml_modules(${target} ${ARG_QML_MODULES})
+  endif()
+  target_include_directories(${target} PRIVATE ${ARG_INCLUDES})
+  target_compile_definitions(${target} PRIVATE ${ARG_DEFINITIONS})
+  if(ARG_DEPENDS)
+    add_dependencies(${target} ${ARG_DEPENDS})
+  endif()
+  lumvaren_warnings(${target})
+  target_compile_options(${target} PRIVATE ${LUMVAREN_TEST_OPTIMIZE})
+  lumvaren_precompiled(${target} TEST)
+endfunction()
+
 # lumvaren_test_command(<out> <name>)
 # The command that runs the test <name> (its program, and its name when the
 # program holds several tests).
@@ -322,18 +341,8 @@ function(lumvaren_add_test name)
     set_property(GLOBAL PROPERTY LUMVAREN_TEST_PROGRAM_${name} ${_group})
   else()
     qt_add_executable(${name} ${ARG_SOURCES})
-    target_link_libraries(${name} PRIVATE ${_libs})
-    if(ARG_QML_MODULES)
-      lumvaren_link_qml_modules(${name} ${ARG_QML_MODULES})
-    endif()
-    target_include_directories(${name} PRIVATE ${ARG_INCLUDES})
-    target_compile_definitions(${name} PRIVATE LUMVAREN_TEST_STANDALONE ${ARG_DEFINITIONS})
-    if(ARG_DEPENDS)
-      add_dependencies(${name} ${ARG_DEPENDS})
-    endif()
-    lumvaren_warnings(${name})
-    target_compile_options(${name} PRIVATE ${LUMVAREN_TEST_OPTIMIZE})
-    lumvaren_precompiled(${name} TEST)
+    lumvaren_test_program(${name} LIBS ${_libs} QML_MODULES ${ARG_QML_MODULES} INCLUDES ${ARG_INCLUDES}
+      DEFINITIONS LUMVAREN_TEST_STANDALONE ${ARG_DEFINITIONS} DEPENDS ${ARG_DEPENDS})
   endif()
   lumvaren_test_command(_command ${name})
   if(ARG_LABEL STREQUAL "app")
@@ -383,18 +392,8 @@ function(lumvaren_finish_test_group group)
   qt_add_executable(${group} ${_SOURCES} ${_main})
   set_target_properties(${group} PROPERTIES UNITY_BUILD ${LUMVAREN_UNITY_BUILD}
     UNITY_BUILD_BATCH_SIZE ${LUMVAREN_TEST_GROUP_BATCH_SIZE})
-  target_link_libraries(${group} PRIVATE ${_LIBS})
-  if(_QML_MODULES)
-    lumvaren_link_qml_modules(${group} ${_QML_MODULES})
-  endif()
-  target_include_directories(${group} PRIVATE ${_INCLUDES})
-  target_compile_definitions(${group} PRIVATE ${_DEFINITIONS})
-  if(_DEPENDS)
-    add_dependencies(${group} ${_DEPENDS})
-  endif()
-  lumvaren_warnings(${group})
-  target_compile_options(${group} PRIVATE ${LUMVAREN_TEST_OPTIMIZE})
-  lumvaren_precompiled(${group} TEST)
+  lumvaren_test_program(${group} LIBS ${_LIBS} QML_MODULES ${_QML_MODULES} INCLUDES ${_INCLUDES}
+    DEFINITIONS ${_DEFINITIONS} DEPENDS ${_DEPENDS})
 endfunction()
 
 # lumvaren_add_qml_test(<name> LABEL <label> QML_DIR <dir of tst_*.qml>
