@@ -117,6 +117,14 @@ ResultMap ApiService::closedResult()
     return ResultMap::of(500, text(kSessionServiceClosed));
 }
 
+ApiService::ProfileStep ApiService::closedStep()
+{
+    ProfileStep step;
+    step.failure = closedResult();
+    step.error = step.failure->message;
+    return step;
+}
+
 UtcTime ApiService::now() const
 {
     return Clock::instance().wallNow();
@@ -467,11 +475,8 @@ QCoro::Task<ApiService::ProfileStep> ApiService::adoptSignIn(QString token, QStr
     } catch (const std::exception &e) {
         failure = ClientError::describe(e);
     }
-    if (life.expired()) {
-        step.failure = closedResult();
-        step.error = step.failure->message;
-        co_return step;
-    }
+    if (life.expired())
+        co_return closedStep();
 
     // A guest account stands aside for a session that came meanwhile.
     if (guest && (m_token != token || authFlowCount() > 0)) {
@@ -482,11 +487,8 @@ QCoro::Task<ApiService::ProfileStep> ApiService::adoptSignIn(QString token, QStr
         setCurrentUser(profile->data->toJson());
         m_currentDeviceId = profile->data->device ? std::optional<QString>(profile->data->device->id) : std::nullopt;
         co_await persistSession();
-        if (life.expired()) {
-            step.failure = closedResult();
-            step.error = step.failure->message;
-            co_return step;
-        }
+        if (life.expired())
+            co_return closedStep();
         announceUser();
         co_return step;
     }
@@ -496,11 +498,8 @@ QCoro::Task<ApiService::ProfileStep> ApiService::adoptSignIn(QString token, QStr
     if (m_token == token) {
         const bool hadUser = m_currentUser.has_value();
         co_await dropSession(true);
-        if (life.expired()) {
-            step.failure = closedResult();
-            step.error = step.failure->message;
-            co_return step;
-        }
+        if (life.expired())
+            co_return closedStep();
         if (hadUser)
             announceUser();
     }

@@ -237,6 +237,8 @@ private:
     // `failedText` is the result when the profile request raises; a `guest`
     // sign-in stands aside for a session that appeared meanwhile.
     QCoro::Task<ProfileStep> adoptSignIn(QString token, QString failedText, bool guest);
+    // The profile step when the service went while it waited.
+    static ProfileStep closedStep();
     Json authState(bool authenticated, bool withUser = true) const;
     ResultMap notAuthenticatedResult() const;
     Json sessionData() const; // {token, user}
