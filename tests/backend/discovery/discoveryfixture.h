@@ -62,24 +62,23 @@ protected:
 
     NetworkManager &nm() { return NetworkManager::instance(); }
 
-    static DriveOptions drive() { return {.fakeLimit = 10min, .realQuiet = 100ms}; }
-    // For runs where every request is answered: the fake clock also waits
-    // while a request is on its way, so a slow machine cannot let a read
-    // limit pass before the answer.
-    static DriveOptions heldDrive()
+    static DriveOptions quietDrive() { return {.fakeLimit = 10min, .realQuiet = 100ms}; }
+    // The fake clock waits while a request is on its way, so a slow machine
+    // cannot let a read limit pass before the answer; it moves for the
+    // answers the backend holds back on purpose (a delay, a hang, a
+    // black-holed host), which only the fake clock ends.
+    DriveOptions drive() const
     {
-        DriveOptions options = drive();
-        options.holdClock = [] { return PooledHttpClient::inFlightEverywhere() > 0; };
-        return options;
-    }
-
-    // For runs where the backend holds some answers back on the fake clock:
-    // the clock waits for requests on their way, not for those answers.
-    DriveOptions lateAnswerDrive() const
-    {
-        DriveOptions options = drive();
+        DriveOptions options = quietDrive();
         const BackendPeer *backend = peer.get();
         options.holdClock = [backend] { return PooledHttpClient::inFlightEverywhere() > backend->answersHeld(); };
+        return options;
+    }
+    // For runs where every request is answered: the clock waits for each.
+    static DriveOptions heldDrive()
+    {
+        DriveOptions options = quietDrive();
+        options.holdClock = [] { return PooledHttpClient::inFlightEverywhere() > 0; };
         return options;
     }
 
@@ -123,7 +122,8 @@ protected:
     void persist(const char *label) { prefs->setString(StorageKeys::apiEndpointEncoded(), seed(label)); }
     void countedStarts(qint64 n) { prefs->setInt(StorageKeys::appOpenCount(), n); }
 
-    bool discover(EndpointProbe probe = {}, const DriveOptions &options = drive())
+    bool discover(EndpointProbe probe = {}) { return discover(std::move(probe), drive()); }
+    bool discover(EndpointProbe probe, const DriveOptions &options)
     {
         TaskWatch<> run(nm().discover(std::move(probe)));
         return runToCompletion(*clock, run, options) && !run.failed();

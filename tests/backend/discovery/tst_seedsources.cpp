@@ -46,7 +46,7 @@ private slots:
 
         // The raw file's late answer, once sent, is waited for: a loaded
         // machine must not let the grace run out while it is on its way.
-        QVERIFY(discover({}, lateAnswerDrive()));
+        QVERIFY(discover());
         QVERIFY(logHasInOrder({QStringLiteral("[Step 5/7] SUCCESS via [") + winner + QLatin1Char(']'),
                                QStringLiteral("[Step 5/7] SUCCESS - Content fetched via: ") + winner,
                                QStringLiteral("========== Discovery Complete (Primary) ==========")}));

@@ -301,7 +301,7 @@ int BackendPeer::answersHeld() const
         if (c->waiting && c->socket && c->socket->state() == QAbstractSocket::ConnectedState)
             ++held;
     }
-    return held;
+    return held + (m_proxy ? m_proxy->parkedConnections() : 0);
 }
 
 void BackendPeer::onReadable(Connection *c)

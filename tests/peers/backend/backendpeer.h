@@ -99,8 +99,9 @@ public:
     // TLS connections accepted so far.
     quint64 connectionCount() const { return m_connections; }
     // Open connections whose answer the peer holds back on purpose (a
-    // delay, drip, hang or stall of a fault): a test's fake clock must move
-    // for those, and may wait for every other request on its way.
+    // delay, drip, hang or stall of a fault, a black-holed or stalled host):
+    // a test's fake clock must move for those, and may wait for every other
+    // request on its way.
     int answersHeld() const;
     // "host:port" of every CONNECT, blocked ones included.
     QStringList proxiedTargets() const;

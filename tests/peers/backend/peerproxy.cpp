@@ -61,10 +61,23 @@ bool PeerProxy::hasRule(PeerHostRule rule) const
     return std::find(m_hostRules.cbegin(), m_hostRules.cend(), rule) != m_hostRules.cend();
 }
 
+int PeerProxy::parkedConnections() const
+{
+    return int(std::count_if(m_parked.cbegin(), m_parked.cend(), [](const QPointer<QTcpSocket> &socket) {
+        return socket && socket->state() == QAbstractSocket::ConnectedState;
+    }));
+}
+
 void PeerProxy::clearRecord()
 {
     m_proxied.clear();
     m_plainHttp.clear();
+}
+
+void PeerProxy::park(QTcpSocket *client)
+{
+    m_parked.removeIf([](const QPointer<QTcpSocket> &socket) { return socket.isNull(); });
+    m_parked.append(client);
 }
 
 void PeerProxy::onConnection()
@@ -134,10 +147,10 @@ void PeerProxy::onConnection()
                 client->disconnectFromHost();
                 return;
             case PeerHostRule::BlackHole:
-                state->stage = Stage::Swallow;
+                park(client);
                 return;
             case PeerHostRule::StallHandshake:
-                state->stage = Stage::Swallow;
+                park(client);
                 client->write("HTTP/1.1 200 Connection established\r\n\r\n");
                 return;
             case PeerHostRule::Reset:

@@ -3,8 +3,10 @@
 #include "peerhostrule.h"
 
 #include <QHash>
+#include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QTcpSocket>
 #include <QString>
 #include <QStringList>
 
@@ -33,6 +35,9 @@ public:
     // Rules stay across listen() and close().
     void setHostRule(const QString &host, PeerHostRule rule);
     bool hasRule(PeerHostRule rule) const;
+    // Connections held open without an answer (a black-holed CONNECT, a
+    // stalled handshake), while the client keeps them.
+    int parkedConnections() const;
 
     // "host:port" of every CONNECT, blocked ones included.
     QStringList proxiedTargets() const { return m_proxied; }
@@ -42,6 +47,8 @@ public:
 
 private:
     void onConnection();
+    // Keeps the connection open and silent (its stage swallows what comes).
+    void park(QTcpSocket *client);
 
     QTcpServer *m_listener = nullptr;
     QPointer<QSslServer> m_server;
@@ -49,4 +56,5 @@ private:
     QHash<QString, PeerHostRule> m_hostRules;
     QStringList m_proxied;
     QStringList m_plainHttp;
+    QList<QPointer<QTcpSocket>> m_parked;
 };

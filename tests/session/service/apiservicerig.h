@@ -51,6 +51,7 @@ QString password()
     return QString::fromLatin1(BackendData::kPassword);
 }
 
+// For draining timers: the fake clock moves once the sockets are quiet.
 const DriveOptions kWithPeer{.realQuiet = 100ms};
 
 // A fake clock that, before it goes, lets every timer started on it run out
@@ -109,6 +110,16 @@ protected:
     std::unique_ptr<ApiClient> client;
     std::unique_ptr<ApiService> service;
     std::unique_ptr<LogCapture> log;
+    // The fake clock waits for each request on its way, except for answers
+    // the backend holds back on purpose (those already held count too: a
+    // drive may start after its work did).
+    DriveOptions withPeer() const
+    {
+        DriveOptions options = kWithPeer;
+        const BackendPeer *backend = peer;
+        options.holdClock = [backend] { return PooledHttpClient::inFlightEverywhere() > backend->answersHeld(); };
+        return options;
+    }
     // The device route's answer: a code and message, or a hang.
     PeerResponse deviceAnswer = PeerResponse::envelope(0, QStringLiteral("ok"));
 

@@ -78,7 +78,7 @@ private slots:
         DrainedClock drained;
         FakeClock &clock = drained.clock;
         TaskWatch<> run(service->ensureStartup());
-        QVERIFY(runToCompletion(clock, run, kWithPeer));
+        QVERIFY(runToCompletion(clock, run, withPeer()));
 
         // The marks, in order, after the one of the process start.
         QStringList marks;
@@ -105,7 +105,7 @@ private slots:
         TaskWatch<> first(service->ensureStartup());
         TaskWatch<> second(service->ensureStartup());
         QVERIFY(service->isStartupRunning());
-        QVERIFY(driveFakeClock(clock, [&] { return first.done() && second.done(); }, kWithPeer));
+        QVERIFY(driveFakeClock(clock, [&] { return first.done() && second.done(); }, withPeer()));
         QCOMPARE(sent(QStringLiteral("POST /bootstrap")), 1);
 
         // 10 s later: done at once, nothing sent; forced: a run.
@@ -115,13 +115,13 @@ private slots:
         QVERIFY(!service->isStartupRunning());
         QCOMPARE(sent(QStringLiteral("POST /bootstrap")), 1);
         TaskWatch<> forced(service->ensureStartup(true));
-        QVERIFY(runToCompletion(clock, forced, kWithPeer));
+        QVERIFY(runToCompletion(clock, forced, withPeer()));
         QCOMPARE(sent(QStringLiteral("POST /bootstrap")), 2);
 
         // After the rest: a run again.
         clock.advance(31s);
         TaskWatch<> later(service->ensureStartup());
-        QVERIFY(runToCompletion(clock, later, kWithPeer));
+        QVERIFY(runToCompletion(clock, later, withPeer()));
         QCOMPARE(sent(QStringLiteral("POST /bootstrap")), 3);
     }
 
@@ -132,7 +132,7 @@ private slots:
         DrainedClock drained;
         FakeClock &clock = drained.clock;
         TaskWatch<> run(service->ensureStartup());
-        QVERIFY(runToCompletion(clock, run, kWithPeer));
+        QVERIFY(runToCompletion(clock, run, withPeer()));
         peer->setHostRule(QStringLiteral("api.lumvaren.test"), PeerHostRule::Serve);
         QVERIFY(StartupTrace::elapsedOf(QStringLiteral("start-up sequence begin")));
         QVERIFY(!StartupTrace::elapsedOf(QStringLiteral("endpoint settled")));
@@ -143,7 +143,7 @@ private slots:
         // The next call runs the whole sequence again.
         TaskWatch<> again(service->ensureStartup());
         QVERIFY(service->isStartupRunning());
-        QVERIFY(runToCompletion(clock, again, kWithPeer));
+        QVERIFY(runToCompletion(clock, again, withPeer()));
     }
 
     // ---- the session check ------------------------------------------------
@@ -303,7 +303,7 @@ private slots:
         DrainedClock drained;
         FakeClock &clock = drained.clock;
         TaskWatch<ResultMap> out(service->logout());
-        QVERIFY(runToCompletion(clock, out, kWithPeer));
+        QVERIFY(runToCompletion(clock, out, withPeer()));
         QCOMPARE(out.value()->code, 0);
         QCOMPARE(out.value()->message, message);
         QVERIFY(!out.value()->data);
@@ -386,7 +386,7 @@ private slots:
         TaskWatch<ServiceResult<ResultMap>> watch(runGuardedWithLoading<ResultMap>(
             [this] { return service->getMembership(); }, nullptr,
             [&](bool on) { loading.append({on, qint64(clock.monotonicNow().count())}); }, false));
-        QVERIFY(runToCompletion(clock, watch, kWithPeer));
+        QVERIFY(runToCompletion(clock, watch, withPeer()));
         QCOMPARE(watch.value()->isSuccess(), success);
         const qint64 lowered = success ? answerAfterMs : 30000;
         QCOMPARE(loading, (QList<QPair<bool, qint64>>{{true, 0}, {false, lowered}}));
@@ -395,7 +395,7 @@ private slots:
         } else {
             QCOMPARE(watch.value()->error(), QStringLiteral("Request timed out. Please try again."));
             // The call runs on; when its answer comes nothing changes.
-            QVERIFY(driveFakeClock(clock, [&] { return clock.monotonicNow() >= 32s; }, kWithPeer));
+            QVERIFY(driveFakeClock(clock, [&] { return clock.monotonicNow() >= 32s; }, withPeer()));
             QCOMPARE(loading.size(), 2);
             QVERIFY(!watch.value()->isSuccess());
         }
@@ -437,7 +437,7 @@ private slots:
         TaskWatch<ResultMap> second(service->loadAuthenticatedData());
         QVERIFY(settle([&] { return sent(QStringLiteral("GET /member")) == 1; }));
         QVERIFY(!second.done());
-        QVERIFY(driveFakeClock(clock, [&] { return first.done() && second.done(); }, kWithPeer));
+        QVERIFY(driveFakeClock(clock, [&] { return first.done() && second.done(); }, withPeer()));
         QCOMPARE(first.value()->message, QStringLiteral("Authenticated data loaded"));
         QCOMPARE(second.value()->message, QStringLiteral("Already loading"));
         QVERIFY(!second.value()->data);
@@ -462,7 +462,7 @@ private slots:
         FakeClock &clock = drained.clock;
         peer->setFault(QStringLiteral("GET /bonus"), answer(429, QStringLiteral("Slow down")));
         TaskWatch<ResultMap> watch(service->loadAuthenticatedData());
-        QVERIFY(runToCompletion(clock, watch, kWithPeer));
+        QVERIFY(runToCompletion(clock, watch, withPeer()));
         QCOMPARE(watch.value()->code, 429);
         QCOMPARE(watch.value()->message, QStringLiteral("Rate limit exceeded. Using cached data."));
         COMPARE_JSON(watch.value()->dataValue("membership")["code"], 0);
