@@ -34,6 +34,7 @@
 #include <QGuiApplication>
 #include <QPixmapCache>
 #include <QQmlApplicationEngine>
+#include <QQmlComponent>
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QThread>
@@ -90,6 +91,19 @@ FontListReading &fontListReading()
 {
     static FontListReading reading;
     return reading;
+}
+
+QUrl mainWindowUrl()
+{
+    return QUrl(QStringLiteral("qrc:/Lumvaren/App/qml/Main.qml"));
+}
+
+// The style and the import path, before the engine reads a document (again
+// is harmless: the path is kept once).
+void prepareEngine(QQmlApplicationEngine &engine)
+{
+    QQuickStyle::setStyle(QStringLiteral("Basic"));
+    engine.addImportPath(QStringLiteral("qrc:/"));
 }
 
 } // namespace
@@ -220,6 +234,14 @@ bool prepare()
     return true;
 }
 
+void preloadWindow(QQmlApplicationEngine &engine)
+{
+    prepareEngine(engine);
+    // The component lives as long as the engine; once loadWindow() made the
+    // window from the same address, it is only a cache entry.
+    new QQmlComponent(&engine, mainWindowUrl(), QQmlComponent::Asynchronous, &engine);
+}
+
 bool loadWindow(QQmlApplicationEngine &engine)
 {
     // The icon fonts are registered before any view exists: text laid out in
@@ -227,12 +249,11 @@ bool loadWindow(QQmlApplicationEngine &engine)
     fontListReading().finish();
     AppIcons::loadFonts();
 
-    QQuickStyle::setStyle(QStringLiteral("Basic"));
-    engine.addImportPath(QStringLiteral("qrc:/"));
+    prepareEngine(engine);
     QObject::connect(
         &engine, &QQmlApplicationEngine::objectCreationFailed, &engine,
         [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
-    engine.load(QUrl(QStringLiteral("qrc:/Lumvaren/App/qml/Main.qml")));
+    engine.load(mainWindowUrl());
     if (engine.rootObjects().isEmpty())
         return false;
     if (auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst())) {

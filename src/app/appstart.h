@@ -10,6 +10,12 @@ namespace AppStart {
 // application object exists.
 void setUpApplication();
 
+// Starts reading the window's QML (its documents and every module they
+// import) into `engine` on the QML loader thread, so that the reading runs
+// while prepare() waits for the core and the credential store. Nothing is
+// created: loadWindow() makes the window from what was read.
+void preloadWindow(QQmlApplicationEngine &engine);
+
 // Everything before the window: the installation settings, the core channel
 // and the core's permission (before any storage, network or window), the
 // storage and the stored session, the start-up sequence in the background,

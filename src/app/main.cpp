@@ -10,9 +10,10 @@ int main(int argc, char *argv[])
 
     QGuiApplication app(argc, argv);
     AppStart::setUpApplication();
+    QQmlApplicationEngine engine;
+    AppStart::preloadWindow(engine);
     if (!AppStart::prepare())
         return 0;
-    QQmlApplicationEngine engine;
     if (!AppStart::loadWindow(engine))
         return 1;
     const int code = QGuiApplication::exec();

@@ -166,8 +166,9 @@ private slots:
     void firstStartLandsAndConnectsFromTheDashboard()
     {
         AppStart::setUpApplication();
-        QVERIFY(AppStart::prepare());
         engine = std::make_unique<QQmlApplicationEngine>();
+        AppStart::preloadWindow(*engine);
+        QVERIFY(AppStart::prepare());
         QVERIFY(AppStart::loadWindow(*engine));
         closeNoticePopupsAsTheyOpen(window());
         QVERIFY(window());

@@ -51,9 +51,10 @@ protected:
     bool startApp()
     {
         AppStart::setUpApplication();
+        m_engine = std::make_unique<QQmlApplicationEngine>();
+        AppStart::preloadWindow(*m_engine);
         if (!AppStart::prepare())
             return false;
-        m_engine = std::make_unique<QQmlApplicationEngine>();
         if (!AppStart::loadWindow(*m_engine) || !window())
             return false;
         if (m_closeNoticePopups)
