@@ -140,12 +140,21 @@ Item {
             Accessible.role: Accessible.Button
             Accessible.name: orb.label + ". " + orb.actionText
             onClicked: if (orb.acceptsPress) orb.pressHandler(orb)
+            // The button is off while the tunnel changes and gets its focus
+            // back without a keyboard reason: a keyboard user's ring stays.
+            property bool keyboardFocus: false
+            onVisualFocusChanged: if (visualFocus) keyboardFocus = true
+            onActiveFocusChanged: if (!activeFocus && enabled) keyboardFocus = false
+            onPressed: if (!visualFocus) keyboardFocus = false
             background: Rectangle {
                 radius: width / 2
                 color: press.pressed ? AppTheme.alpha(orb.stateColor, 0.16)
                      : press.hovered ? AppTheme.alpha(orb.stateColor, 0.06) : "transparent"
                 Behavior on color { ColorAnimation { duration: 150 } }
-                FocusRing { objectName: "connection-orb-focus"; visible: press.visualFocus }
+                FocusRing {
+                    objectName: "connection-orb-focus"
+                    visible: press.visualFocus || (press.activeFocus && press.keyboardFocus)
+                }
             }
         }
     }

@@ -141,6 +141,28 @@ TestCase {
         compare(findChild(win.page, "dashboard-state-text").text, "Connected")
     }
 
+    // A keyboard user's ring stays on the orb through a connect (the button
+    // is off while the tunnel starts and takes its focus back after); a
+    // mouse press ends it.
+    function test_orbKeepsTheKeyboardRingThroughAConnect() {
+        const win = openAt(390, 844)
+        win.requestActivate()
+        tryVerify(function() { return win.active })
+        const button = findChild(win.page, "connection-orb-button")
+        const ring = findChild(win.page, "connection-orb-focus")
+        button.forceActiveFocus(Qt.TabFocusReason)
+        verify(ring.visible)
+        TestDashboard.setStatus("STARTING", true)
+        verify(!button.enabled)
+        TestDashboard.setStatus("STARTED", false)
+        tryVerify(function() { return button.enabled && button.activeFocus })
+        verify(ring.visible)
+        mousePress(button)
+        verify(!ring.visible)
+        mouseRelease(button)
+        verify(!ring.visible)
+    }
+
     // A mouse press on the orb, through the page's scrolling and pull-down
     // layers, holds it pressed, and the release clicks it.
     function test_orbTakesAMouseClick() {
