@@ -98,11 +98,14 @@ QUrl mainWindowUrl()
     return QUrl(QStringLiteral("qrc:/Lumvaren/App/qml/Main.qml"));
 }
 
-// The style and the import path, before the engine reads a document (again
-// is harmless: the path is kept once).
+// The style and the import path, before the engine reads a document. Once
+// is enough: the path is kept once, and the style cannot change after a
+// document that imports the controls was read (Qt says so in an error line).
 void prepareEngine(QQmlApplicationEngine &engine)
 {
-    QQuickStyle::setStyle(QStringLiteral("Basic"));
+    const QString style = QStringLiteral("Basic");
+    if (QQuickStyle::name() != style)
+        QQuickStyle::setStyle(style);
     engine.addImportPath(QStringLiteral("qrc:/"));
 }
 

@@ -166,6 +166,9 @@ private slots:
         QVERIFY(text.contains(QStringLiteral("[App] backend endpoint ") + PeerProcesses::endpoint()));
         // The icon fonts were registered before the window drew an icon.
         QVERIFY2(!text.contains(QLatin1String("[AppIcons]")), qPrintable(text));
+        // Nothing on the way was an error (the style, say, set once more
+        // after the window's QML was read).
+        QVERIFY2(!text.contains(QLatin1String("ERROR:")), qPrintable(text));
     }
 
     // A first start: the landing screen appears, runs its checks after its
