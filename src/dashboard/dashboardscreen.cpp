@@ -111,6 +111,16 @@ DashboardScreen::DashboardScreen(QObject *parent)
     }
     m_latencyTest = new ServerLatencyTest(
         [self = QPointer<DashboardScreen>(this)]() -> QCoro::Task<std::optional<QList<NodeProber::ServerRow>>> {
+            // The list is loaded first: on a first start the dashboard's
+            // first frame comes before the account's server list, and a
+            // test over no rows would leave the card's spinner for good.
+            if (const QPointer<DashboardAccount> acct = self ? self->account() : nullptr) {
+                try {
+                    co_await acct->loadServers();
+                } catch (...) {
+                    // The test takes the rows there are.
+                }
+            }
             if (!self || !self->isMounted())
                 co_return std::nullopt;
             co_return DashboardScreenLog::latencyRows(self->m_serverSource);

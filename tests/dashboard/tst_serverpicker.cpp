@@ -1,4 +1,5 @@
 #include "applocalizations.h"
+#include "dashboardfakes.h"
 #include "dashboardscreen.h"
 #include "serverpicker.h"
 #include "serverpickerfakes.h"
@@ -230,6 +231,27 @@ private slots:
 
         m_source->list = FakeServerPickerSource::serversOf({QStringLiteral("JP"), QStringLiteral("DE")});
         screen.refresh();
+        QCOMPARE(screen.latencyTest()->total(), 2);
+        screen.dispose();
+    }
+
+    // On a first start the list comes after the dashboard's first frame:
+    // the card's test loads it first and runs over it, so its spinner ends.
+    void cardLatencyTestLoadsTheListFirst()
+    {
+        m_source->list = Json::array();
+        FakeDashboardAccount account;
+        account.onLoadServers = [this] {
+            m_source->list = FakeServerPickerSource::serversOf({QStringLiteral("JP"), QStringLiteral("DE")});
+        };
+        DashboardScreen screen;
+        screen.setAccount(&account);
+        screen.setServerSource(m_source.get());
+        screen.latencyTest()->setZoneDomain(QStringLiteral("invalid"));
+        screen.latencyTest()->setPort(9);
+        screen.afterFirstFrame();
+        QCOMPARE(account.serverLoads, 1);
+        QVERIFY(screen.latencyTest()->hasProgress());
         QCOMPARE(screen.latencyTest()->total(), 2);
         screen.dispose();
     }

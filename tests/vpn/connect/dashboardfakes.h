@@ -29,6 +29,9 @@ public:
     std::optional<QString> settingsExpiry;
     bool refreshFails = false;
     std::function<void()> onRefresh;
+    // Runs when the server list is loaded.
+    std::function<void()> onLoadServers;
+    int serverLoads = 0;
     std::optional<QString> config;
     // Answers of fetchConfig, in turn (the last repeats).
     QList<std::optional<QString>> fetched;
@@ -63,6 +66,13 @@ public:
             throw std::runtime_error("membership unavailable");
         if (onRefresh)
             onRefresh();
+        co_return;
+    }
+    QCoro::Task<> loadServers() override
+    {
+        ++serverLoads;
+        if (onLoadServers)
+            onLoadServers();
         co_return;
     }
     QCoro::Task<std::optional<QString>> getConfig() override
