@@ -125,28 +125,35 @@ QCoro::Task<std::optional<T>> withDeadline(QCoro::Task<T> task, std::chrono::mil
 // Runs one call at a time: a caller that arrives while a call runs waits for
 // that call and gets its result, or its failure, instead of starting another.
 // The next call after one ended starts anew, whether it succeeded or failed.
+// A run holds the state it shares with its SingleFlight, so a call that ends
+// after its owner went still ends in it.
 template<typename T>
 class SingleFlight
 {
 public:
-    bool isRunning() const { return static_cast<bool>(m_current); }
+    SingleFlight() = default;
+    SingleFlight(const SingleFlight &) = delete;
+    SingleFlight &operator=(const SingleFlight &) = delete;
+
+    bool isRunning() const { return static_cast<bool>(m_state->current); }
 
     template<typename Fn>
     QCoro::Task<T> run(Fn &&start)
     {
-        if (auto flight = m_current) {
+        const std::shared_ptr<State> state = m_state;
+        if (auto flight = state->current) {
             co_await flight->latch.wait();
             co_return flight->result();
         }
         auto flight = std::make_shared<Flight>();
-        m_current = flight;
+        state->current = flight;
         try {
             flight->value = co_await start();
         } catch (...) {
             flight->error = std::current_exception();
         }
-        if (m_current == flight)
-            m_current.reset();
+        if (state->current == flight)
+            state->current.reset();
         flight->latch.open();
         co_return flight->result();
     }
@@ -165,7 +172,11 @@ private:
             return *value;
         }
     };
-    std::shared_ptr<Flight> m_current;
+    struct State
+    {
+        std::shared_ptr<Flight> current;
+    };
+    std::shared_ptr<State> m_state = std::make_shared<State>();
 };
 
 } // namespace Async

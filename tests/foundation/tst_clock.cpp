@@ -257,6 +257,27 @@ private slots:
         QCOMPARE(runs, 2);
     }
 
+    // A call that ends after its SingleFlight went (its owner was destroyed
+    // while an answer was on its way) still ends, with its value, in the
+    // state the run holds.
+    void singleFlightOutlivedByItsCall()
+    {
+        auto flight = std::make_unique<Async::SingleFlight<int>>();
+        Latch latch;
+        int runs = 0;
+        std::optional<int> a, b;
+        bool da = false, db = false;
+        capture(flight->run([&] { return waitFor(&latch, 4, &runs); }), &a, &da);
+        capture(flight->run([&] { return waitFor(&latch, 5, &runs); }), &b, &db);
+        flight.reset();
+        latch.open();
+        settle();
+        QVERIFY(da && db);
+        QCOMPARE(a.value(), 4);
+        QCOMPARE(b.value(), 4);
+        QCOMPARE(runs, 1);
+    }
+
     // A failing call hands its failure to every caller that joined it, and
     // the next call starts anew.
     void singleFlightPassesFailuresOn()

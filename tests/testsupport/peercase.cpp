@@ -56,6 +56,12 @@ QString PeerCase::errorString() const
     return m_peer ? m_peer->errorString() : QString();
 }
 
+DriveOptions PeerCase::holdingFor(const BackendPeer *peer, DriveOptions options)
+{
+    options.holdClock = [peer] { return PooledHttpClient::inFlightEverywhere() > peer->answersHeld(); };
+    return options;
+}
+
 DriveOptions PeerCase::driveOptions(std::chrono::milliseconds realQuiet) const
 {
     DriveOptions options;

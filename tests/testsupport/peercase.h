@@ -46,6 +46,10 @@ public:
     // answer that is coming. Answers held when it is made are not counted:
     // make it for each drive.
     DriveOptions driveOptions(std::chrono::milliseconds realQuiet = std::chrono::milliseconds(100)) const;
+    // `options` holding the clock in the same way, with every answer `peer`
+    // holds counted when the hold is asked (so the drive may be made after
+    // its work started).
+    static DriveOptions holdingFor(const BackendPeer *peer, DriveOptions options);
     QString errorString() const;
 
 private:

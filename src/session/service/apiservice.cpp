@@ -316,12 +316,7 @@ std::optional<Json> ApiService::storedUser() const
 
 QCoro::Task<ResultMap> ApiService::refreshSession(bool quick)
 {
-    // The flight is held here: a check that ends after the service went
-    // still ends in it.
-    const std::shared_ptr<Async::SingleFlight<ResultMap>> flight = m_sessionRefresh;
-    auto check = flight->run(std::function<QCoro::Task<ResultMap>()>([this, quick] { return checkAuth(quick); }));
-    ResultMap r = co_await std::move(check);
-    co_return r;
+    return m_sessionRefresh.run(std::function<QCoro::Task<ResultMap>()>([this, quick] { return checkAuth(quick); }));
 }
 
 
@@ -586,11 +581,7 @@ QCoro::Task<ResultMap> ApiService::registerAccount(std::optional<QString> email,
 
 QCoro::Task<ResultMap> ApiService::registerGuest()
 {
-    // The flight is held here, as in refreshSession.
-    const std::shared_ptr<Async::SingleFlight<ResultMap>> flight = m_guestRegistration;
-    auto registration = flight->run(std::function<QCoro::Task<ResultMap>()>([this] { return registerGuestOnce(); }));
-    ResultMap r = co_await std::move(registration);
-    co_return r;
+    return m_guestRegistration.run(std::function<QCoro::Task<ResultMap>()>([this] { return registerGuestOnce(); }));
 }
 
 QCoro::Task<ResultMap> ApiService::registerGuestOnce()

@@ -272,17 +272,13 @@ private:
     AuthenticatedData m_authData;
     StartupSequence m_startup;
     std::optional<ResultMap> m_publicRuleResult;
-    std::shared_ptr<Async::SingleFlight<ResultMap>> m_publicRuleFlight =
-        std::make_shared<Async::SingleFlight<ResultMap>>();
+    Async::SingleFlight<ResultMap> m_publicRuleFlight;
     std::optional<Json> m_restoredUser;
     // The user map held now is the one restored from storage (not replaced).
     bool m_userIsRestored = false;
     bool m_restoredFromStorage = false;
-    // Held shared: a call that joined one keeps it while it runs, even
-    // after the service went.
-    std::shared_ptr<Async::SingleFlight<ResultMap>> m_sessionRefresh = std::make_shared<Async::SingleFlight<ResultMap>>();
-    std::shared_ptr<Async::SingleFlight<ResultMap>> m_guestRegistration =
-        std::make_shared<Async::SingleFlight<ResultMap>>();
+    Async::SingleFlight<ResultMap> m_sessionRefresh;
+    Async::SingleFlight<ResultMap> m_guestRegistration;
     std::function<void()> m_sessionExpiredHandler;
     // Lives as long as the service: an operation that resumes after the
     // service went (its run ended while an answer was on its way) sees it

@@ -169,9 +169,7 @@ QCoro::Task<ResultMap> ApiService::getPublicRule()
         }
         co_return ResultMap::of(500, QStringLiteral("Failed to get rule: ") + error);
     };
-    // The flight is held here, as in refreshSession.
-    const std::shared_ptr<Async::SingleFlight<ResultMap>> holder = m_publicRuleFlight;
-    QCoro::Task<ResultMap> flight = holder->run(read);
+    QCoro::Task<ResultMap> flight = m_publicRuleFlight.run(read);
     ResultMap out = co_await std::move(flight);
     co_return out;
 }

@@ -10,6 +10,7 @@
 #include "backendpeer.h"
 #include "fakeconnectivity.h"
 #include "networkmanager.h"
+#include "peercase.h"
 #include "peersettings.h"
 #include "pooledhttpclient.h"
 #include "preferences.h"
@@ -67,13 +68,7 @@ protected:
     // cannot let a read limit pass before the answer; it moves for the
     // answers the backend holds back on purpose (a delay, a hang, a
     // black-holed host), which only the fake clock ends.
-    DriveOptions drive() const
-    {
-        DriveOptions options = quietDrive();
-        const BackendPeer *backend = peer.get();
-        options.holdClock = [backend] { return PooledHttpClient::inFlightEverywhere() > backend->answersHeld(); };
-        return options;
-    }
+    DriveOptions drive() const { return PeerCase::holdingFor(peer.get(), quietDrive()); }
     // For runs where every request is answered: the clock waits for each.
     static DriveOptions heldDrive()
     {

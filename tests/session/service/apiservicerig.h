@@ -113,13 +113,7 @@ protected:
     // The fake clock waits for each request on its way, except for answers
     // the backend holds back on purpose (those already held count too: a
     // drive may start after its work did).
-    DriveOptions withPeer() const
-    {
-        DriveOptions options = kWithPeer;
-        const BackendPeer *backend = peer;
-        options.holdClock = [backend] { return PooledHttpClient::inFlightEverywhere() > backend->answersHeld(); };
-        return options;
-    }
+    DriveOptions withPeer() const { return PeerCase::holdingFor(peer, kWithPeer); }
     // The device route's answer: a code and message, or a hang.
     PeerResponse deviceAnswer = PeerResponse::envelope(0, QStringLiteral("ok"));
 
