@@ -9,6 +9,7 @@
 #include "applocalizations.h"
 #include "appsettings.h"
 #include "dashboardscreen.h"
+#include "focusringkeeper.h"
 #include "guardedcall.h"
 #include "korrinchannel.h"
 #include "korrinmessenger.h"
@@ -136,6 +137,9 @@ void setUpApplication()
     QGuiApplication::setApplicationVersion(QStringLiteral(LUMVAREN_VERSION));
     // The image cache is limited to 40 MiB (41,943,040 bytes; the limit is in KiB).
     QPixmapCache::setCacheLimit(40 * 1024);
+    // A control that gets focus back from a closing sheet keeps its ring
+    // when the keyboard closed it.
+    FocusRingKeeper::install();
 }
 
 bool prepare()

@@ -2,6 +2,7 @@
 // fake account and a fake tunnel that the tests drive through the
 // TestDashboard singleton; screenshots go to the build folder.
 #include "appicons.h"
+#include "focusringkeeper.h"
 #include "connectionvisuals.h"
 #include "dashboardfakes.h"
 #include "dashboardscreen.h"
@@ -91,6 +92,7 @@ void lumvarenQmlTestSetup(QQmlEngine *engine)
     ready = true;
     TestDashboard::clock();
     AppIcons::loadFonts();
+    FocusRingKeeper::install();
     QQuickStyle::setStyle(QStringLiteral("Basic"));
     QDir().mkpath(QStringLiteral(LUMVAREN_SCREENSHOT_DIR));
     static TestDashboard instance;

@@ -1,6 +1,7 @@
 #include "pagetestsetup.h"
 
 #include "appicons.h"
+#include "focusringkeeper.h"
 #include "applocalizations.h"
 #include "shotsupport.h"
 
@@ -14,6 +15,7 @@ bool preparePageTests()
     ready = true;
     registerShotSupport();
     AppIcons::loadFonts();
+    FocusRingKeeper::install();
     QQuickStyle::setStyle(QStringLiteral("Basic"));
     AppLocalizations::instance()->useLanguage(QStringLiteral("en"));
     return true;

@@ -2,6 +2,7 @@
 // that the tests move forward through the TestClock singleton, with the
 // icon fonts and the controls style the app uses.
 #include "appicons.h"
+#include "focusringkeeper.h"
 #include "fakeclock.h"
 
 #include <QQmlEngine>
@@ -38,6 +39,7 @@ void lumvarenQmlTestSetup(QQmlEngine *engine)
         registered = true;
         // As the app does before its first view.
         AppIcons::loadFonts();
+        FocusRingKeeper::install();
         QQuickStyle::setStyle(QStringLiteral("Basic"));
         static TestClock instance;
         qmlRegisterSingletonInstance("Lumvaren.Test", 1, 0, "TestClock", &instance);

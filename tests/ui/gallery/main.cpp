@@ -5,6 +5,7 @@
 // shows the catalogue texts of a language (the Localized scenes and the
 // dialogs read them).
 #include "appicons.h"
+#include "focusringkeeper.h"
 #include "applocalizations.h"
 #include "apptheme.h"
 
@@ -132,6 +133,7 @@ int main(int argc, char *argv[])
     QQuickStyle::setStyle(QStringLiteral("Basic"));
     // As the app does: the icon fonts are there before the first view.
     AppIcons::loadFonts();
+    FocusRingKeeper::install();
 
     QCommandLineParser parser;
     parser.addHelpOption();
