@@ -185,9 +185,8 @@ QCoro::Task<> ShopState::refreshShop(bool force)
         if (!self || !force)
             co_return;
     }
-    const UtcTime now = Clock::instance().wallNow();
-    if (!force && m_lastShopRefreshAt
-        && now - *m_lastShopRefreshAt < std::chrono::duration_cast<UtcTime::Duration>(kShopRefreshEvery))
+    if (!force && m_lastShopRefreshMonotonic
+        && Clock::instance().monotonicNow() - *m_lastShopRefreshMonotonic < kShopRefreshEvery)
         co_return;
     auto latch = std::make_shared<Latch>();
     m_runningShopRefresh = latch;
@@ -196,6 +195,7 @@ QCoro::Task<> ShopState::refreshShop(bool force)
     if (!self)
         co_return;
     m_lastShopRefreshAt = Clock::instance().wallNow();
+    m_lastShopRefreshMonotonic = Clock::instance().monotonicNow();
     if (m_runningShopRefresh == latch)
         m_runningShopRefresh.reset();
 }

@@ -84,6 +84,9 @@ private:
     bool m_isLoadingBonuses = false;
     bool m_bonusesPrimed = false;
     std::optional<UtcTime> m_lastShopRefreshAt;
+    // The throttle runs on the monotonic clock: a system clock set back
+    // would otherwise hold the refresh off for as long as it was moved.
+    std::optional<std::chrono::milliseconds> m_lastShopRefreshMonotonic;
     std::shared_ptr<Latch> m_runningShopRefresh;
     JsonListModel *m_productModel = nullptr;
     JsonListModel *m_bonusModel = nullptr;

@@ -373,14 +373,24 @@ private slots:
         QCOMPARE(peer->count(QStringLiteral("POST /public/product")), 1);
         QCOMPARE(provider->shop()->products().size(), 4u);
 
-        clock->setWall(clock->wallNow() + 4min);
+        clock->advance(4min);
         run(provider->shop()->refreshShop());
         QCOMPARE(peer->count(QStringLiteral("POST /public/product")), 1);
         run(provider->shop()->refreshShop(true));
         QCOMPARE(peer->count(QStringLiteral("POST /public/product")), 2);
-        clock->setWall(clock->wallNow() + 5min + 1s);
+        clock->advance(5min + 1s);
         run(provider->shop()->refreshShop());
         QCOMPARE(peer->count(QStringLiteral("POST /public/product")), 3);
+
+        // The system clock set back an hour neither holds the next refresh
+        // off nor brings it forward.
+        clock->setWall(clock->wallNow() - 1h);
+        clock->advance(4min);
+        run(provider->shop()->refreshShop());
+        QCOMPARE(peer->count(QStringLiteral("POST /public/product")), 3);
+        clock->advance(1min + 1s);
+        run(provider->shop()->refreshShop());
+        QCOMPARE(peer->count(QStringLiteral("POST /public/product")), 4);
     }
 
     void emptyShopLoadsOnceWithoutRefresh()
