@@ -3,8 +3,13 @@
 
 set(LUMVAREN_CMAKE_DIR ${CMAKE_CURRENT_LIST_DIR})
 
+# GCC 12 flags every coroutine whose frame holds a logging category or a
+# lambda from an unnamed namespace (-Wsubobject-linkage): the frame is the
+# compiler's own type, never shared between files, so the warning only hides
+# real ones in the log.
 function(lumvaren_warnings target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter
+    $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
 endfunction()
 
 # Nothing here has .ui forms.

@@ -211,21 +211,27 @@ bool prepare()
     screens.pop = [](const QVariant &) { return AppRouter::instance()->pop(); };
     screens.canPop = [] { return AppRouter::instance()->canPop(); };
     AccountEnvironment::setApp(AccountEnvironment{screens});
-    ShopEnvironment shop{screens};
-    shop.pushAndWait = AppStartShop::pushAndWait;
-    shop.router = AppRouter::instance();
-    // The share bonus opens the referral share sheet over the window.
-    shop.openReferralShare = [](const QVariantMap &bonus) { ReferralSharing::instance()->openShareSheet(bonus); };
-    ShopEnvironment::setApp(shop);
+    ShopEnvironment::setApp(ShopEnvironment{
+        screens,
+        AppStartShop::pushAndWait,
+        // The share bonus opens the referral share sheet over the window.
+        [](const QVariantMap &bonus) { ReferralSharing::instance()->openShareSheet(bonus); },
+        AppRouter::instance(),
+        nullptr, // the shop's own payment sheet
+    });
     // Sharing: the in-app share panel (hosted by the window), posters saved
     // under Pictures/Lumvaren, chat apps' share pages in the browser.
-    ReferralEnvironment referral{screens};
-    referral.gallery = std::make_shared<FolderGallery>();
-    auto shareService = std::make_shared<DesktopShareService>(referral.gallery);
+    auto gallery = std::make_shared<FolderGallery>();
+    auto shareService = std::make_shared<DesktopShareService>(gallery);
     ReferralSharing::instance()->setShareService(shareService.get());
-    referral.share = shareService;
-    referral.opener = UrlOpener::system();
-    referral.markShared = [] { ShopScreen::markSharedToExternalApp(); };
+    const ReferralEnvironment referral{
+        screens,
+        nullptr, // the process's own client
+        shareService,
+        gallery,
+        UrlOpener::system(),
+        [] { ShopScreen::markSharedToExternalApp(); },
+    };
     ReferralEnvironment::setApp(referral);
     SupportEnvironment::setApp(SupportEnvironment{screens});
     // The notice bells read the provider through the centre, which hears of

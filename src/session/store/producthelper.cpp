@@ -9,6 +9,14 @@
 
 namespace {
 
+// The price key of this platform's store: "windows" + suffix.
+std::string platformKey(const char *suffix)
+{
+    std::string key(ProductHelper::kPlatform);
+    key += suffix;
+    return key;
+}
+
 // The platform store's product ids by package name, in the order names are
 // matched after normalising.
 constexpr std::array<std::pair<const char *, const char *>, 6> kStoreIds{{
@@ -220,12 +228,12 @@ std::optional<qint64> ProductHelper::platformPrice(const QString &name, const st
 
 std::optional<qint64> ProductHelper::platformOneTimePrice(const QString &name) const
 {
-    return platformPrice(name, std::string(kPlatform) + "_onetime");
+    return platformPrice(name, platformKey("_onetime"));
 }
 
 std::optional<qint64> ProductHelper::platformOneTimeUsdPrice(const QString &name) const
 {
-    return platformPrice(name, std::string(kPlatform) + "_onetime_usd");
+    return platformPrice(name, platformKey("_onetime_usd"));
 }
 
 Json ProductHelper::pricedProduct(const Json &displayMap) const
