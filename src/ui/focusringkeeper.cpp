@@ -44,8 +44,18 @@ void FocusRingKeeper::focusMoved(QObject *now)
     if (!item)
         return;
     // Controls (and the text fields) keep why they last got focus; their
-    // visual focus follows it.
+    // visual focus follows it. Focus handed back by a popup, moved by a list
+    // on an arrow key or set by a screen's own code after a key press is the
+    // keyboard's doing; a click or the window's activation is left alone.
     const QVariant reason = item->property("focusReason");
-    if (reason.isValid() && reason.toInt() == Qt::PopupFocusReason)
+    if (!reason.isValid())
+        return;
+    switch (reason.toInt()) {
+    case Qt::PopupFocusReason:
+    case Qt::OtherFocusReason:
         item->setProperty("focusReason", int(Qt::TabFocusReason));
+        break;
+    default:
+        break;
+    }
 }

@@ -2,14 +2,16 @@
 
 #include <QObject>
 
-// Keeps the focus ring where a keyboard user expects it around popups.
-// When a popup (a sheet, a dialog) closes, Qt hands focus back to the control
-// that had it with the popup's reason, and a control shows its ring only for
-// a keyboard reason: after Escape, the user would lose sight of where focus
-// went. As browsers do for a visible focus, the keeper looks at the last
-// input: when it came from the keyboard, a control that gets focus from a
-// popup gets the keyboard's reason, and its ring. After a mouse or touch
-// press nothing changes.
+// Keeps the focus ring where a keyboard user expects it. A control shows its
+// ring only when it got focus for a keyboard reason (Tab, Backtab, a
+// shortcut), but much of a keyboard user's focus moves come with other
+// reasons: a closing popup (a sheet, a dialog) hands focus back to the
+// control that opened it with the popup's reason, a list moves focus to the
+// next row on an arrow key, and a sheet or page puts focus on its first
+// control from code. As browsers do for a visible focus, the keeper looks at
+// the last input: when it came from the keyboard, a control that gets focus
+// for one of those reasons gets the keyboard's reason, and its ring. After a
+// mouse or touch press nothing changes.
 class FocusRingKeeper : public QObject
 {
     Q_OBJECT

@@ -1,7 +1,8 @@
-// A keyboard user who closes a sheet sees the focus ring back on the control
-// that opened it: Qt returns focus to it for the popup's reason, which hides
-// the ring, and the keeper puts the keyboard's reason back when the last
-// input came from the keyboard. After a mouse press the ring stays hidden.
+// A keyboard user sees the focus ring wherever focus goes: back on the
+// control that opened a sheet once it closes (Qt returns focus for the
+// popup's reason, which hides the ring), and on the row a list moves to on an
+// arrow key. The keeper puts the keyboard's reason back when the last input
+// came from the keyboard; after a mouse press the ring stays hidden.
 #include "focusringkeeper.h"
 #include "testmain.h"
 
@@ -40,8 +41,35 @@ ApplicationWindow {
         id: content
         Rectangle { implicitHeight: 300; color: "white" }
     }
+    ListView {
+        objectName: "list"
+        y: 200
+        width: 200
+        height: 150
+        model: 3
+        delegate: ItemDelegate {
+            objectName: "row-" + index
+            width: 200
+            height: 50
+            text: "Row " + index
+            focusPolicy: Qt.StrongFocus
+        }
+    }
 }
 )";
+
+QQuickWindow *shownWindow(QQmlApplicationEngine &engine)
+{
+    engine.addImportPath(QStringLiteral("qrc:/"));
+    engine.loadData(kWindow);
+    if (engine.rootObjects().isEmpty())
+        return nullptr;
+    auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
+    if (!window)
+        return nullptr;
+    window->requestActivate();
+    return QTest::qWaitForWindowActive(window) ? window : nullptr;
+}
 
 } // namespace
 
@@ -72,13 +100,8 @@ private slots:
         QFETCH(bool, ring);
 
         QQmlApplicationEngine engine;
-        engine.addImportPath(QStringLiteral("qrc:/"));
-        engine.loadData(kWindow);
-        QVERIFY(!engine.rootObjects().isEmpty());
-        auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
+        QQuickWindow *window = shownWindow(engine);
         QVERIFY(window);
-        window->requestActivate();
-        QVERIFY(QTest::qWaitForWindowActive(window));
         auto *opener = window->findChild<QQuickItem *>(QStringLiteral("opener"));
         QVERIFY(opener);
 
@@ -101,6 +124,49 @@ private slots:
         QTRY_VERIFY(!sheet); // closed sheets go away
         QTRY_VERIFY(opener->hasActiveFocus());
         QCOMPARE(opener->property("visualFocus").toBool(), ring);
+    }
+
+    void listRowShowsItsRingWhenAnArrowKeyMovesThere_data()
+    {
+        QTest::addColumn<bool>("tabIn");
+        QTest::addColumn<bool>("arrow");
+        QTest::addColumn<bool>("ring");
+        QTest::newRow("Tab to the first row, Down") << true << true << true;
+        QTest::newRow("a click on the first row, Down") << false << true << true;
+        QTest::newRow("a click on the first row only") << false << false << false;
+    }
+    void listRowShowsItsRingWhenAnArrowKeyMovesThere()
+    {
+        QFETCH(bool, tabIn);
+        QFETCH(bool, arrow);
+        QFETCH(bool, ring);
+
+        QQmlApplicationEngine engine;
+        QQuickWindow *window = shownWindow(engine);
+        QVERIFY(window);
+        auto *list = window->findChild<QQuickItem *>(QStringLiteral("list"));
+        QVERIFY(list);
+        const auto row = [list](int index) {
+            QQuickItem *item = nullptr;
+            QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, item), Q_ARG(int, index));
+            return item;
+        };
+        QQuickItem *first = row(0);
+        QQuickItem *second = row(1);
+        QVERIFY(first && second);
+
+        if (tabIn)
+            first->forceActiveFocus(Qt::TabFocusReason);
+        else
+            QTest::mouseClick(window, Qt::LeftButton, {}, first->mapToScene(QPointF(20, 20)).toPoint());
+        QTRY_VERIFY(first->hasActiveFocus());
+        QQuickItem *landed = first;
+        if (arrow) {
+            QTest::keyClick(window, Qt::Key_Down);
+            QTRY_VERIFY(second->hasActiveFocus());
+            landed = second;
+        }
+        QCOMPARE(landed->property("visualFocus").toBool(), ring);
     }
 };
 
