@@ -24,7 +24,11 @@ Popup {
     y: parent ? (parent.height - height) / 2 : 0
     padding: 20
 
-    onOpened: yes = false
+    // The main action has the keyboard, as in the app's other dialogs.
+    onOpened: {
+        yes = false
+        continueButton.forceActiveFocus()
+    }
     onClosed: answered(yes)
 
     background: Rectangle {
@@ -88,6 +92,7 @@ Popup {
                 }
             }
             AppButton {
+                id: continueButton
                 objectName: "shop-register-prompt-continue"
                 Layout.fillWidth: true
                 label: AppLocalizations.createAccountNow

@@ -179,6 +179,7 @@ TestCase {
         mouseClick(find(waitForSheet(), "plan-sheet-buy"))
         tryVerify(function() { return find(overlay(), "shop-register-prompt-continue") !== null })
         compare(find(overlay(), "shop-register-prompt-title").text, AppLocalizations.guestAccountNotice)
+        tryVerify(function() { return find(overlay(), "shop-register-prompt-continue").activeFocus })
         keyClick(Qt.Key_Escape)
         tryVerify(function() { return find(overlay(), "shop-register-prompt-continue") === null })
         compare(TestShop.paymentsOpened, 0)
