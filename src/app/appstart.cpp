@@ -137,8 +137,8 @@ void setUpApplication()
     QGuiApplication::setApplicationVersion(QStringLiteral(LUMVAREN_VERSION));
     // The image cache is limited to 40 MiB (41,943,040 bytes; the limit is in KiB).
     QPixmapCache::setCacheLimit(40 * 1024);
-    // A control that gets focus back from a closing sheet keeps its ring
-    // when the keyboard closed it.
+    // Keyboard users see the focus ring wherever focus goes: back from a
+    // closing sheet, along a list, onto a control a screen focuses itself.
     FocusRingKeeper::install();
 }
 
