@@ -3,32 +3,13 @@
 // cancelled from its detail sheet (the backend's record shows the DELETE),
 // the focus ring on every control, Escape closing the sheet, and the page's
 // failure state once the backend is gone.
-#include "apiclient.h"
 #include "apiprovider.h"
-#include "apiservice.h"
 #include "applocalizations.h"
 #include "approot.h"
-#include "orderapi.h"
 #include "testmain.h"
 #include "wholeappcase.h"
 
-#include <QCoro/QCoroTask>
-
 namespace tst_orderflow_ns {
-
-namespace {
-
-// An order the guest leaves pending, as the payment sheet creates one.
-QCoro::Task<QString> createPendingOrder()
-{
-    ApiClient &client = ApiClient::instance();
-    client.setToken(ApiService::instance().token());
-    OrderApi api(client);
-    const ApiResponse<Order> r = co_await api.createOrder(QStringLiteral("prod-month"), 1);
-    co_return r.code == 0 && r.data ? r.data->id : QString();
-}
-
-} // namespace
 
 class TestOrderFlow : public QObject, protected WholeAppCase
 {
@@ -53,6 +34,8 @@ class TestOrderFlow : public QObject, protected WholeAppCase
         QTRY_VERIFY_WITH_TIMEOUT(find(name) != nullptr, 20000);
         QVERIFY2(tabTo(name, 60), name);
         QVERIFY2(showsFocusRing(find(name)), name);
+        const QString cut = ringCutBy(find(name));
+        QVERIFY2(cut.isEmpty(), qPrintable(QStringLiteral("%1: its ring is cut by %2").arg(name, cut)));
     }
 
 private slots:

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "apiclient.h"
+#include "apiservice.h"
 #include "appstart.h"
 #include "approuter.h"
 #include "json.h"
 #include "korrinmessenger.h"
 #include "noticepopupdismissal.h"
+#include "orderapi.h"
 #include "peerprocesses.h"
 #include "testpaths.h"
 
@@ -13,6 +16,8 @@
 #include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <QCoro/QCoroTask>
 
 #include <algorithm>
 #include <memory>
@@ -148,6 +153,33 @@ protected:
         });
     }
 
+    // The item that clips `control`'s focus ring although the control itself
+    // shows whole: a scrolling row, a list or the window too tight for the
+    // ring, which stands a little outside its control. Empty when the ring
+    // shows whole, or shows not at all.
+    static QString ringCutBy(QQuickItem *control)
+    {
+        if (!control || !control->window())
+            return {};
+        const QList<QQuickItem *> items = control->findChildren<QQuickItem *>();
+        const auto ring = std::find_if(items.cbegin(), items.cend(), [](QQuickItem *item) {
+            return item->objectName() == QLatin1String("focus-ring") && item->isVisible();
+        });
+        if (ring == items.cend())
+            return {};
+        const auto cuts = [&](QQuickItem *clipper) {
+            const QRectF bounds = QRectF(0, 0, clipper->width(), clipper->height()).adjusted(-0.5, -0.5, 0.5, 0.5);
+            return bounds.contains(control->mapRectToItem(clipper, QRectF(0, 0, control->width(), control->height())))
+                   && !bounds.contains((*ring)->mapRectToItem(clipper, QRectF(0, 0, (*ring)->width(), (*ring)->height())));
+        };
+        for (QQuickItem *a = control->parentItem(); a; a = a->parentItem()) {
+            if (a->clip() && cuts(a))
+                return a->objectName().isEmpty() ? QString::fromLatin1(a->metaObject()->className()) : a->objectName();
+        }
+        QQuickItem *content = control->window()->contentItem();
+        return cuts(content) ? QStringLiteral("the window") : QString();
+    }
+
     // Tab until `name` has the keyboard (at most `presses` times).
     // Looked up again after every press: a list that reloads meanwhile (an
     // answer arriving late on a loaded machine) makes its items anew.
@@ -215,6 +247,17 @@ protected:
             const Json body = recordedBody(r);
             return body.is_object() && body.value("username", std::string()) == username.toStdString();
         }));
+    }
+
+    // An order the signed-in user leaves pending, as the payment sheet
+    // creates one; its id, empty when the backend refused it.
+    static QCoro::Task<QString> createPendingOrder()
+    {
+        ApiClient &client = ApiClient::instance();
+        client.setToken(ApiService::instance().token());
+        OrderApi api(client);
+        const ApiResponse<Order> r = co_await api.createOrder(QStringLiteral("prod-month"), 1);
+        co_return r.code == 0 && r.data ? r.data->id : QString();
     }
 
     // The window as it is now, for the eye: <build>/tests/app/<name>.png.

@@ -173,22 +173,27 @@ Rectangle {
 
             // The status filter.
             Rectangle {
+                id: filterBar
                 Layout.preferredWidth: page.contentWidth
                 Layout.alignment: Qt.AlignHCenter
-                implicitHeight: chips.implicitHeight + 2 * ResponsiveLayout.scaled(6)
+                // Room inside the clip for a chip's focus ring, which
+                // stands this far outside the chip.
+                readonly property real ringRoom: 3
+                implicitHeight: chips.implicitHeight + 2 * (ResponsiveLayout.scaled(6) - ringRoom)
                 radius: ResponsiveLayout.scaledRadius(16)
                 color: AppTheme.surface
                 border.width: 1
                 border.color: AppTheme.alpha(AppTheme.outline, 0.2)
                 Flickable {
                     anchors.fill: parent
-                    anchors.margins: ResponsiveLayout.scaled(6)
+                    anchors.margins: ResponsiveLayout.scaled(6) - filterBar.ringRoom
                     contentWidth: chips.implicitWidth
                     flickableDirection: Flickable.HorizontalFlick
                     boundsBehavior: Flickable.StopAtBounds
                     clip: true
                     Row {
                         id: chips
+                        padding: filterBar.ringRoom
                         spacing: ResponsiveLayout.scaled(6)
                         OrderFilterChip {
                             objectName: "orders-filter-all"
@@ -328,7 +333,9 @@ Rectangle {
                         boundsBehavior: Flickable.StopAtBounds
                         model: orders.cards
                         spacing: ResponsiveLayout.scaled(12)
-                        topMargin: ResponsiveLayout.scaled(2)
+                        // At least the 3 px the first card's focus ring
+                        // stands above it, inside the clip.
+                        topMargin: Math.max(ResponsiveLayout.scaled(2), 3)
                         bottomMargin: ResponsiveLayout.scaled(24)
                         reuseItems: true
                         delegate: OrderCard {

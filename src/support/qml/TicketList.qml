@@ -37,10 +37,16 @@ Item {
             model: root.screen.tickets
             keyNavigationEnabled: false
             activeFocusOnTab: false
+            // Room inside the clip for a card's focus ring, which stands
+            // this far outside the card.
+            readonly property real ringRoom: 3
+            topMargin: ringRoom
+            bottomMargin: ringRoom
             delegate: TicketCard {
                 required property int index
                 required property var modelData
-                width: list.width
+                x: list.ringRoom
+                width: list.width - 2 * list.ringRoom
                 row: modelData
                 onOpened: root.screen.openTicketAt(index)
             }

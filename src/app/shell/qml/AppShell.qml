@@ -260,7 +260,8 @@ Item {
                 radius: 15
                 color: barTab.selected ? AppTheme.primaryContainer : "transparent"
             }
-            FocusRing { visible: barTab.visualFocus }
+            // Drawn inside: the bar lies against the window's bottom edge.
+            FocusRing { visible: barTab.visualFocus; gap: -3 }
         }
         contentItem: ColumnLayout {
             spacing: 6

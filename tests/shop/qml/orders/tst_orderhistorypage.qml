@@ -184,6 +184,28 @@ TestCase {
             verify(seen.indexOf(wanted[w]) >= 0, wanted[w] + " not reached: " + seen)
     }
 
+    // A chip's ring stands outside the chip: the filter bar, which clips its
+    // scrolling row, leaves it room on every side.
+    function test_chipFocusRingsFitTheFilterBar() {
+        const page = open("mixed")
+        const names = ["orders-filter-all", "orders-filter-completed", "orders-filter-pending"]
+        for (let n = 0; n < names.length; ++n) {
+            const chip = find(page, names[n])
+            chip.forceActiveFocus(Qt.TabFocusReason)
+            const ring = find(chip, "focus-ring")
+            verify(ring, names[n] + " shows no ring")
+            let clipper = chip.parent
+            while (clipper && !clipper.clip)
+                clipper = clipper.parent
+            verify(clipper, "nothing clips the chips")
+            const topLeft = ring.mapToItem(clipper, 0, 0)
+            const bottomRight = ring.mapToItem(clipper, ring.width, ring.height)
+            verify(topLeft.x >= 0 && topLeft.y >= 0, names[n] + " ring cut at " + topLeft)
+            verify(bottomRight.x <= clipper.width && bottomRight.y <= clipper.height,
+                   names[n] + " ring cut at " + bottomRight + " in " + clipper.width + "x" + clipper.height)
+        }
+    }
+
     function test_screenshots() {
         const shots = [
             { name: "orders-list", fixture: "mixed" },

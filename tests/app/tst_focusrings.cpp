@@ -1,0 +1,105 @@
+// The whole app in this process against the two local peers, by keyboard:
+// every page the shell reaches, Tab by Tab, and each control's focus ring
+// shows whole. A ring stands a little outside its control, and a scrolling
+// row, a list or a page that clips too tightly cuts it although the control
+// itself shows whole.
+#include "apiprovider.h"
+#include "apiservice.h"
+#include "applocalizations.h"
+#include "approot.h"
+#include "testmain.h"
+#include "wholeappcase.h"
+
+namespace tst_focusrings_ns {
+
+class TestFocusRings : public QObject, protected WholeAppCase
+{
+    Q_OBJECT
+
+    bool settled()
+    {
+        QQuickItem *navigator = find("root-navigator");
+        return navigator && QTest::qWaitFor([&] { return !navigator->property("busy").toBool(); }, 10000);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(startPeers());
+        QVERIFY(startApp());
+        AppLocalizations::instance()->useLanguage(QStringLiteral("en"));
+        window()->requestActivate();
+        QTRY_COMPARE_WITH_TIMEOUT(AppRouter::instance()->path(), QStringLiteral("/dashboard"), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(AppRoot::instance()->apiProvider()->account()->isAuthenticated(), 20000);
+        // Lists with rows in them: an order and a support ticket.
+        QVERIFY(!QCoro::waitFor(createPendingOrder()).isEmpty());
+        QCoro::waitFor(ApiService::instance().createTicket(QStringLiteral("Slow in the evening"),
+                                                           QStringLiteral("Speeds drop after 8 pm.")));
+    }
+    void cleanupTestCase() { stopApp(); }
+
+    void everyRingShowsWhole_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("tab"); // a tab of the shell, or a page on top
+        QTest::addColumn<int>("width");
+        struct Page
+        {
+            const char *name;
+            const char *path;
+            bool tab;
+        };
+        const Page pages[] = {
+            {"dashboard", "/dashboard", true}, {"shop", "/shop", true},         {"profile", "/profile", true},
+            {"orders", "/order", false},       {"devices", "/device", false},   {"wallet", "/wallet", false},
+            {"referral", "/referral", false},  {"notices", "/notices", false},  {"support", "/support", false},
+            {"account", "/user", false},       {"register", "/register", false}, {"login", "/login", false},
+        };
+        // The desktop window, and a phone's width with the shell's bottom bar.
+        for (const int width : {1280, 390}) {
+            for (const Page &page : pages)
+                QTest::addRow("%s at %d", page.name, width) << QString::fromLatin1(page.path) << page.tab << width;
+        }
+    }
+    void everyRingShowsWhole()
+    {
+        QFETCH(QString, path);
+        QFETCH(bool, tab);
+        QFETCH(int, width);
+        window()->setWidth(width);
+        AppRouter *router = AppRouter::instance();
+        QVERIFY(router->go(QStringLiteral("/dashboard")));
+        QVERIFY(settled());
+        QVERIFY(tab ? router->go(path) : router->push(path));
+        QTRY_COMPARE_WITH_TIMEOUT(router->path(), path, 10000);
+        QVERIFY(settled());
+        QTest::qWait(500); // the page's first answers and its entrance
+
+        // Once round the page's controls (and the shell's), at most 80 keys.
+        QStringList cuts;
+        QList<QQuickItem *> seen;
+        for (int i = 0; i < 80; ++i) {
+            QTest::keyClick(window(), Qt::Key_Tab);
+            QQuickItem *control = focused();
+            if (!control || seen.contains(control))
+                break;
+            seen << control;
+            if (ringCutBy(control).isEmpty())
+                continue;
+            // An entrance or a scroll may still be moving it: look again
+            // once it stands still.
+            QTest::qWait(400);
+            const QString cut = ringCutBy(control);
+            if (!cut.isEmpty())
+                cuts << QStringLiteral("%1 (cut by %2)").arg(control->objectName(), cut);
+        }
+        QVERIFY2(seen.size() > 1, "Tab reached nothing");
+        QVERIFY2(cuts.isEmpty(), qPrintable(cuts.join(QStringLiteral(", "))));
+    }
+};
+
+} // namespace tst_focusrings_ns
+
+LUMVAREN_TEST_MAIN(tst_focusrings_ns::TestFocusRings)
+
+#include "tst_focusrings.moc"
