@@ -1,6 +1,6 @@
 // The whole app in this process against the two local peers, by keyboard:
-// every page the shell reaches, Tab by Tab, and each control's focus ring
-// shows whole. A ring stands a little outside its control, and a scrolling
+// every page the shell reaches, Tab by Tab, on the desktop, at a phone's
+// width and mirrored, and each control's focus ring shows whole. A ring stands a little outside its control, and a scrolling
 // row, a list or a page that clips too tightly cuts it although the control
 // itself shows whole.
 #include "apiprovider.h"
@@ -43,6 +43,7 @@ private slots:
         QTest::addColumn<QString>("path");
         QTest::addColumn<bool>("tab"); // a tab of the shell, or a page on top
         QTest::addColumn<int>("width");
+        QTest::addColumn<QString>("language");
         struct Page
         {
             const char *name;
@@ -55,10 +56,17 @@ private slots:
             {"referral", "/referral", false},  {"notices", "/notices", false},  {"support", "/support", false},
             {"account", "/user", false},       {"register", "/register", false}, {"login", "/login", false},
         };
-        // The desktop window, and a phone's width with the shell's bottom bar.
-        for (const int width : {1280, 390}) {
+        // The desktop window, a phone's width with the shell's bottom bar,
+        // and the phone mirrored (Arabic).
+        const struct
+        {
+            int width;
+            const char *language;
+        } views[] = {{1280, "en"}, {390, "en"}, {390, "ar"}};
+        for (const auto &view : views) {
             for (const Page &page : pages)
-                QTest::addRow("%s at %d", page.name, width) << QString::fromLatin1(page.path) << page.tab << width;
+                QTest::addRow("%s at %d, %s", page.name, view.width, view.language)
+                    << QString::fromLatin1(page.path) << page.tab << view.width << QString::fromLatin1(view.language);
         }
     }
     void everyRingShowsWhole()
@@ -66,7 +74,10 @@ private slots:
         QFETCH(QString, path);
         QFETCH(bool, tab);
         QFETCH(int, width);
+        QFETCH(QString, language);
         window()->setWidth(width);
+        AppLocalizations::instance()->useLanguage(language);
+        QCOMPARE(AppLocalizations::instance()->property("rightToLeft").toBool(), language == QLatin1String("ar"));
         AppRouter *router = AppRouter::instance();
         QVERIFY(router->go(QStringLiteral("/dashboard")));
         QVERIFY(settled());
