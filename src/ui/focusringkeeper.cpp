@@ -5,6 +5,37 @@
 #include <QPointer>
 #include <QQuickItem>
 
+#include <algorithm>
+
+namespace {
+
+// Moves one axis of a scrolling view so that the span [low, high] (in the
+// view's own coordinates) shows with `room` around it, as far as the content
+// allows. A span that already shows with its room stays where it is; one too
+// long for the view shows its start, unless it already fills the view.
+void scrollAxis(QQuickItem *view, qreal low, qreal high, qreal room, qreal extent, const char *position,
+                const char *origin, const char *contentSize, const char *startMargin, const char *endMargin)
+{
+    if (low >= room && high + room <= extent)
+        return;
+    qreal delta = 0;
+    if (high - low + 2 * room <= extent)
+        delta = low < room ? low - room : high + room - extent;
+    else if (low > 0 || high < extent)
+        delta = low;
+    if (delta == 0)
+        return;
+    const qreal first = view->property(origin).toReal() - view->property(startMargin).toReal();
+    const qreal last = std::max(first, view->property(origin).toReal() + view->property(contentSize).toReal()
+                                           + view->property(endMargin).toReal() - extent);
+    const qreal now = view->property(position).toReal();
+    const qreal wanted = std::clamp(now + delta, first, last);
+    if (wanted != now)
+        view->setProperty(position, wanted);
+}
+
+} // namespace
+
 void FocusRingKeeper::install()
 {
     static QPointer<FocusRingKeeper> keeper;
@@ -43,6 +74,7 @@ void FocusRingKeeper::focusMoved(QObject *now)
     auto *item = qobject_cast<QQuickItem *>(now);
     if (!item)
         return;
+    bringIntoView(item);
     // Controls (and the text fields) keep why they last got focus; their
     // visual focus follows it. Focus handed back by a popup, moved by a list
     // on an arrow key or set by a screen's own code after a key press is the
@@ -57,5 +89,21 @@ void FocusRingKeeper::focusMoved(QObject *now)
         break;
     default:
         break;
+    }
+}
+
+void FocusRingKeeper::bringIntoView(QQuickItem *item)
+{
+    // The ring stands 3 px outside a control; a little air beyond it.
+    constexpr qreal kRoom = 8;
+    for (QQuickItem *view = item->parentItem(); view; view = view->parentItem()) {
+        if (!view->inherits("QQuickFlickable"))
+            continue;
+        // Where the item is now: an inner view may just have moved it.
+        const QRectF area = item->mapRectToItem(view, QRectF(0, 0, item->width(), item->height()));
+        scrollAxis(view, area.top(), area.bottom(), kRoom, view->height(), "contentY", "originY", "contentHeight",
+                   "topMargin", "bottomMargin");
+        scrollAxis(view, area.left(), area.right(), kRoom, view->width(), "contentX", "originX", "contentWidth",
+                   "leftMargin", "rightMargin");
     }
 }

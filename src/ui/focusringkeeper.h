@@ -2,6 +2,8 @@
 
 #include <QObject>
 
+class QQuickItem;
+
 // Keeps the focus ring where a keyboard user expects it. A control shows its
 // ring only when it got focus for a keyboard reason (Tab, Backtab, a
 // shortcut), but much of a keyboard user's focus moves come with other
@@ -12,6 +14,9 @@
 // the last input: when it came from the keyboard, a control that gets focus
 // for one of those reasons gets the keyboard's reason, and its ring. After a
 // mouse or touch press nothing changes.
+// A control the keyboard moves focus to is also scrolled into view, in every
+// scrolling page, list or row that holds it: Qt Quick leaves a control that
+// Tab reaches below the fold out of sight.
 class FocusRingKeeper : public QObject
 {
     Q_OBJECT
@@ -25,6 +30,7 @@ protected:
 private:
     explicit FocusRingKeeper(QObject *parent) : QObject(parent) {}
     void focusMoved(QObject *now);
+    static void bringIntoView(QQuickItem *item);
 
     bool m_keyboardLast = false;
 };

@@ -95,6 +95,12 @@ private slots:
             if (!control || seen.contains(control))
                 break;
             seen << control;
+            if (!shownWhole(control)) {
+                QTest::qWait(400); // a list or page may still be scrolling to it
+                if (!shownWhole(control))
+                    cuts << QStringLiteral("%1 (out of sight)").arg(control->objectName());
+                continue;
+            }
             if (ringCutBy(control).isEmpty())
                 continue;
             // An entrance or a scroll may still be moving it: look again
@@ -105,6 +111,75 @@ private slots:
                 cuts << QStringLiteral("%1 (cut by %2)").arg(control->objectName(), cut);
         }
         QVERIFY2(seen.size() > 1, "Tab reached nothing");
+        QVERIFY2(cuts.isEmpty(), qPrintable(cuts.join(QStringLiteral(", "))));
+    }
+
+    // The sheets and dialogs the pages open, by keyboard: Tab stays inside
+    // them, and every ring there shows whole too.
+    void everyRingInASheetShowsWhole_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("opener");
+        QTest::addColumn<int>("width");
+        const struct
+        {
+            const char *name;
+            const char *path;
+            const char *opener;
+        } sheets[] = {
+            {"route mode", "/dashboard", "route-mode-info"},
+            {"plan", "/shop", "product-card-button"},
+            {"language", "/profile", "profile-language-button"},
+            {"rating", "/profile", "profile-rate-speed-entry"},
+            {"logout", "/profile", "profile-logout"},
+        };
+        for (const int width : {1280, 390}) {
+            for (const auto &sheet : sheets)
+                QTest::addRow("%s at %d", sheet.name, width)
+                    << QString::fromLatin1(sheet.path) << QString::fromLatin1(sheet.opener) << width;
+        }
+    }
+    void everyRingInASheetShowsWhole()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, opener);
+        QFETCH(int, width);
+        window()->setWidth(width);
+        AppLocalizations::instance()->useLanguage(QStringLiteral("en"));
+        AppRouter *router = AppRouter::instance();
+        QVERIFY(router->go(path));
+        QTRY_COMPARE_WITH_TIMEOUT(router->path(), path, 10000);
+        QVERIFY(settled());
+        const QByteArray openerName = opener.toLatin1();
+        QTRY_VERIFY_WITH_TIMEOUT(find(openerName.constData()) != nullptr, 10000);
+        QVERIFY(tabTo(openerName.constData(), 80));
+        QQuickItem *page = focused();
+        QTest::keyClick(window(), Qt::Key_Space);
+        // Focus moves into the sheet once it is open.
+        QTRY_VERIFY_WITH_TIMEOUT(focused() && focused() != page && !holds(find("root-navigator"), focused()), 5000);
+        QTest::qWait(400); // the sheet's entrance
+
+        QStringList cuts;
+        QList<QQuickItem *> seen;
+        for (int i = 0; i < 40; ++i) {
+            QTest::keyClick(window(), Qt::Key_Tab);
+            QQuickItem *control = focused();
+            if (!control || seen.contains(control))
+                break;
+            seen << control;
+            if (!shownWhole(control)) {
+                QTest::qWait(400); // a list may still be scrolling to it
+                if (!shownWhole(control))
+                    cuts << QStringLiteral("%1 (out of sight)").arg(control->objectName());
+                continue;
+            }
+            const QString cut = ringCutBy(control);
+            if (!cut.isEmpty())
+                cuts << QStringLiteral("%1 (cut by %2)").arg(control->objectName(), cut);
+        }
+        QTest::keyClick(window(), Qt::Key_Escape);
+        QTRY_VERIFY_WITH_TIMEOUT(holds(find("root-navigator"), focused()), 5000);
+        QVERIFY2(!seen.isEmpty(), "Tab reached nothing in the sheet");
         QVERIFY2(cuts.isEmpty(), qPrintable(cuts.join(QStringLiteral(", "))));
     }
 };

@@ -153,6 +153,24 @@ protected:
         });
     }
 
+    // Whether `control` shows whole: inside every item that clips it, and
+    // inside the window.
+    static bool shownWhole(QQuickItem *control)
+    {
+        if (!control || !control->window())
+            return false;
+        const QRectF own(0, 0, control->width(), control->height());
+        const auto inside = [&](QQuickItem *clipper) {
+            const QRectF bounds = QRectF(0, 0, clipper->width(), clipper->height()).adjusted(-0.5, -0.5, 0.5, 0.5);
+            return bounds.contains(control->mapRectToItem(clipper, own));
+        };
+        for (QQuickItem *a = control->parentItem(); a; a = a->parentItem()) {
+            if (a->clip() && !inside(a))
+                return false;
+        }
+        return inside(control->window()->contentItem());
+    }
+
     // The item that clips `control`'s focus ring although the control itself
     // shows whole: a scrolling row, a list or the window too tight for the
     // ring, which stands a little outside its control. Empty when the ring
@@ -167,17 +185,31 @@ protected:
         });
         if (ring == items.cend())
             return {};
-        const auto cuts = [&](QQuickItem *clipper) {
+        const auto inside = [](QQuickItem *item, QQuickItem *clipper) {
             const QRectF bounds = QRectF(0, 0, clipper->width(), clipper->height()).adjusted(-0.5, -0.5, 0.5, 0.5);
-            return bounds.contains(control->mapRectToItem(clipper, QRectF(0, 0, control->width(), control->height())))
-                   && !bounds.contains((*ring)->mapRectToItem(clipper, QRectF(0, 0, (*ring)->width(), (*ring)->height())));
+            return bounds.contains(item->mapRectToItem(clipper, QRectF(0, 0, item->width(), item->height())));
         };
+        // Each clipping item on the way up, then the window.
+        QList<QQuickItem *> clippers;
         for (QQuickItem *a = control->parentItem(); a; a = a->parentItem()) {
-            if (a->clip() && cuts(a))
-                return a->objectName().isEmpty() ? QString::fromLatin1(a->metaObject()->className()) : a->objectName();
+            if (a->clip())
+                clippers << a;
         }
-        QQuickItem *content = control->window()->contentItem();
-        return cuts(content) ? QStringLiteral("the window") : QString();
+        clippers << control->window()->contentItem();
+        // A control not shown whole (scrolled partly away) is no case.
+        for (QQuickItem *clipper : std::as_const(clippers)) {
+            if (!inside(control, clipper))
+                return {};
+        }
+        for (QQuickItem *clipper : std::as_const(clippers)) {
+            if (inside(*ring, clipper))
+                continue;
+            if (clipper == clippers.constLast())
+                return QStringLiteral("the window");
+            return clipper->objectName().isEmpty() ? QString::fromLatin1(clipper->metaObject()->className())
+                                                   : clipper->objectName();
+        }
+        return {};
     }
 
     // Tab until `name` has the keyboard (at most `presses` times).

@@ -2,7 +2,8 @@
 // control that opened a sheet once it closes (Qt returns focus for the
 // popup's reason, which hides the ring), and on the row a list moves to on an
 // arrow key. The keeper puts the keyboard's reason back when the last input
-// came from the keyboard; after a mouse press the ring stays hidden.
+// came from the keyboard; after a mouse press the ring stays hidden. A
+// control Tab reaches below a scrolling view's fold is scrolled into view.
 #include "focusringkeeper.h"
 #include "testmain.h"
 
@@ -55,8 +56,46 @@ ApplicationWindow {
             focusPolicy: Qt.StrongFocus
         }
     }
+    Flickable {
+        objectName: "scroller"
+        x: 220
+        y: 400
+        width: 150
+        height: 200
+        clip: true
+        contentHeight: column.height
+        Column {
+            id: column
+            Repeater {
+                model: 10
+                Button {
+                    objectName: "item-" + index
+                    width: 150
+                    height: 50
+                    text: "Item " + index
+                    focusPolicy: Qt.StrongFocus
+                }
+            }
+        }
+    }
 }
 )";
+
+// Repeated and delegated items are children of their view's items, not
+// QObject children: the search walks the item tree.
+QQuickItem *findItem(QQuickItem *item, const QString &name)
+{
+    if (!item)
+        return nullptr;
+    if (item->objectName() == name)
+        return item;
+    const QList<QQuickItem *> children = item->childItems();
+    for (QQuickItem *child : children) {
+        if (QQuickItem *found = findItem(child, name))
+            return found;
+    }
+    return nullptr;
+}
 
 QQuickWindow *shownWindow(QQmlApplicationEngine &engine)
 {
@@ -167,6 +206,44 @@ private slots:
             landed = second;
         }
         QCOMPARE(landed->property("visualFocus").toBool(), ring);
+    }
+
+    void tabScrollsTheFocusedControlIntoView()
+    {
+        QQmlApplicationEngine engine;
+        QQuickWindow *window = shownWindow(engine);
+        QVERIFY(window);
+        auto *scroller = window->findChild<QQuickItem *>(QStringLiteral("scroller"));
+        QVERIFY(scroller);
+        const auto item = [window](int index) {
+            return findItem(window->contentItem(), QStringLiteral("item-%1").arg(index));
+        };
+        for (int index = 0; index < 10; ++index)
+            QVERIFY(item(index));
+        const auto shown = [scroller](QQuickItem *control) {
+            const QRectF r = control->mapRectToItem(scroller, QRectF(0, 0, control->width(), control->height()));
+            return r.top() >= 0 && r.bottom() <= scroller->height();
+        };
+
+        // A click on the last row in view scrolls nothing.
+        QTest::mouseClick(window, Qt::LeftButton, {}, item(3)->mapToScene(QPointF(20, 20)).toPoint());
+        QTRY_VERIFY(item(3)->hasActiveFocus());
+        QCOMPARE(scroller->property("contentY").toReal(), 0.0);
+
+        // Tab down to the last row: each one shows, its ring with it.
+        for (int index = 4; index < 10; ++index) {
+            QTest::keyClick(window, Qt::Key_Tab);
+            QTRY_VERIFY(item(index)->hasActiveFocus());
+            QVERIFY2(shown(item(index)), qPrintable(QStringLiteral("item %1 out of sight").arg(index)));
+            QVERIFY(item(index)->property("visualFocus").toBool());
+        }
+        // And back up to the first.
+        for (int index = 8; index >= 0; --index) {
+            QTest::keyClick(window, Qt::Key_Backtab);
+            QTRY_VERIFY(item(index)->hasActiveFocus());
+            QVERIFY2(shown(item(index)), qPrintable(QStringLiteral("item %1 out of sight").arg(index)));
+        }
+        QCOMPARE(scroller->property("contentY").toReal(), 0.0);
     }
 };
 

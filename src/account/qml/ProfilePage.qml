@@ -441,6 +441,8 @@ Rectangle {
                 }
                 onClicked: choose()
                 Keys.onReturnPressed: choose()
+                // Tab walks the rows: the list keeps the focused one in view.
+                onActiveFocusChanged: if (activeFocus) option.ListView.view.positionViewAtIndex(index, ListView.Contain)
                 contentItem: RowLayout {
                     Text {
                         Layout.fillWidth: true
@@ -454,7 +456,8 @@ Rectangle {
                 }
                 background: Rectangle {
                     color: option.current ? AppTheme.alpha(AppTheme.primary, 0.08) : "transparent"
-                    FocusRing { visible: option.visualFocus }
+                    // Drawn inside: the rows span the list, which clips.
+                    FocusRing { visible: option.visualFocus; gap: -3 }
                 }
             }
         }
