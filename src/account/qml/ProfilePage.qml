@@ -441,8 +441,6 @@ Rectangle {
                 }
                 onClicked: choose()
                 Keys.onReturnPressed: choose()
-                // Tab walks the rows: the list keeps the focused one in view.
-                onActiveFocusChanged: if (activeFocus) option.ListView.view.positionViewAtIndex(index, ListView.Contain)
                 contentItem: RowLayout {
                     Text {
                         Layout.fillWidth: true
