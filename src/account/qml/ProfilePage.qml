@@ -282,42 +282,22 @@ Rectangle {
                 RowLayout {
                     Layout.fillWidth: true
                     spacing: ResponsiveLayout.scaled(12)
-                    ProfileMenuItem {
-                        id: themeSwitch
+                    ProfileThemeSwitch {
                         objectName: "profile-theme-switch"
+                        Layout.fillWidth: true
                         Layout.preferredWidth: 1
                         Layout.fillHeight: true
-                        glyph: profile.isDark ? AppIcons.darkTheme : AppIcons.lightTheme
-                        title: profile.isDark ? AppLocalizations.dark : AppLocalizations.light
-                        onActivated: profile.toggleTheme()
-                        trailing: Component {
-                            Rectangle {
-                                objectName: "profile-theme-track"
-                                implicitWidth: 52
-                                implicitHeight: 28
-                                radius: 14
-                                color: profile.isDark ? AppTheme.alpha(AppTheme.primary, 0.3) : AppTheme.alpha(AppTheme.onSurface, 0.12)
-                                Rectangle {
-                                    width: 24; height: 24; radius: 12; y: 2
-                                    x: profile.isDark ? 26 : 2
-                                    color: AppTheme.surface
-                                    Behavior on x { NumberAnimation { duration: 200; easing.type: Easing.InOutCubic } }
-                                    AppIcon {
-                                        anchors.centerIn: parent
-                                        size: 12
-                                        glyph: profile.isDark ? AppIcons.darkTheme : AppIcons.lightTheme
-                                        color: AppTheme.primary
-                                    }
-                                }
-                            }
-                        }
+                        dark: profile.isDark
+                        onToggleRequested: profile.toggleTheme()
                     }
                     ProfileMenuItem {
                         objectName: "profile-language-button"
                         Layout.preferredWidth: 1
                         Layout.fillHeight: true
+                        tile: true
                         glyph: AppIcons.language
-                        title: AppLocalizations.language + " · " + (profile.languageName !== "" ? profile.languageName : AppLocalizations.systemLabel)
+                        title: AppLocalizations.language
+                        subtitle: profile.languageName !== "" ? profile.languageName : AppLocalizations.systemLabel
                         onActivated: page.showLanguageSheet()
                     }
                 }

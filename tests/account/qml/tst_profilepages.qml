@@ -109,6 +109,17 @@ TestCase {
         verify(String(AppTheme.surface) !== before)
         press(find(page, "profile-theme-switch"))
         compare(AppTheme.dark, dark)
+        // By mouse: the active label does nothing, the other label and the
+        // switch change the theme.
+        const active = find(page, dark ? "profile-theme-dark" : "profile-theme-light")
+        const other = find(page, dark ? "profile-theme-light" : "profile-theme-dark")
+        verify(active.font.weight > other.font.weight)
+        mouseClick(active)
+        compare(AppTheme.dark, dark)
+        mouseClick(other)
+        compare(AppTheme.dark, !dark)
+        mouseClick(find(page, "profile-theme-track"))
+        compare(AppTheme.dark, dark)
 
         // The sheet's choice re-labels the page at once.
         const english = find(page, "profile-terms-entry").title
@@ -119,7 +130,7 @@ TestCase {
         tryCompare(AppLocalizations, "localeName", "fr", 5000)
         verify(find(page, "profile-terms-entry").title !== english)
         compare(find(page, "profile-terms-entry").title, AppLocalizations.termsOfUse)
-        verify(find(page, "profile-language-button").title.indexOf("Français") >= 0)
+        compare(find(page, "profile-language-button").subtitle, "Français")
     }
 
     function test_fiveTapsUnlockTheServiceLogs() {
