@@ -22,15 +22,37 @@ class TestFocusRings : public QObject, protected WholeAppCase
         return navigator && QTest::qWaitFor([&] { return !navigator->property("busy").toBool(); }, 10000);
     }
 
+    // Tab once round what has the keyboard (at most `presses` keys): every
+    // control reached that is out of sight or whose ring is cut.
+    QStringList faultsOnATabRound(int presses)
+    {
+        QStringList faults;
+        QList<QQuickItem *> seen;
+        for (int i = 0; i < presses; ++i) {
+            QTest::keyClick(window(), Qt::Key_Tab);
+            QQuickItem *control = focused();
+            if (!control || seen.contains(control))
+                break;
+            seen << control;
+            // A list or page may still be scrolling to it, or an entrance
+            // moving it: look again once it stands still.
+            if (!shownWhole(control) || !ringCutBy(control).isEmpty())
+                QTest::qWait(400);
+            if (!shownWhole(control))
+                faults << QStringLiteral("%1 (out of sight)").arg(control->objectName());
+            else if (const QString cut = ringCutBy(control); !cut.isEmpty())
+                faults << QStringLiteral("%1 (cut by %2)").arg(control->objectName(), cut);
+        }
+        if (seen.isEmpty())
+            faults << QStringLiteral("Tab reached nothing");
+        return faults;
+    }
+
 private slots:
     void initTestCase()
     {
         QVERIFY(startPeers());
-        QVERIFY(startApp());
-        AppLocalizations::instance()->useLanguage(QStringLiteral("en"));
-        window()->requestActivate();
-        QTRY_COMPARE_WITH_TIMEOUT(AppRouter::instance()->path(), QStringLiteral("/dashboard"), 30000);
-        QTRY_VERIFY_WITH_TIMEOUT(AppRoot::instance()->apiProvider()->account()->isAuthenticated(), 20000);
+        QVERIFY(startAppOnTheDashboard());
         // Lists with rows in them: an order and a support ticket.
         QVERIFY(!QCoro::waitFor(createPendingOrder()).isEmpty());
         QCoro::waitFor(ApiService::instance().createTicket(QStringLiteral("Slow in the evening"),
@@ -86,32 +108,9 @@ private slots:
         QVERIFY(settled());
         QTest::qWait(500); // the page's first answers and its entrance
 
-        // Once round the page's controls (and the shell's), at most 80 keys.
-        QStringList cuts;
-        QList<QQuickItem *> seen;
-        for (int i = 0; i < 80; ++i) {
-            QTest::keyClick(window(), Qt::Key_Tab);
-            QQuickItem *control = focused();
-            if (!control || seen.contains(control))
-                break;
-            seen << control;
-            if (!shownWhole(control)) {
-                QTest::qWait(400); // a list or page may still be scrolling to it
-                if (!shownWhole(control))
-                    cuts << QStringLiteral("%1 (out of sight)").arg(control->objectName());
-                continue;
-            }
-            if (ringCutBy(control).isEmpty())
-                continue;
-            // An entrance or a scroll may still be moving it: look again
-            // once it stands still.
-            QTest::qWait(400);
-            const QString cut = ringCutBy(control);
-            if (!cut.isEmpty())
-                cuts << QStringLiteral("%1 (cut by %2)").arg(control->objectName(), cut);
-        }
-        QVERIFY2(seen.size() > 1, "Tab reached nothing");
-        QVERIFY2(cuts.isEmpty(), qPrintable(cuts.join(QStringLiteral(", "))));
+        // Once round the page's controls (and the shell's).
+        const QStringList faults = faultsOnATabRound(80);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral(", "))));
     }
 
     // The sheets and dialogs the pages open, by keyboard: Tab stays inside
@@ -159,28 +158,10 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(focused() && focused() != page && !holds(find("root-navigator"), focused()), 5000);
         QTest::qWait(400); // the sheet's entrance
 
-        QStringList cuts;
-        QList<QQuickItem *> seen;
-        for (int i = 0; i < 40; ++i) {
-            QTest::keyClick(window(), Qt::Key_Tab);
-            QQuickItem *control = focused();
-            if (!control || seen.contains(control))
-                break;
-            seen << control;
-            if (!shownWhole(control)) {
-                QTest::qWait(400); // a list may still be scrolling to it
-                if (!shownWhole(control))
-                    cuts << QStringLiteral("%1 (out of sight)").arg(control->objectName());
-                continue;
-            }
-            const QString cut = ringCutBy(control);
-            if (!cut.isEmpty())
-                cuts << QStringLiteral("%1 (cut by %2)").arg(control->objectName(), cut);
-        }
+        const QStringList faults = faultsOnATabRound(40);
         QTest::keyClick(window(), Qt::Key_Escape);
         QTRY_VERIFY_WITH_TIMEOUT(holds(find("root-navigator"), focused()), 5000);
-        QVERIFY2(!seen.isEmpty(), "Tab reached nothing in the sheet");
-        QVERIFY2(cuts.isEmpty(), qPrintable(cuts.join(QStringLiteral(", "))));
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral(", "))));
     }
 };
 

@@ -44,12 +44,7 @@ private slots:
 
     void cancelAPendingOrderByKeyboard()
     {
-        QVERIFY(startApp());
-        AppLocalizations::instance()->useLanguage(QStringLiteral("en"));
-        window()->requestActivate();
-        QTRY_COMPARE_WITH_TIMEOUT(AppRouter::instance()->path(), QStringLiteral("/dashboard"), 30000);
-        ApiProvider *api = AppRoot::instance()->apiProvider();
-        QTRY_VERIFY_WITH_TIMEOUT(api->account()->isAuthenticated(), 20000);
+        QVERIFY(startAppOnTheDashboard());
         settled();
 
         const QString orderId = QCoro::waitFor(createPendingOrder());

@@ -111,11 +111,7 @@ private slots:
 
     void referralFromTheProfileTab()
     {
-        QVERIFY(startApp());
-        AppLocalizations::instance()->useLanguage(QStringLiteral("en"));
-        window()->requestActivate();
-        QTRY_COMPARE_WITH_TIMEOUT(AppRouter::instance()->path(), QStringLiteral("/dashboard"), 30000);
-        QTRY_VERIFY_WITH_TIMEOUT(api()->account()->isAuthenticated(), 20000);
+        QVERIFY(startAppOnTheDashboard());
         settled();
 
         QVERIFY(tabTo("app-shell-tab-profile"));

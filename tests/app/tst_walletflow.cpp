@@ -64,11 +64,7 @@ private slots:
     void initTestCase()
     {
         QVERIFY(startPeers());
-        QVERIFY(startApp());
-        AppLocalizations::instance()->useLanguage(QStringLiteral("en"));
-        window()->requestActivate();
-        QTRY_COMPARE_WITH_TIMEOUT(AppRouter::instance()->path(), QStringLiteral("/dashboard"), 30000);
-        QTRY_VERIFY_WITH_TIMEOUT(api()->account()->isAuthenticated(), 20000);
+        QVERIFY(startAppOnTheDashboard());
         signIn(api());
         QTRY_VERIFY_WITH_TIMEOUT(api()->account()->isAuthenticated() && !api()->account()->isGuest(), 20000);
         settled();

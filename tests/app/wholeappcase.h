@@ -1,7 +1,10 @@
 #pragma once
 
 #include "apiclient.h"
+#include "apiprovider.h"
 #include "apiservice.h"
+#include "applocalizations.h"
+#include "approot.h"
 #include "appstart.h"
 #include "approuter.h"
 #include "json.h"
@@ -70,6 +73,19 @@ protected:
                 m_messages << messenger->message();
         });
         return true;
+    }
+
+    // Starts the app in English and waits for the dashboard with a session
+    // (the guest account of a first start); true once it is there.
+    bool startAppOnTheDashboard()
+    {
+        if (!startApp())
+            return false;
+        AppLocalizations::instance()->useLanguage(QStringLiteral("en"));
+        window()->requestActivate();
+        return QTest::qWaitFor([] { return AppRouter::instance()->path() == QLatin1String("/dashboard"); }, 30000)
+               && QTest::qWaitFor([] { return AppRoot::instance()->apiProvider()->account()->isAuthenticated(); },
+                                  20000);
     }
 
     void stopApp()
