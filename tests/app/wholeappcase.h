@@ -199,33 +199,19 @@ protected:
         const auto ring = std::find_if(items.cbegin(), items.cend(), [](QQuickItem *item) {
             return item->objectName() == QLatin1String("focus-ring") && item->isVisible();
         });
-        if (ring == items.cend())
-            return {};
-        const auto inside = [](QQuickItem *item, QQuickItem *clipper) {
-            const QRectF bounds = QRectF(0, 0, clipper->width(), clipper->height()).adjusted(-0.5, -0.5, 0.5, 0.5);
-            return bounds.contains(item->mapRectToItem(clipper, QRectF(0, 0, item->width(), item->height())));
-        };
-        // Each clipping item on the way up, then the window.
-        QList<QQuickItem *> clippers;
-        for (QQuickItem *a = control->parentItem(); a; a = a->parentItem()) {
-            if (a->clip())
-                clippers << a;
-        }
-        clippers << control->window()->contentItem();
         // A control not shown whole (scrolled partly away) is no case.
-        for (QQuickItem *clipper : std::as_const(clippers)) {
-            if (!inside(control, clipper))
-                return {};
+        if (ring == items.cend() || !shownWhole(control))
+            return {};
+        const QRectF own(0, 0, (*ring)->width(), (*ring)->height());
+        const auto inside = [&](QQuickItem *clipper) {
+            const QRectF bounds = QRectF(0, 0, clipper->width(), clipper->height()).adjusted(-0.5, -0.5, 0.5, 0.5);
+            return bounds.contains((*ring)->mapRectToItem(clipper, own));
+        };
+        for (QQuickItem *a = control->parentItem(); a; a = a->parentItem()) {
+            if (a->clip() && !inside(a))
+                return a->objectName().isEmpty() ? QString::fromLatin1(a->metaObject()->className()) : a->objectName();
         }
-        for (QQuickItem *clipper : std::as_const(clippers)) {
-            if (inside(*ring, clipper))
-                continue;
-            if (clipper == clippers.constLast())
-                return QStringLiteral("the window");
-            return clipper->objectName().isEmpty() ? QString::fromLatin1(clipper->metaObject()->className())
-                                                   : clipper->objectName();
-        }
-        return {};
+        return inside(control->window()->contentItem()) ? QString() : QStringLiteral("the window");
     }
 
     // Tab until `name` has the keyboard (at most `presses` times).
