@@ -40,8 +40,11 @@ Control {
         FocusRing { visible: control.visualFocus }
     }
 
+    // A label; a tap on it asks for its theme unless it is the active one.
     component ThemeLabel: Text {
+        id: label
         property bool active: false
+        signal picked()
         Layout.fillWidth: true
         Layout.fillHeight: true
         verticalAlignment: Text.AlignVCenter
@@ -53,8 +56,8 @@ Control {
         font.weight: active ? Font.DemiBold : Font.Normal
         color: active ? AppTheme.onSurface : AppTheme.onSurfaceVariant
         TapHandler {
-            enabled: !parent.active
-            onTapped: control.toggle()
+            enabled: !label.active
+            onTapped: label.picked()
         }
     }
 
@@ -65,6 +68,7 @@ Control {
             text: AppLocalizations.light
             active: !control.dark
             horizontalAlignment: Text.AlignRight
+            onPicked: control.toggle()
         }
         Rectangle {
             objectName: "profile-theme-track"
@@ -91,6 +95,7 @@ Control {
             text: AppLocalizations.dark
             active: control.dark
             horizontalAlignment: Text.AlignLeft
+            onPicked: control.toggle()
         }
     }
 }
