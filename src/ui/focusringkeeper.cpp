@@ -1,5 +1,7 @@
 #include "focusringkeeper.h"
 
+#include "pagelayout.h"
+
 #include <QEvent>
 #include <QGuiApplication>
 #include <QPointer>
@@ -94,8 +96,8 @@ void FocusRingKeeper::focusMoved(QObject *now)
 
 void FocusRingKeeper::bringIntoView(QQuickItem *item)
 {
-    // The ring stands 3 px outside a control; a little air beyond it.
-    constexpr qreal kRoom = 8;
+    // The ring around the control, and a little air beyond it.
+    constexpr qreal kRoom = PageLayout::kFocusRingGap + 5;
     for (QQuickItem *view = item->parentItem(); view; view = view->parentItem()) {
         if (!view->inherits("QQuickFlickable"))
             continue;

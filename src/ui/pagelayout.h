@@ -25,6 +25,9 @@ class PageLayout : public QObject
     Q_PROPERTY(double refreshPageMaxContentWidth READ refreshPageMaxContentWidth CONSTANT)
     /// Widest a sheet grows on a wide window (it is centred there).
     Q_PROPERTY(double sheetMaxWidth READ sheetMaxWidth CONSTANT)
+    /// How far a focus ring stands outside its control: the room a view
+    /// that clips leaves around its controls.
+    Q_PROPERTY(double focusRingGap READ focusRingGap CONSTANT)
 public:
     // No default constructor: QML then takes the process-wide instance from
     // create() instead of making one of its own.
@@ -43,6 +46,7 @@ public:
     static constexpr double kSheetMaxWidth = 640;
     // Below this window width sheets span the window, as on a phone.
     static constexpr double kSheetFullWidthBelow = 600;
+    static constexpr double kFocusRingGap = 3;
 
     double twoPaneGap() const { return kTwoPaneGap; }
     double stackedSpacing() const { return kStackedSpacing; }
@@ -51,6 +55,7 @@ public:
     double overviewSideMaxWidth() const { return kOverviewSideMaxWidth; }
     double refreshPageMaxContentWidth() const { return kRefreshPageMaxContentWidth; }
     double sheetMaxWidth() const { return kSheetMaxWidth; }
+    double focusRingGap() const { return kFocusRingGap; }
 
     // Two panes side by side from the breakpoint on; one column below it.
     Q_INVOKABLE static bool isSideBySide(double width, double breakpoint) { return width >= breakpoint; }

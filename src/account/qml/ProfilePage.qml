@@ -435,7 +435,7 @@ Rectangle {
                 background: Rectangle {
                     color: option.current ? AppTheme.alpha(AppTheme.primary, 0.08) : "transparent"
                     // Drawn inside: the rows span the list, which clips.
-                    FocusRing { visible: option.visualFocus; gap: -3 }
+                    FocusRing { visible: option.visualFocus; gap: -PageLayout.focusRingGap }
                 }
             }
         }

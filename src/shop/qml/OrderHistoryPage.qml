@@ -176,9 +176,8 @@ Rectangle {
                 id: filterBar
                 Layout.preferredWidth: page.contentWidth
                 Layout.alignment: Qt.AlignHCenter
-                // Room inside the clip for a chip's focus ring, which
-                // stands this far outside the chip.
-                readonly property real ringRoom: 3
+                // Room inside the clip for a chip's focus ring.
+                readonly property real ringRoom: PageLayout.focusRingGap
                 implicitHeight: chips.implicitHeight + 2 * (ResponsiveLayout.scaled(6) - ringRoom)
                 radius: ResponsiveLayout.scaledRadius(16)
                 color: AppTheme.surface
@@ -333,9 +332,9 @@ Rectangle {
                         boundsBehavior: Flickable.StopAtBounds
                         model: orders.cards
                         spacing: ResponsiveLayout.scaled(12)
-                        // At least the 3 px the first card's focus ring
-                        // stands above it, inside the clip.
-                        topMargin: Math.max(ResponsiveLayout.scaled(2), 3)
+                        // At least the room the first card's focus ring
+                        // takes above it, inside the clip.
+                        topMargin: Math.max(ResponsiveLayout.scaled(2), PageLayout.focusRingGap)
                         bottomMargin: ResponsiveLayout.scaled(24)
                         reuseItems: true
                         delegate: OrderCard {

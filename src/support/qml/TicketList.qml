@@ -37,9 +37,8 @@ Item {
             model: root.screen.tickets
             keyNavigationEnabled: false
             activeFocusOnTab: false
-            // Room inside the clip for a card's focus ring, which stands
-            // this far outside the card.
-            readonly property real ringRoom: 3
+            // Room inside the clip for a card's focus ring.
+            readonly property real ringRoom: PageLayout.focusRingGap
             topMargin: ringRoom
             bottomMargin: ringRoom
             delegate: TicketCard {

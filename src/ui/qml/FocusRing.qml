@@ -8,7 +8,7 @@ import Lumvaren.Ui
 Rectangle {
     objectName: "focus-ring"
     property Item target: parent
-    property real gap: 3
+    property real gap: PageLayout.focusRingGap
 
     anchors.fill: target
     anchors.margins: -gap

@@ -261,7 +261,7 @@ Item {
                 color: barTab.selected ? AppTheme.primaryContainer : "transparent"
             }
             // Drawn inside: the bar lies against the window's bottom edge.
-            FocusRing { visible: barTab.visualFocus; gap: -3 }
+            FocusRing { visible: barTab.visualFocus; gap: -PageLayout.focusRingGap }
         }
         contentItem: ColumnLayout {
             spacing: 6
