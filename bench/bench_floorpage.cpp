@@ -22,7 +22,7 @@ int main(int argc, char *argv[])
     QQuickStyle::setStyle(QStringLiteral("Basic"));
     QQmlApplicationEngine engine;
     engine.loadData(R"(import QtQuick
-import QtQuick.Controls
+import QtQuick.Controls.Basic
 ApplicationWindow {
     width: 1280; height: 800; visible: true; title: "floor"
     Column {

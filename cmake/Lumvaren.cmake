@@ -205,6 +205,10 @@ function(lumvaren_add_module target)
     PLUGIN_TARGET ${target}plugin
     CLASS_NAME ${target}Plugin
     NO_LINT
+    # The compiler finds the other modules here; QtQuick gives it the
+    # value types (color, font) of the C++ types' properties.
+    IMPORT_PATH ${QT_QML_OUTPUT_DIRECTORY}
+    DEPENDENCIES QtQuick
     SOURCES ${ARG_SOURCES}
     ${_extra})
   target_include_directories(${target} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})

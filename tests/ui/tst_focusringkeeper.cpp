@@ -22,7 +22,7 @@ namespace {
 // opened over it by a button.
 const char kWindow[] = R"(
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Controls.Basic
 import Lumvaren.Ui
 
 ApplicationWindow {

@@ -1,5 +1,6 @@
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Controls.Basic
+import QtQuick.Templates as T
 import Lumvaren.Ui
 import Lumvaren.L10n
 import Lumvaren.Shell
@@ -31,7 +32,7 @@ ApplicationWindow {
     }
 
     // The popup of a new notice, whichever page the bell that noticed it is on.
-    NoticePopupDialog { parent: Overlay.overlay }
+    NoticePopupDialog { parent: T.Overlay.overlay }
 
     // The referral share sheet and the share panel, over any page: made
     // after the first frame, in the background, so the referral module is

@@ -1,5 +1,6 @@
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Controls.Basic
+import QtQuick.Templates as T
 import QtQuick.Layouts
 import Lumvaren.Ui
 import Lumvaren.L10n
@@ -42,7 +43,7 @@ Item {
         target: dash
         function onShowStallDialogRequested() {
             const component = page.componentOnDemand("stallDialog", "SlowConnectionDialog.qml")
-            const dialog = component ? component.createObject(page.Overlay.overlay || page) : null
+            const dialog = component ? component.createObject(page.T.Overlay.overlay || page) : null
             if (!dialog) {
                 dash.stallDialogClosed()
                 return

@@ -1,5 +1,5 @@
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Controls.Basic
 import Lumvaren.Ui
 
 // A small information button naming the current route mode; pressing it

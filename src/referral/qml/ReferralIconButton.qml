@@ -1,5 +1,5 @@
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Controls.Basic
 import Lumvaren.Ui
 
 // A round icon button of the referral page (copy, share, refresh): reached

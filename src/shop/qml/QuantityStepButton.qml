@@ -1,5 +1,5 @@
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Controls.Basic
 import Lumvaren.Ui
 
 // The round minus and plus of the checkout's quantity.

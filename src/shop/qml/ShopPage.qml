@@ -1,5 +1,6 @@
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Controls.Basic
+import QtQuick.Templates as T
 import QtQuick.Layouts
 import Lumvaren.Ui
 import Lumvaren.L10n
@@ -44,7 +45,7 @@ Item {
         function onPlanSheetRequested(product) { page.openPlanSheet(product) }
         function onReferralShareRequested(bonus) { page.openReferralShare(bonus) }
         function onRegisterPromptRequested() {
-            const dialog = registerPrompt.createObject(page.Overlay.overlay || page)
+            const dialog = registerPrompt.createObject(page.T.Overlay.overlay || page)
             if (!dialog) {
                 shop.answerRegisterPrompt(false)
                 return

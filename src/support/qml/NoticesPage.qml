@@ -1,5 +1,6 @@
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Controls.Basic
+import QtQuick.Templates as T
 import QtQuick.Layouts
 import Lumvaren.Ui
 import Lumvaren.L10n
@@ -196,7 +197,7 @@ Rectangle {
 
     NoticeComposeDialog {
         id: compose
-        parent: Overlay.overlay
+        parent: T.Overlay.overlay
         screen: notices
         onSubmitted: (title, content) => notices.publishDraft(title, content)
     }

@@ -1,5 +1,5 @@
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Controls.Basic
 import Lumvaren.Ui
 
 // A multi-line field that takes at most `maximumLength` characters (a text

@@ -1,5 +1,6 @@
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Controls.Basic
+import QtQuick.Templates as T
 import Lumvaren.Ui
 
 // A modal bottom sheet over a barrier. Opened through Sheets; it closes when
@@ -45,7 +46,7 @@ Popup {
     y: (parent ? parent.height : 0) - height + dragOffset + slide
     closePolicy: isDismissible ? (Popup.CloseOnEscape | Popup.CloseOnPressOutside) : Popup.NoAutoClose
 
-    Overlay.modal: Rectangle { color: "#80000000" }
+    T.Overlay.modal: Rectangle { color: "#80000000" }
 
     enter: Transition {
         NumberAnimation { property: "slide"; from: sheet.height; to: 0; duration: 250; easing.type: Easing.OutCubic }

@@ -1,5 +1,6 @@
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Controls.Basic
+import QtQuick.Templates as T
 import Lumvaren.Ui
 
 // The window's message area: shows KorrinMessenger's current message as a
@@ -27,7 +28,7 @@ Item {
 
     // Another popup (a sheet, a dialog) is on show in the window's overlay.
     readonly property bool othersOpen: {
-        const overlay = host.Overlay.overlay
+        const overlay = host.T.Overlay.overlay
         if (!overlay)
             return false
         const own = layer.contentItem ? layer.contentItem.parent : null
@@ -92,7 +93,7 @@ Item {
     Popup {
         id: layer
         objectName: "messenger-layer"
-        parent: host.Overlay.overlay
+        parent: host.T.Overlay.overlay
         z: 1000
         modal: false
         dim: false

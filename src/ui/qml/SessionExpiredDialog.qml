@@ -1,5 +1,6 @@
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Controls.Basic
+import QtQuick.Templates as T
 import QtQuick.Layouts
 import Lumvaren.Ui
 import Lumvaren.L10n
@@ -55,7 +56,7 @@ Popup {
     y: Math.max(16, ((parent ? parent.height : 0) - height) / 2)
     height: Math.min(implicitHeight, (parent ? parent.height : implicitHeight) - 32)
 
-    Overlay.modal: Rectangle { color: "#DD000000" }
+    T.Overlay.modal: Rectangle { color: "#DD000000" }
 
     background: Rectangle {
         color: AppTheme.surface

@@ -1,5 +1,5 @@
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Controls.Basic
 import Lumvaren.Ui
 
 // A plain card on the surface colour with a soft primary-tinted shadow. With

@@ -1,5 +1,5 @@
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Controls.Basic
 import QtTest
 import Lumvaren.Ui
 import Lumvaren.L10n

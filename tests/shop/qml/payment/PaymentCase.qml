@@ -1,5 +1,6 @@
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Controls.Basic
+import QtQuick.Templates as T
 import QtTest
 import Lumvaren.Ui
 import Lumvaren.L10n
@@ -28,7 +29,7 @@ TestCase {
     // Buttons show their ring on keyboard focus; text fields whenever they
     // have the keyboard.
     function hasRing(item) { return item.visualFocus !== undefined ? item.visualFocus : item.activeFocus }
-    function overlay() { return stage.Window.window.Overlay.overlay }
+    function overlay() { return stage.Window.window.T.Overlay.overlay }
     function focused() { return stage.Window.window.activeFocusItem }
     // Sheets slide on the animation clock: their slides are brought to the end.
     function settle() { verify(ShotSupport.settle(stage)) }

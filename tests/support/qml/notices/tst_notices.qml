@@ -1,5 +1,6 @@
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Controls.Basic
+import QtQuick.Templates as T
 import QtTest
 import Lumvaren.Ui
 import Lumvaren.L10n
@@ -19,7 +20,7 @@ Item {
 
     Component { id: noticesPage; NoticesPage { width: stage.width; height: stage.height } }
     Component { id: bareScreen; NoticesScreen {} }
-    Component { id: popupDialog; NoticePopupDialog { parent: Overlay.overlay } }
+    Component { id: popupDialog; NoticePopupDialog { parent: T.Overlay.overlay } }
     Component {
         id: headerBell
         NoticeBellButton {
