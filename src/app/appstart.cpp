@@ -25,6 +25,7 @@
 #include "sessionexpirygate.h"
 #include "shopenvironment.h"
 #include "shopscreen.h"
+#include "startupfonts.h"
 #include "startuppermission.h"
 #include "startuptrace.h"
 #include "supportenvironment.h"
@@ -62,8 +63,11 @@ QCoro::Task<> runStartup()
 // The system's font list (fontconfig's configuration and caches, a few
 // hundred fonts), read on a worker thread while the credential store
 // answers: the first view would otherwise read it on the UI thread, after
-// the storage is open. The UI thread waits for the worker before it touches
-// a font, so the two never use the font database at the same time.
+// the storage is open. The UI thread touches no font before the list is
+// read, so the two never use the font database at the same time. Once it
+// is, and while the credential store still answers, the UI thread registers
+// the icon fonts and makes the fonts the last start's first screen used, one
+// per turn of the event loop, so the answer is never kept waiting long.
 class FontListReading
 {
 public:
@@ -73,19 +77,66 @@ public:
             return;
         m_worker.reset(QThread::create([] { QFontDatabase::families(); }));
         m_worker->setObjectName(QStringLiteral("font list"));
+        QObject::connect(m_worker.get(), &QThread::finished, qGuiApp, [this] { listRead(); }, Qt::QueuedConnection);
+        m_making = true;
         m_worker->start();
     }
+    // The storage is open: no more fonts are made ahead of the window.
+    void stopMaking() { m_making = false; }
     void finish()
     {
+        m_making = false;
         if (m_worker) {
             m_worker->wait();
             m_worker.reset();
         }
     }
+    // The first screen is up: the fonts made ahead are let go, and what the
+    // screen laid out is kept for the next start, with what the next page
+    // lays out once it has drawn (a first start's landing gives way to the
+    // dashboard).
+    void keepFirstScreen(QQuickWindow *window)
+    {
+        m_fonts.release();
+        m_kept = StartupFonts::collect(window->contentItem());
+        keep(m_kept);
+        auto moved = std::make_shared<QMetaObject::Connection>();
+        *moved = QObject::connect(AppRouter::instance(), &AppRouter::locationChanged, window, [this, window, moved] {
+            QObject::disconnect(*moved);
+            auto drawn = std::make_shared<QMetaObject::Connection>();
+            *drawn = QObject::connect(window, &QQuickWindow::frameSwapped, window, [this, window, drawn] {
+                QObject::disconnect(*drawn);
+                keep(StartupFonts::merged(m_kept, StartupFonts::collect(window->contentItem())));
+            }, Qt::QueuedConnection);
+        });
+    }
     ~FontListReading() { finish(); }
 
 private:
+    void keep(const QStringList &fonts) const
+    {
+        if (!m_fonts.save(fonts))
+            qWarning().noquote() << "[App] could not keep the start-up fonts in" << m_fonts.file();
+    }
+    void listRead()
+    {
+        if (!m_making)
+            return;
+        AppIcons::registerFonts();
+        m_list = m_fonts.load();
+        makeNext();
+    }
+    void makeNext()
+    {
+        if (m_making && m_fonts.makeNext(m_list))
+            QTimer::singleShot(0, qGuiApp, [this] { makeNext(); });
+    }
+
     std::unique_ptr<QThread> m_worker;
+    StartupFonts m_fonts;
+    QStringList m_list;
+    QStringList m_kept;
+    bool m_making = false;
 };
 
 FontListReading &fontListReading()
@@ -174,6 +225,7 @@ bool prepare()
     ApiService &service = ApiService::instance();
     fontListReading().start();
     QCoro::waitFor(service.initStorage());
+    fontListReading().stopMaking();
     StartupTrace::mark(QStringLiteral("storage ready"));
     // The TLS trust set is read on a worker thread while the window comes
     // up; the first request waits only for what is still being read.
@@ -274,10 +326,11 @@ bool loadWindow(QQmlApplicationEngine &engine)
         AppLifecycleSource::instance()->watchWindow(window);
         // frameSwapped may come from the render thread, queued; log the first only.
         auto seen = std::make_shared<bool>(false);
-        QObject::connect(window, &QQuickWindow::frameSwapped, window, [seen] {
+        QObject::connect(window, &QQuickWindow::frameSwapped, window, [seen, window] {
             if (std::exchange(*seen, true))
                 return;
             qInfo().noquote() << "[App] first frame";
+            fontListReading().keepFirstScreen(window);
         }, Qt::QueuedConnection);
     }
     return true;

@@ -207,11 +207,20 @@ bool registerIconFonts()
 
 } // namespace
 
+bool AppIcons::registerFonts()
+{
+    static const bool registered = [] {
+        const bool ok = registerIconFonts();
+        g_fontsRegistered = true;
+        return ok;
+    }();
+    return registered;
+}
+
 bool AppIcons::loadFonts()
 {
     static const bool loaded = [] {
-        const bool ok = registerIconFonts();
-        g_fontsRegistered = true;
+        const bool ok = registerFonts();
         TextFonts::followLanguage();
         return ok;
     }();

@@ -170,6 +170,8 @@ public:
     // False when a font could not be loaded. Call it before the first QML
     // view loads: an icon drawn earlier logs a warning.
     static bool loadFonts();
+    // Registers the three icon fonts only (once; the first answer is kept).
+    static bool registerFonts();
 
 #define LUMVAREN_ICON_GETTER(name) IconGlyph name() const;
     LUMVAREN_ICON_GETTER(success) LUMVAREN_ICON_GETTER(error) LUMVAREN_ICON_GETTER(warning)

@@ -35,6 +35,7 @@ QString runApp(const PeerProcesses &peers, const QString &dir, const QByteArray 
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir);
     // The app's own preferences start empty, in the test's folder.
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir + QStringLiteral("/config"));
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), dir + QStringLiteral("/cache"));
     env.insert(extra);
     app.setProcessEnvironment(env);
     app.setProcessChannelMode(QProcess::MergedChannels);
@@ -211,6 +212,14 @@ private slots:
             registrations += request.value("path", std::string()) == "/v1/auth/register";
         QVERIFY2(registrations == 1, qPrintable(QStringLiteral("%1 registrations\n").arg(registrations) + text.right(1500)));
         QVERIFY2(text.contains(QLatin1String("[Landing] leaving; ready: app, simulation, account, privacy")), qPrintable(text));
+
+        // The first screens' fonts (their text and their icons) are kept for
+        // the next start.
+        QFile kept(dir.filePath(QStringLiteral("cache/Tessary/Lumvaren/startup-fonts")));
+        QVERIFY2(kept.open(QIODevice::ReadOnly), qPrintable(kept.fileName()));
+        const QString fonts = QString::fromUtf8(kept.readAll());
+        QVERIFY2(fonts.contains(QLatin1String("Noto Sans,")) && fonts.contains(QLatin1String("Font Awesome 6 Free,")),
+                 qPrintable(fonts));
     }
 
     // The second start of a signed-in user whose membership is cached opens

@@ -1,0 +1,127 @@
+#include "startupfonts.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QFontMetricsF>
+#include <QQuickItem>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+namespace {
+
+// A font description as QFont::toString() writes it is a short line; a line
+// far longer than that is not one.
+constexpr qsizetype kMaxLineLength = 512;
+
+QString defaultFile()
+{
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+    return folder.isEmpty() ? QString() : QDir(folder).filePath(QStringLiteral("startup-fonts"));
+}
+
+// Text on a screen is a few dozen pixels high at most; a font far larger is
+// not one a screen laid out.
+constexpr int kMaxPixelSize = 512;
+
+bool readFont(const QString &line, QFont *font)
+{
+    // QFont::toString() writes the family and at least nine more fields.
+    if (line.size() > kMaxLineLength || line.count(u',') < 9 || !font->fromString(line) || font->family().isEmpty())
+        return false;
+    const int pixels = font->pixelSize() > 0 ? font->pixelSize() : qRound(font->pointSizeF() * 96 / 72);
+    return pixels > 0 && pixels <= kMaxPixelSize;
+}
+
+void collectUnder(const QQuickItem *item, QStringList *fonts)
+{
+    if (!item->isVisible())
+        return;
+    // Text, TextInput and TextEdit (and so every control's text) have a
+    // font; other items with a "font" property lay out no text themselves.
+    if (item->inherits("QQuickText") || item->inherits("QQuickTextInput") || item->inherits("QQuickTextEdit")) {
+        const QVariant value = item->property("font");
+        if (value.metaType() == QMetaType::fromType<QFont>()) {
+            const QString description = value.value<QFont>().toString();
+            if (!fonts->contains(description))
+                fonts->append(description);
+        }
+    }
+    for (const QQuickItem *child : item->childItems())
+        collectUnder(child, fonts);
+}
+
+} // namespace
+
+StartupFonts::StartupFonts(QString file)
+    : m_file(file.isEmpty() ? defaultFile() : std::move(file))
+{
+}
+
+QStringList StartupFonts::load() const
+{
+    QStringList fonts;
+    QFile in(m_file);
+    if (m_file.isEmpty() || !in.open(QIODevice::ReadOnly | QIODevice::Text))
+        return fonts;
+    // A list of kMaxFonts short lines; whatever lies beyond is not ours.
+    const QByteArray data = in.read(kMaxFonts * (kMaxLineLength + 1));
+    for (const QByteArray &raw : data.split('\n')) {
+        const QString line = QString::fromUtf8(raw).trimmed();
+        QFont font;
+        if (readFont(line, &font) && !fonts.contains(line))
+            fonts.append(line);
+        if (fonts.size() == kMaxFonts)
+            break;
+    }
+    return fonts;
+}
+
+bool StartupFonts::save(const QStringList &fonts) const
+{
+    if (m_file.isEmpty() || !QDir().mkpath(QFileInfo(m_file).absolutePath()))
+        return false;
+    QSaveFile out(m_file);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Text))
+        return false;
+    for (const QString &font : fonts.mid(0, kMaxFonts)) {
+        if (font.contains(u'\n'))
+            continue;
+        out.write(font.toUtf8());
+        out.write("\n");
+    }
+    return out.commit();
+}
+
+QStringList StartupFonts::collect(const QQuickItem *root)
+{
+    QStringList fonts;
+    if (root)
+        collectUnder(root, &fonts);
+    return fonts;
+}
+
+QStringList StartupFonts::merged(QStringList first, const QStringList &later)
+{
+    for (const QString &font : later) {
+        if (!first.contains(font))
+            first.append(font);
+    }
+    return first.mid(0, kMaxFonts);
+}
+
+bool StartupFonts::makeNext(const QStringList &fonts)
+{
+    if (m_made.size() >= fonts.size())
+        return false;
+    QFont font;
+    // A family the system no longer has would send fontconfig through every
+    // font for a substitute: those are left to the screen that asks.
+    if (readFont(fonts.at(m_made.size()), &font) && QFontDatabase::hasFamily(font.family())) {
+        // Measuring makes the engine, the way a text's layout would.
+        QFontMetricsF(font).height();
+    }
+    m_made.append(font);
+    return m_made.size() < fonts.size();
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QFont>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+class QQuickItem;
+
+// The fonts the first screen laid out, kept from one start to the next in a
+// small cache file. Every font of a new size or weight costs the UI thread
+// a fontconfig match against all the system's fonts (most of a millisecond
+// each); the next start makes these while it waits for the credential store,
+// so the first screen finds them made.
+class StartupFonts
+{
+public:
+    // The most fonts kept; a first screen uses about twenty.
+    static constexpr int kMaxFonts = 48;
+
+    // `file`: where the list lives; empty: "startup-fonts" in the user's
+    // cache folder for the program.
+    explicit StartupFonts(QString file = {});
+
+    QString file() const { return m_file; }
+
+    // The kept list: one font description per line, at most kMaxFonts of
+    // them, lines that are not a font description left out.
+    QStringList load() const;
+    // Replaces the kept list (at most kMaxFonts, written whole or not at all).
+    bool save(const QStringList &fonts) const;
+
+    // The distinct fonts of the visible text under `root` (texts, text
+    // fields, text areas), in the order the tree lists them.
+    static QStringList collect(const QQuickItem *root);
+    // `first` followed by those of `later` that it does not hold, at most
+    // kMaxFonts.
+    static QStringList merged(QStringList first, const QStringList &later);
+
+    // Makes the font engine of the next font in `fonts` that is not made
+    // yet; false once every one is made. The fonts stay referenced until
+    // release(), so their engines are still in the font cache when the first
+    // view lays out its text.
+    bool makeNext(const QStringList &fonts);
+    int made() const { return int(m_made.size()); }
+    void release() { m_made.clear(); }
+
+private:
+    QString m_file;
+    QList<QFont> m_made;
+};

@@ -1,0 +1,155 @@
+// The list of the first screen's fonts kept between starts: what it reads
+// back from a file that is not what it wrote, what it collects from a
+// window, and the fonts it makes ahead.
+#include "startupfonts.h"
+#include "testmain.h"
+
+#include <QFile>
+#include <QFontDatabase>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace tst_startupfonts_ns {
+
+namespace {
+
+QString describe(const QString &family, int pixelSize, QFont::Weight weight = QFont::Normal)
+{
+    QFont font(family);
+    font.setPixelSize(pixelSize);
+    font.setWeight(weight);
+    return font.toString();
+}
+
+// A family this machine has.
+QString installedFamily()
+{
+    const QStringList families = QFontDatabase::families();
+    return families.contains(QStringLiteral("Noto Sans")) ? QStringLiteral("Noto Sans") : families.value(0);
+}
+
+} // namespace
+
+class TestStartupFonts : public QObject
+{
+    Q_OBJECT
+private slots:
+    void readsBackOnlyFontDescriptions_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QStringList>("expected");
+        const QString a = describe(QStringLiteral("Noto Sans"), 13);
+        const QString b = describe(QStringLiteral("Font Awesome 6 Free"), 18, QFont::Black);
+        const QByteArray ab = (a + u'\n' + b + u'\n').toUtf8();
+        QTest::newRow("as written") << ab << QStringList{a, b};
+        QTest::newRow("a line twice, blank lines, spaces")
+            << ("\n  " + a.toUtf8() + "  \n\n" + a.toUtf8() + "\n" + b.toUtf8()) << QStringList{a, b};
+        QTest::newRow("not fonts") << QByteArray("SECRET-token\n,,,,\n\x01\x02\xff\xfe\n") << QStringList{};
+        QTest::newRow("a line far too long")
+            << (QByteArray("Noto Sans") + QByteArray(4000, ',') + "\n" + ab) << QStringList{a, b};
+        QTest::newRow("a size no screen uses")
+            << (describe(QStringLiteral("Noto Sans"), 90000).toUtf8() + "\n" + a.toUtf8()) << QStringList{a};
+        QTest::newRow("empty") << QByteArray() << QStringList{};
+    }
+
+    void readsBackOnlyFontDescriptions()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QStringList, expected);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("startup-fonts"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(content);
+        file.close();
+        QCOMPARE(StartupFonts(path).load(), expected);
+    }
+
+    void keepsAtMostItsShareAndNothingWhenItCannotWrite()
+    {
+        QTemporaryDir dir;
+        QVERIFY(StartupFonts(dir.filePath(QStringLiteral("none"))).load().isEmpty());
+
+        QStringList many;
+        for (int size = 8; many.size() < StartupFonts::kMaxFonts + 10; ++size)
+            many.append(describe(QStringLiteral("Noto Sans"), size));
+        const StartupFonts fonts(dir.filePath(QStringLiteral("sub/startup-fonts")));
+        QVERIFY(fonts.save(many));
+        QCOMPARE(fonts.load(), many.mid(0, StartupFonts::kMaxFonts));
+        // A much longer file is read only as far as the list can reach.
+        QFile file(fonts.file());
+        QVERIFY(file.open(QIODevice::Append));
+        file.write(QByteArray(8 << 20, 'x'));
+        file.close();
+        QCOMPARE(fonts.load(), many.mid(0, StartupFonts::kMaxFonts));
+
+        // Where a file stands in for the folder, nothing is written.
+        QFile blocker(dir.filePath(QStringLiteral("blocker")));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        QVERIFY(!StartupFonts(dir.filePath(QStringLiteral("blocker/startup-fonts"))).save(many));
+
+        QCOMPARE(StartupFonts::merged({many[0], many[1]}, {many[1], many[2], many[0]}),
+                 (QStringList{many[0], many[1], many[2]}));
+    }
+
+    // The texts on show, each font once, in the order of the tree; hidden
+    // texts (and those under a hidden item) lay out nothing on the screen.
+    void collectsTheFontsOfTheVisibleTexts()
+    {
+        QQmlEngine engine;
+        QQmlComponent component(&engine);
+        component.setData(R"(import QtQuick
+Item {
+    Text { text: "a"; font.pixelSize: 13 }
+    Text { text: "b"; font.pixelSize: 13 }
+    Text { text: "hidden"; font.pixelSize: 40; visible: false }
+    Item { visible: false; Text { text: "under a hidden item"; font.pixelSize: 41 } }
+    Column {
+        TextInput { text: "c"; font.pixelSize: 17; font.bold: true }
+        TextEdit { text: "d"; font.pixelSize: 19 }
+        Rectangle { width: 4; height: 4 }
+    }
+})", QUrl());
+        std::unique_ptr<QObject> root(component.create());
+        QVERIFY2(root, qPrintable(component.errorString()));
+        const QStringList fonts = StartupFonts::collect(qobject_cast<QQuickItem *>(root.get()));
+        QCOMPARE(fonts.size(), 3);
+        QFont first, second, third;
+        QVERIFY(first.fromString(fonts[0]) && second.fromString(fonts[1]) && third.fromString(fonts[2]));
+        QCOMPARE(first.pixelSize(), 13);
+        QCOMPARE(second.pixelSize(), 17);
+        QVERIFY(second.bold());
+        QCOMPARE(third.pixelSize(), 19);
+        QVERIFY(StartupFonts::collect(nullptr).isEmpty());
+    }
+
+    // One font per call, whatever the line holds; the fonts stay referenced
+    // until released.
+    void makesOneFontPerCall()
+    {
+        const QString family = installedFamily();
+        if (family.isEmpty())
+            QSKIP("no fonts on this machine");
+        const QStringList fonts{describe(family, 13), describe(QStringLiteral("No Such Family SECRET-x"), 13),
+                                QStringLiteral("not a font"), describe(family, 15, QFont::Bold)};
+        StartupFonts maker(QStringLiteral("unused"));
+        QVERIFY(maker.makeNext(fonts));
+        QVERIFY(maker.makeNext(fonts));
+        QVERIFY(maker.makeNext(fonts));
+        QVERIFY(!maker.makeNext(fonts));
+        QCOMPARE(maker.made(), 4);
+        QVERIFY(!maker.makeNext(fonts));
+        maker.release();
+        QCOMPARE(maker.made(), 0);
+        QVERIFY(!maker.makeNext({}));
+    }
+};
+
+} // namespace tst_startupfonts_ns
+
+LUMVAREN_TEST_MAIN(tst_startupfonts_ns::TestStartupFonts)
+#include "tst_startupfonts.moc"
