@@ -237,12 +237,14 @@ int main(int argc, char *argv[])
     env.insert(QStringLiteral("LUMVAREN_SETTINGS"), peers.settingsFile());
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.path());
 
-    // Each app start gets preferences of its own; a restored session reuses
-    // those of the first start just before it.
+    // Each app start gets preferences and a cache of its own, as on a fresh
+    // install; a restored session reuses those of the first start just
+    // before it.
     int configs = 0;
     const auto freshConfig = [&] {
         QProcessEnvironment e = env;
         e.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config-%1").arg(++configs)));
+        e.insert(QStringLiteral("XDG_CACHE_HOME"), dir.filePath(QStringLiteral("cache-%1").arg(configs)));
         return e;
     };
 

@@ -82,7 +82,12 @@ public:
         m_worker->start();
     }
     // The storage is open: no more fonts are made ahead of the window.
-    void stopMaking() { m_making = false; }
+    void stopMaking()
+    {
+        m_making = false;
+        if (!m_list.isEmpty())
+            qInfo().noquote() << "[App] fonts made ahead of the window:" << m_fonts.made() << "of" << m_list.size();
+    }
     void finish()
     {
         m_making = false;
@@ -92,21 +97,24 @@ public:
         }
     }
     // The first screen is up: the fonts made ahead are let go, and what the
-    // screen laid out is kept for the next start, with what the next page
-    // lays out once it has drawn (a first start's landing gives way to the
-    // dashboard).
+    // screen laid out is kept for the next start. The landing shows on a
+    // first start only: the page after it is the one the next start opens
+    // on, so what that page lays out once it has drawn comes first, and the
+    // landing's after it.
     void keepFirstScreen(QQuickWindow *window)
     {
         m_fonts.release();
         m_kept = StartupFonts::collect(window->contentItem());
         keep(m_kept);
+        if (AppRouter::instance()->path() != QLatin1String("/"))
+            return;
         auto moved = std::make_shared<QMetaObject::Connection>();
         *moved = QObject::connect(AppRouter::instance(), &AppRouter::locationChanged, window, [this, window, moved] {
             QObject::disconnect(*moved);
             auto drawn = std::make_shared<QMetaObject::Connection>();
             *drawn = QObject::connect(window, &QQuickWindow::frameSwapped, window, [this, window, drawn] {
                 QObject::disconnect(*drawn);
-                keep(StartupFonts::merged(m_kept, StartupFonts::collect(window->contentItem())));
+                keep(StartupFonts::merged(StartupFonts::collect(window->contentItem()), m_kept));
             }, Qt::QueuedConnection);
         });
     }
@@ -302,6 +310,8 @@ bool prepare()
 void preloadWindow(QQmlApplicationEngine &engine)
 {
     prepareEngine(engine);
+    // The system's font list is read meanwhile, on a worker thread.
+    fontListReading().start();
     // The component lives as long as the engine; once loadWindow() made the
     // window from the same address, it is only a cache entry.
     new QQmlComponent(&engine, mainWindowUrl(), QQmlComponent::Asynchronous, &engine);
