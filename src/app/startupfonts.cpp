@@ -6,7 +6,6 @@
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QQuickItem>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 namespace {
@@ -82,16 +81,13 @@ bool StartupFonts::save(const QStringList &fonts) const
 {
     if (m_file.isEmpty() || !QDir().mkpath(QFileInfo(m_file).absolutePath()))
         return false;
-    QSaveFile out(m_file);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Text))
-        return false;
+    QByteArray text;
     for (const QString &font : fonts.mid(0, kMaxFonts)) {
-        if (font.contains(u'\n'))
-            continue;
-        out.write(font.toUtf8());
-        out.write("\n");
+        if (!font.contains(u'\n'))
+            text += font.toUtf8() + '\n';
     }
-    return out.commit();
+    QFile out(m_file);
+    return out.open(QIODevice::WriteOnly | QIODevice::Truncate) && out.write(text) == text.size();
 }
 
 QStringList StartupFonts::collect(const QQuickItem *root)

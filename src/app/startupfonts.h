@@ -27,7 +27,9 @@ public:
     // The kept list: one font description per line, at most kMaxFonts of
     // them, lines that are not a font description left out.
     QStringList load() const;
-    // Replaces the kept list (at most kMaxFonts, written whole or not at all).
+    // Replaces the kept list (at most kMaxFonts). The file is a cache,
+    // written on the UI thread: it is not synced to the disk, and a write cut
+    // short leaves lines that load() passes over.
     bool save(const QStringList &fonts) const;
 
     // The distinct fonts of the visible text under `root` (texts, text
