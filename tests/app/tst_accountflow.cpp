@@ -2,13 +2,14 @@
 // alone: from the guest banner's "Create Account Now" to a registered
 // account and back to the dashboard, then a sign-out and a sign-in from the
 // profile tab. The backend's record shows the account registered once.
-#include "noticepopupdismissal.h"
 #include "apiprovider.h"
-#include "appstart.h"
+#include "applocalizations.h"
 #include "approot.h"
 #include "approuter.h"
-#include "applocalizations.h"
+#include "appstart.h"
+#include "itemsearch.h"
 #include "json.h"
+#include "noticepopupdismissal.h"
 #include "peerprocesses.h"
 #include "testmain.h"
 
@@ -32,24 +33,10 @@ class TestAccountFlow : public QObject
     {
         return engine && !engine->rootObjects().isEmpty() ? qobject_cast<QQuickWindow *>(engine->rootObjects().constFirst())
                                                           : nullptr;
-    }
-    static QQuickItem *findIn(QQuickItem *item, const QString &name)
-    {
-        if (!item || !item->isVisible())
-            return nullptr;
-        if (item->objectName() == name)
-            return item;
-        const QList<QQuickItem *> children = item->childItems();
-        for (QQuickItem *child : children) {
-            if (QQuickItem *found = findIn(child, name))
-                return found;
-        }
-        return nullptr;
-    }
-    QQuickItem *find(const QString &name) const
+    }    QQuickItem *find(const QString &name) const
     {
         QQuickWindow *w = window();
-        return w ? findIn(w->contentItem(), name) : nullptr;
+        return w ? visibleItemNamed(w->contentItem(), name) : nullptr;
     }
     // The top page of the navigator once its transition has ended.
     void settled()

@@ -2,15 +2,16 @@
 // local peers: a first start lands, gets a guest account from the backend,
 // shows the dashboard, connects through the core from the orb (by keyboard)
 // and then disconnects (by mouse).
-#include "noticepopupdismissal.h"
 #include "apiprovider.h"
-#include "appstart.h"
-#include "approot.h"
 #include "applocalizations.h"
+#include "approot.h"
 #include "approuter.h"
+#include "appstart.h"
+#include "itemsearch.h"
 #include "json.h"
 #include "korrinmessenger.h"
 #include "korrinprovider.h"
+#include "noticepopupdismissal.h"
 #include "peerprocesses.h"
 #include "settingsprovider.h"
 #include "testmain.h"
@@ -40,26 +41,10 @@ class TestFirstConnect : public QObject
                                                           : nullptr;
     }
 
-    // Pages live in the navigator's item tree, not always among its QObject
-    // children: the search walks the visual items.
-    static QQuickItem *findIn(QQuickItem *item, const QString &name)
-    {
-        if (!item)
-            return nullptr;
-        if (item->objectName() == name && item->isVisible())
-            return item;
-        const QList<QQuickItem *> children = item->childItems();
-        for (QQuickItem *child : children) {
-            if (QQuickItem *found = findIn(child, name))
-                return found;
-        }
-        return nullptr;
-    }
-
     QQuickItem *find(const char *name) const
     {
         QQuickWindow *w = window();
-        return w ? findIn(w->contentItem(), QString::fromLatin1(name)) : nullptr;
+        return w ? visibleItemNamed(w->contentItem(), QString::fromLatin1(name)) : nullptr;
     }
 
     // The orb is pressed from the keyboard, as a keyboard-only user does:

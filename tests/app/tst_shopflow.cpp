@@ -81,7 +81,7 @@ class TestShopFlow : public QObject, protected WholeAppCase
         QQuickItem *button = nullptr;
         if (!QTest::qWaitFor([&] {
                 QQuickItem *c = find(card);
-                button = c ? findIn(c, QStringLiteral("product-card-button")) : nullptr;
+                button = c ? visibleItemNamed(c, QStringLiteral("product-card-button")) : nullptr;
                 return button != nullptr;
             }, 20000))
             return false;

@@ -2,9 +2,10 @@
 // alone: a ticket written from the Profile tab, answered by the backend's
 // agent, the profile's support entry marked until the ticket is opened, and
 // a reply sent with Enter (Shift+Enter only breaks the line).
-#include "appstart.h"
 #include "applocalizations.h"
 #include "approuter.h"
+#include "appstart.h"
+#include "itemsearch.h"
 #include "json.h"
 #include "noticepopupdismissal.h"
 #include "peerprocesses.h"
@@ -30,24 +31,10 @@ class TestSupportFlow : public QObject
     {
         return engine && !engine->rootObjects().isEmpty() ? qobject_cast<QQuickWindow *>(engine->rootObjects().constFirst())
                                                           : nullptr;
-    }
-    static QQuickItem *findIn(QQuickItem *item, const QString &name)
-    {
-        if (!item || !item->isVisible())
-            return nullptr;
-        if (item->objectName() == name)
-            return item;
-        const QList<QQuickItem *> children = item->childItems();
-        for (QQuickItem *child : children) {
-            if (QQuickItem *found = findIn(child, name))
-                return found;
-        }
-        return nullptr;
-    }
-    QQuickItem *find(const QString &name) const
+    }    QQuickItem *find(const QString &name) const
     {
         QQuickWindow *w = window();
-        return w ? findIn(w->contentItem(), name) : nullptr;
+        return w ? visibleItemNamed(w->contentItem(), name) : nullptr;
     }
     void settled()
     {
@@ -154,7 +141,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(AppRouter::instance()->path(), QStringLiteral("/support"), 10000);
         settled();
         QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("ticket-card-1")) != nullptr, 20000);
-        QTRY_VERIFY_WITH_TIMEOUT(findIn(find(QStringLiteral("ticket-card-1")), QStringLiteral("ticket-unread-dot")), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(visibleItemNamed(find(QStringLiteral("ticket-card-1")), QStringLiteral("ticket-unread-dot")), 20000);
         press(QStringLiteral("ticket-card-1"));
         QTRY_VERIFY_WITH_TIMEOUT(find(QStringLiteral("ticket-bubble-support")) != nullptr, 10000);
 

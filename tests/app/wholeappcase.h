@@ -5,8 +5,9 @@
 #include "apiservice.h"
 #include "applocalizations.h"
 #include "approot.h"
-#include "appstart.h"
 #include "approuter.h"
+#include "appstart.h"
+#include "itemsearch.h"
 #include "json.h"
 #include "korrinmessenger.h"
 #include "noticepopupdismissal.h"
@@ -102,28 +103,12 @@ protected:
                    : nullptr;
     }
 
-    // Pages live in the navigator's item tree, not always among its QObject
-    // children: the search walks the visible items.
-    static QQuickItem *findIn(QQuickItem *item, const QString &name)
-    {
-        if (!item || !item->isVisible())
-            return nullptr;
-        if (item->objectName() == name)
-            return item;
-        const QList<QQuickItem *> children = item->childItems();
-        for (QQuickItem *child : children) {
-            if (QQuickItem *found = findIn(child, name))
-                return found;
-        }
-        return nullptr;
-    }
-
     // In the window, or in an open popup (sheets and dialogs live in the
     // window's overlay, which is part of the same tree).
     QQuickItem *find(const char *name) const
     {
         QQuickWindow *w = window();
-        return w ? findIn(w->contentItem(), QString::fromLatin1(name)) : nullptr;
+        return w ? visibleItemNamed(w->contentItem(), QString::fromLatin1(name)) : nullptr;
     }
 
     QString textOf(const char *name) const

@@ -5,6 +5,7 @@
 // came from the keyboard; after a mouse press the ring stays hidden. A
 // control Tab reaches below a scrolling view's fold is scrolled into view.
 #include "focusringkeeper.h"
+#include "itemsearch.h"
 #include "testmain.h"
 
 #include <QPointer>
@@ -80,22 +81,6 @@ ApplicationWindow {
     }
 }
 )";
-
-// Repeated and delegated items are children of their view's items, not
-// QObject children: the search walks the item tree.
-QQuickItem *findItem(QQuickItem *item, const QString &name)
-{
-    if (!item)
-        return nullptr;
-    if (item->objectName() == name)
-        return item;
-    const QList<QQuickItem *> children = item->childItems();
-    for (QQuickItem *child : children) {
-        if (QQuickItem *found = findItem(child, name))
-            return found;
-    }
-    return nullptr;
-}
 
 QQuickWindow *shownWindow(QQmlApplicationEngine &engine)
 {
@@ -216,7 +201,7 @@ private slots:
         auto *scroller = window->findChild<QQuickItem *>(QStringLiteral("scroller"));
         QVERIFY(scroller);
         const auto item = [window](int index) {
-            return findItem(window->contentItem(), QStringLiteral("item-%1").arg(index));
+            return visibleItemNamed(window->contentItem(), QStringLiteral("item-%1").arg(index));
         };
         for (int index = 0; index < 10; ++index)
             QVERIFY(item(index));
