@@ -8,6 +8,8 @@
 #include <QQuickItem>
 #include <QStandardPaths>
 
+#include <algorithm>
+
 namespace {
 
 // A font description as QFont::toString() writes it is a short line; a line
@@ -24,13 +26,49 @@ QString defaultFile()
 // not one a screen laid out.
 constexpr int kMaxPixelSize = 512;
 
+// A text's font names the families it falls back on after its own (the
+// app's language fonts give every theme font several): they follow the
+// description, a tab before each, since the font cache tells fonts apart by
+// the whole list.
+constexpr qsizetype kMaxFamilies = 8;
+
 bool readFont(const QString &line, QFont *font)
 {
-    // QFont::toString() writes the family and at least nine more fields.
-    if (line.size() > kMaxLineLength || line.count(u',') < 9 || !font->fromString(line) || font->family().isEmpty())
+    if (line.size() > kMaxLineLength)
         return false;
+    const QStringList parts = line.split(u'\t');
+    const QString &description = parts.constFirst();
+    // QFont::toString() writes the family and at least nine more fields.
+    if (parts.size() > kMaxFamilies || description.count(u',') < 9 || !font->fromString(description)
+        || font->family().isEmpty())
+        return false;
+    if (parts.size() > 1) {
+        QStringList families{font->family()};
+        for (const QString &family : parts.mid(1)) {
+            if (family.trimmed().isEmpty())
+                return false;
+            families.append(family);
+        }
+        font->setFamilies(families);
+    }
     const int pixels = font->pixelSize() > 0 ? font->pixelSize() : qRound(font->pointSizeF() * 96 / 72);
     return pixels > 0 && pixels <= kMaxPixelSize;
+}
+
+// The line readFont() reads back; empty for a font no line can hold.
+QString describe(const QFont &font)
+{
+    QString line = font.toString();
+    const QStringList families = font.families();
+    for (const QString &family : families.mid(1))
+        line += u'\t' + family;
+    const bool oneLine = !line.contains(u'\n') && !line.contains(u'\r');
+    const auto unwritable = [](const QString &family) {
+        return family.contains(u'\t') || family.trimmed().isEmpty();
+    };
+    const bool fieldsKept =
+        families.size() <= kMaxFamilies && std::none_of(families.begin(), families.end(), unwritable);
+    return oneLine && fieldsKept && line.size() <= kMaxLineLength ? line : QString();
 }
 
 void collectUnder(const QQuickItem *item, QStringList *fonts)
@@ -42,8 +80,8 @@ void collectUnder(const QQuickItem *item, QStringList *fonts)
     if (item->inherits("QQuickText") || item->inherits("QQuickTextInput") || item->inherits("QQuickTextEdit")) {
         const QVariant value = item->property("font");
         if (value.metaType() == QMetaType::fromType<QFont>()) {
-            const QString description = value.value<QFont>().toString();
-            if (!fonts->contains(description))
+            const QString description = describe(value.value<QFont>());
+            if (!description.isEmpty() && !fonts->contains(description))
                 fonts->append(description);
         }
     }
@@ -107,17 +145,25 @@ QStringList StartupFonts::merged(QStringList first, const QStringList &later)
     return first.mid(0, kMaxFonts);
 }
 
+std::optional<QFont> StartupFonts::fontOf(const QString &line)
+{
+    QFont font;
+    if (!readFont(line, &font))
+        return std::nullopt;
+    return font;
+}
+
 bool StartupFonts::makeNext(const QStringList &fonts)
 {
     if (m_made.size() >= fonts.size())
         return false;
-    QFont font;
+    const std::optional<QFont> font = fontOf(fonts.at(m_made.size()));
     // A family the system no longer has would send fontconfig through every
     // font for a substitute: those are left to the screen that asks.
-    if (readFont(fonts.at(m_made.size()), &font) && QFontDatabase::hasFamily(font.family())) {
+    if (font && QFontDatabase::hasFamily(font->family())) {
         // Measuring makes the engine, the way a text's layout would.
-        QFontMetricsF(font).height();
+        QFontMetricsF(*font).height();
     }
-    m_made.append(font);
+    m_made.append(font.value_or(QFont()));
     return m_made.size() < fonts.size();
 }

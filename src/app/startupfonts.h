@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 class QQuickItem;
 
 // The fonts the first screen laid out, kept from one start to the next in a
@@ -24,7 +26,8 @@ public:
 
     QString file() const { return m_file; }
 
-    // The kept list: one font description per line, at most kMaxFonts of
+    // The kept list: one font per line (its QFont description, then each
+    // family it falls back on after a tab), at most kMaxFonts of
     // them, lines that are not a font description left out.
     QStringList load() const;
     // Replaces the kept list (at most kMaxFonts). The file is a cache,
@@ -38,6 +41,10 @@ public:
     // `first` followed by those of `later` that it does not hold, at most
     // kMaxFonts.
     static QStringList merged(QStringList first, const QStringList &later);
+
+    // The font a line of the list describes, equal to the text's font it
+    // was collected from; nothing for a line that is not one.
+    static std::optional<QFont> fontOf(const QString &line);
 
     // Makes the font engine of the next font in `fonts` that is not made
     // yet; false once every one is made. The fonts stay referenced until

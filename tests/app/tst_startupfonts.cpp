@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QFontDatabase>
+#include <QGuiApplication>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -53,6 +54,12 @@ private slots:
         QTest::newRow("a size no screen uses")
             << (describe(QStringLiteral("Noto Sans"), 90000).toUtf8() + "\n" + a.toUtf8()) << QStringList{a};
         QTest::newRow("empty") << QByteArray() << QStringList{};
+        const QString fallingBack = a + QStringLiteral("\tNoto Sans Arabic\tSans Serif");
+        QTest::newRow("with the families it falls back on") << (fallingBack + u'\n' + b).toUtf8()
+                                                            << QStringList{fallingBack, b};
+        QTest::newRow("an empty family") << (a + QStringLiteral("\t\tSans Serif\n") + b).toUtf8() << QStringList{b};
+        QTest::newRow("more families than a font falls back on")
+            << (a + QStringLiteral("\tx").repeated(20) + u'\n' + b).toUtf8() << QStringList{b};
     }
 
     void readsBackOnlyFontDescriptions()
@@ -125,6 +132,43 @@ Item {
         QVERIFY(second.bold());
         QCOMPARE(third.pixelSize(), 19);
         QVERIFY(StartupFonts::collect(nullptr).isEmpty());
+    }
+
+    // A kept line gives back the very font the text laid out, with every
+    // family it falls back on: the font cache finds an engine made ahead only
+    // for an equal font. Theme fonts get their fallbacks from the
+    // application's font.
+    void aKeptLineGivesBackTheTextsFont()
+    {
+        const QStringList installed = QFontDatabase::families();
+        if (installed.size() < 3)
+            QSKIP("fewer than three fonts on this machine");
+        const QFont appFont = QGuiApplication::font();
+        QFont fallingBack = appFont;
+        fallingBack.setFamilies(installed.mid(0, 3));
+        QGuiApplication::setFont(fallingBack);
+        QQmlEngine engine;
+        QQmlComponent component(&engine);
+        component.setData(R"(import QtQuick
+Column {
+    Text { text: "theme"; font.pixelSize: 15; font.weight: Font.DemiBold }
+    Text { text: "own"; font.family: "Only This"; font.pixelSize: 12 }
+})", QUrl());
+        std::unique_ptr<QObject> root(component.create());
+        QGuiApplication::setFont(appFont);
+        QVERIFY2(root, qPrintable(component.errorString()));
+        const auto *column = qobject_cast<QQuickItem *>(root.get());
+        const QStringList fonts = StartupFonts::collect(column);
+        QCOMPARE(fonts.size(), 2);
+        for (int i = 0; i < 2; ++i) {
+            const QFont laidOut = column->childItems().at(i)->property("font").value<QFont>();
+            const std::optional<QFont> kept = StartupFonts::fontOf(fonts[i]);
+            QVERIFY(kept);
+            QCOMPARE(kept->families(), laidOut.families());
+            QVERIFY(*kept == laidOut);
+        }
+        QCOMPARE(StartupFonts::fontOf(fonts[0])->families(), installed.mid(0, 3));
+        QVERIFY(!StartupFonts::fontOf(QStringLiteral("not a font")));
     }
 
     // One font per call, whatever the line holds; the fonts stay referenced
