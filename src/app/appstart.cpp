@@ -86,7 +86,8 @@ public:
     {
         m_making = false;
         if (!m_list.isEmpty())
-            qInfo().noquote() << "[App] fonts made ahead of the window:" << m_fonts.made() << "of" << m_list.size();
+            qInfo().noquote() << "[App] fonts made ahead of the window:" << m_fonts.made() << "of" << m_list.size()
+                              << "- text readied in" << m_fonts.readied();
     }
     void finish()
     {

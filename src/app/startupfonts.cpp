@@ -155,15 +155,34 @@ std::optional<QFont> StartupFonts::fontOf(const QString &line)
 
 bool StartupFonts::makeNext(const QStringList &fonts)
 {
-    if (m_made.size() >= fonts.size())
-        return false;
-    const std::optional<QFont> font = fontOf(fonts.at(m_made.size()));
-    // A family the system no longer has would send fontconfig through every
-    // font for a substitute: those are left to the screen that asks.
-    if (font && QFontDatabase::hasFamily(font->family())) {
+    const qsizetype count = fonts.size();
+    if (m_made.size() < count) {
+        const std::optional<QFont> font = fontOf(fonts.at(m_made.size()));
+        // A family the system no longer has would send fontconfig through
+        // every font for a substitute: those are left to the screen that asks.
+        const bool usable = font && QFontDatabase::hasFamily(font->family());
         // Measuring makes the engine, the way a text's layout would.
-        QFontMetricsF(*font).height();
+        if (usable)
+            QFontMetricsF(*font).height();
+        m_made.append(usable ? *font : QFont());
+        m_usable.append(usable);
+        return true;
     }
-    m_made.append(font.value_or(QFont()));
-    return m_made.size() < fonts.size();
+    // Every engine is made: what time is left lays out a line of common
+    // letters in each text font, which readies its shaping and the metrics
+    // of those glyphs. An icon font has none of them: laying them out would
+    // go looking for another font that has.
+    while (m_sampled < count) {
+        const qsizetype at = m_sampled++;
+        if (!m_usable.at(at))
+            continue;
+        const QFontMetricsF metrics(m_made.at(at));
+        if (!metrics.inFont(u'a'))
+            continue;
+        metrics.horizontalAdvance(QStringLiteral(
+            "The quick brown fox jumps over the lazy dog. THE QUICK BROWN FOX JUMPS OVER THE LAZY DOG! 0123456789 "
+            "@#%&*()-+/:;,?'\""));
+        break;
+    }
+    return m_sampled < count;
 }

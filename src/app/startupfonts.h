@@ -46,15 +46,26 @@ public:
     // was collected from; nothing for a line that is not one.
     static std::optional<QFont> fontOf(const QString &line);
 
-    // Makes the font engine of the next font in `fonts` that is not made
-    // yet; false once every one is made. The fonts stay referenced until
-    // release(), so their engines are still in the font cache when the first
-    // view lays out its text.
+    // One step of readying `fonts`, small enough for a turn of the event
+    // loop: first each call makes the engine of the next font, then each
+    // lays out a line of common letters in the next text font (readying its
+    // shaping and those glyphs' metrics); false once all is done. The fonts
+    // stay referenced until release(), so their engines are still in the
+    // font cache when the first view lays out its text.
     bool makeNext(const QStringList &fonts);
     int made() const { return int(m_made.size()); }
-    void release() { m_made.clear(); }
+    // How many of the made fonts the second step has gone through.
+    int readied() const { return int(m_sampled); }
+    void release()
+    {
+        m_made.clear();
+        m_usable.clear();
+        m_sampled = 0;
+    }
 
 private:
     QString m_file;
     QList<QFont> m_made;
+    QList<bool> m_usable; // per font in m_made: whether its engine was made
+    qsizetype m_sampled = 0;
 };

@@ -171,8 +171,8 @@ Column {
         QVERIFY(!StartupFonts::fontOf(QStringLiteral("not a font")));
     }
 
-    // One font per call, whatever the line holds; the fonts stay referenced
-    // until released.
+    // One font per call, whatever the line holds, then one line of letters
+    // per text font; the fonts stay referenced until released.
     void makesOneFontPerCall()
     {
         const QString family = installedFamily();
@@ -181,12 +181,15 @@ Column {
         const QStringList fonts{describe(family, 13), describe(QStringLiteral("No Such Family SECRET-x"), 13),
                                 QStringLiteral("not a font"), describe(family, 15, QFont::Bold)};
         StartupFonts maker(QStringLiteral("unused"));
+        for (int call = 1; call <= 4; ++call) {
+            QVERIFY(maker.makeNext(fonts));
+            QCOMPARE(maker.made(), call);
+        }
+        // Two of the four are fonts this machine has: a line in each.
         QVERIFY(maker.makeNext(fonts));
-        QVERIFY(maker.makeNext(fonts));
-        QVERIFY(maker.makeNext(fonts));
+        QVERIFY(!maker.makeNext(fonts));
         QVERIFY(!maker.makeNext(fonts));
         QCOMPARE(maker.made(), 4);
-        QVERIFY(!maker.makeNext(fonts));
         maker.release();
         QCOMPARE(maker.made(), 0);
         QVERIFY(!maker.makeNext({}));
