@@ -55,6 +55,9 @@ bool readFont(const QString &line, QFont *font)
     return pixels > 0 && pixels <= kMaxPixelSize;
 }
 
+// The common letters laid out in each text font come in this many pieces.
+constexpr qsizetype kPieces = 5;
+
 // The line readFont() reads back; empty for a font no line can hold.
 QString describe(const QFont &font)
 {
@@ -145,6 +148,11 @@ QStringList StartupFonts::merged(QStringList first, const QStringList &later)
     return first.mid(0, kMaxFonts);
 }
 
+int StartupFonts::readied() const
+{
+    return int(m_sampled / kPieces);
+}
+
 std::optional<QFont> StartupFonts::fontOf(const QString &line)
 {
     QFont font;
@@ -168,21 +176,28 @@ bool StartupFonts::makeNext(const QStringList &fonts)
         m_usable.append(usable);
         return true;
     }
-    // Every engine is made: what time is left lays out a line of common
-    // letters in each text font, which readies its shaping and the metrics
-    // of those glyphs. An icon font has none of them: laying them out would
-    // go looking for another font that has.
-    while (m_sampled < count) {
-        const qsizetype at = m_sampled++;
+    // Every engine is made: what time is left lays out common letters in
+    // each text font, which readies its shaping and the metrics of those
+    // glyphs. A piece at a time: the credential store's answers need the
+    // UI thread too, and wait for the step under way. An icon font has none
+    // of these letters: laying them out would go looking for another font.
+    static const QString pieces[kPieces] = {
+        QStringLiteral("The quick brown fox "), QStringLiteral("jumps over the lazy dog."),
+        QStringLiteral("THE QUICK BROWN FOX "), QStringLiteral("JUMPS OVER THE LAZY DOG!"),
+        QStringLiteral("0123456789 @#%&*()-+/:;,?'\""),
+    };
+    while (m_sampled < count * kPieces) {
+        const qsizetype at = m_sampled / kPieces;
+        const qsizetype piece = m_sampled++ % kPieces;
         if (!m_usable.at(at))
             continue;
         const QFontMetricsF metrics(m_made.at(at));
-        if (!metrics.inFont(u'a'))
+        if (!metrics.inFont(u'a')) {
+            m_sampled = (at + 1) * kPieces;
             continue;
-        metrics.horizontalAdvance(QStringLiteral(
-            "The quick brown fox jumps over the lazy dog. THE QUICK BROWN FOX JUMPS OVER THE LAZY DOG! 0123456789 "
-            "@#%&*()-+/:;,?'\""));
+        }
+        metrics.horizontalAdvance(pieces[piece]);
         break;
     }
-    return m_sampled < count;
+    return m_sampled < count * kPieces;
 }

@@ -48,14 +48,15 @@ public:
 
     // One step of readying `fonts`, small enough for a turn of the event
     // loop: first each call makes the engine of the next font, then each
-    // lays out a line of common letters in the next text font (readying its
-    // shaping and those glyphs' metrics); false once all is done. The fonts
+    // lays out the next piece of a line of common letters in a text font
+    // (readying its shaping and those glyphs' metrics); false once all is
+    // done. The fonts
     // stay referenced until release(), so their engines are still in the
     // font cache when the first view lays out its text.
     bool makeNext(const QStringList &fonts);
     int made() const { return int(m_made.size()); }
     // How many of the made fonts the second step has gone through.
-    int readied() const { return int(m_sampled); }
+    int readied() const;
     void release()
     {
         m_made.clear();
@@ -67,5 +68,5 @@ private:
     QString m_file;
     QList<QFont> m_made;
     QList<bool> m_usable; // per font in m_made: whether its engine was made
-    qsizetype m_sampled = 0;
+    qsizetype m_sampled = 0; // steps of the second kind taken
 };

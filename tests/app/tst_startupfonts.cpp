@@ -171,8 +171,8 @@ Column {
         QVERIFY(!StartupFonts::fontOf(QStringLiteral("not a font")));
     }
 
-    // One font per call, whatever the line holds, then one line of letters
-    // per text font; the fonts stay referenced until released.
+    // One font per call, whatever the line holds, then common letters in
+    // each text font; the fonts stay referenced until released.
     void makesOneFontPerCall()
     {
         const QString family = installedFamily();
@@ -185,9 +185,15 @@ Column {
             QVERIFY(maker.makeNext(fonts));
             QCOMPARE(maker.made(), call);
         }
-        // Two of the four are fonts this machine has: a line in each.
-        QVERIFY(maker.makeNext(fonts));
-        QVERIFY(!maker.makeNext(fonts));
+        // Two of the four are fonts this machine has: letters laid out in
+        // each, a piece per call, then nothing is left to do.
+        QCOMPARE(maker.readied(), 0);
+        int pieces = 1;
+        while (maker.makeNext(fonts) && pieces < 100)
+            ++pieces;
+        QVERIFY(pieces > 2 && pieces < 100);
+        QVERIFY(pieces % 2 == 0);
+        QCOMPARE(maker.readied(), 4);
         QVERIFY(!maker.makeNext(fonts));
         QCOMPARE(maker.made(), 4);
         maker.release();
