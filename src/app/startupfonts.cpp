@@ -55,9 +55,6 @@ bool readFont(const QString &line, QFont *font)
     return pixels > 0 && pixels <= kMaxPixelSize;
 }
 
-// The common letters laid out in each text font come in this many pieces.
-constexpr qsizetype kPieces = 5;
-
 // The line readFont() reads back; empty for a font no line can hold.
 QString describe(const QFont &font)
 {
@@ -90,6 +87,19 @@ void collectUnder(const QQuickItem *item, QStringList *fonts)
     }
     for (const QQuickItem *child : item->childItems())
         collectUnder(child, fonts);
+}
+
+// Common letters, laid out ahead in each text font a piece per step.
+constexpr qsizetype kPieces = 5;
+
+const QString &commonLetters(qsizetype piece)
+{
+    static const QString pieces[kPieces] = {
+        QStringLiteral("The quick brown fox "), QStringLiteral("jumps over the lazy dog."),
+        QStringLiteral("THE QUICK BROWN FOX "), QStringLiteral("JUMPS OVER THE LAZY DOG!"),
+        QStringLiteral("0123456789 @#%&*()-+/:;,?'\""),
+    };
+    return pieces[piece];
 }
 
 } // namespace
@@ -181,11 +191,6 @@ bool StartupFonts::makeNext(const QStringList &fonts)
     // glyphs. A piece at a time: the credential store's answers need the
     // UI thread too, and wait for the step under way. An icon font has none
     // of these letters: laying them out would go looking for another font.
-    static const QString pieces[kPieces] = {
-        QStringLiteral("The quick brown fox "), QStringLiteral("jumps over the lazy dog."),
-        QStringLiteral("THE QUICK BROWN FOX "), QStringLiteral("JUMPS OVER THE LAZY DOG!"),
-        QStringLiteral("0123456789 @#%&*()-+/:;,?'\""),
-    };
     while (m_sampled < count * kPieces) {
         const qsizetype at = m_sampled / kPieces;
         const qsizetype piece = m_sampled++ % kPieces;
@@ -196,7 +201,7 @@ bool StartupFonts::makeNext(const QStringList &fonts)
             m_sampled = (at + 1) * kPieces;
             continue;
         }
-        metrics.horizontalAdvance(pieces[piece]);
+        metrics.horizontalAdvance(commonLetters(piece));
         break;
     }
     return m_sampled < count * kPieces;
