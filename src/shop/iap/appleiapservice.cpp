@@ -3,6 +3,10 @@
 #include "appsettings.h"
 #include "logcategories.h"
 
+#include <QCoreApplication>
+
+#include <utility>
+
 namespace {
 
 AppleIapService *&replacement()
@@ -11,19 +15,29 @@ AppleIapService *&replacement()
     return service;
 }
 
+// The service the settings name. The store stand-in's network client must
+// be gone before the application object is (its thread needs the
+// application), so the service goes in the application's own clean-up, not
+// among the program's static objects after it.
+AppleIapService *g_fromSettings = nullptr;
+
+void dropServiceFromSettings()
+{
+    delete std::exchange(g_fromSettings, nullptr);
+}
+
 } // namespace
 
 AppleIapService *AppleIapService::instance()
 {
     if (AppleIapService *service = replacement())
         return service;
-    static const std::unique_ptr<AppleIapService> fromSettings = []() -> std::unique_ptr<AppleIapService> {
+    if (!g_fromSettings) {
         const QString standIn = AppSettings::instance().string(QString::fromLatin1(AppSettings::StoreStandIn));
-        if (!standIn.isEmpty())
-            return storeStandIn(standIn);
-        return std::make_unique<UnavailableAppleIap>();
-    }();
-    return fromSettings.get();
+        g_fromSettings = standIn.isEmpty() ? new UnavailableAppleIap : storeStandIn(standIn).release();
+        qAddPostRoutine(dropServiceFromSettings);
+    }
+    return g_fromSettings;
 }
 
 void AppleIapService::setInstance(AppleIapService *service)
