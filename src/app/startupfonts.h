@@ -27,8 +27,8 @@ public:
     QString file() const { return m_file; }
 
     // The kept list: one font per line (its QFont description, then each
-    // family it falls back on after a tab), at most kMaxFonts of
-    // them, lines that are not a font description left out.
+    // family it falls back on after a tab), at most kMaxFonts of them,
+    // lines that are not a font description left out.
     QStringList load() const;
     // Replaces the kept list (at most kMaxFonts). The file is a cache,
     // written on the UI thread: it is not synced to the disk, and a write cut
@@ -50,9 +50,8 @@ public:
     // loop: first each call makes the engine of the next font, then each
     // lays out the next piece of a line of common letters in a text font
     // (readying its shaping and those glyphs' metrics); false once all is
-    // done. The fonts
-    // stay referenced until release(), so their engines are still in the
-    // font cache when the first view lays out its text.
+    // done. The fonts stay referenced until release(), so their engines are
+    // still in the font cache when the first view lays out its text.
     bool makeNext(const QStringList &fonts);
     int made() const { return int(m_made.size()); }
     // How many of the made fonts the second step has gone through.
