@@ -182,8 +182,7 @@ bool StartupFonts::makeNext(const QStringList &fonts)
         // Measuring makes the engine, the way a text's layout would.
         if (usable)
             QFontMetricsF(*font).height();
-        m_made.append(usable ? *font : QFont());
-        m_usable.append(usable);
+        m_made.append(usable ? font : std::nullopt);
         return true;
     }
     // Every engine is made: what time is left lays out common letters in
@@ -194,9 +193,9 @@ bool StartupFonts::makeNext(const QStringList &fonts)
     while (m_sampled < count * kPieces) {
         const qsizetype at = m_sampled / kPieces;
         const qsizetype piece = m_sampled++ % kPieces;
-        if (!m_usable.at(at))
+        if (!m_made.at(at))
             continue;
-        const QFontMetricsF metrics(m_made.at(at));
+        const QFontMetricsF metrics(*m_made.at(at));
         if (!metrics.inFont(u'a')) {
             m_sampled = (at + 1) * kPieces;
             continue;

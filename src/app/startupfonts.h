@@ -59,13 +59,13 @@ public:
     void release()
     {
         m_made.clear();
-        m_usable.clear();
         m_sampled = 0;
     }
 
 private:
     QString m_file;
-    QList<QFont> m_made;
-    QList<bool> m_usable; // per font in m_made: whether its engine was made
+    // Per font of the list, the font whose engine was made (none for a line
+    // that is not a font this system has).
+    QList<std::optional<QFont>> m_made;
     qsizetype m_sampled = 0; // steps of the second kind taken
 };
