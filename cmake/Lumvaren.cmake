@@ -20,14 +20,13 @@ set(CMAKE_AUTOUIC OFF)
 # directories, so each run reads the C and C++ libraries besides Qt: some 900
 # headers and half a second a class. They define none of moc's macros: without
 # them moc writes the same code and type descriptions, byte for byte, in a
-# third of the CPU time (about two minutes less in a cold build). Every
-# target's AUTOMOC runs moc through this filter.
-if(NOT LUMVAREN_FUZZ)
-  set(_patterns)
-  foreach(_dir IN LISTS CMAKE_CXX_IMPLICIT_INCLUDE_DIRECTORIES)
-    string(APPEND _patterns "    \"-I${_dir}\") ;;\n")
-  endforeach()
-  file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/lumvaren-moc CONTENT "#!/bin/sh
+# third of the CPU time (two minutes of a cold build's). Every target's
+# AUTOMOC runs moc through this filter.
+set(_patterns)
+foreach(_dir IN LISTS CMAKE_CXX_IMPLICIT_INCLUDE_DIRECTORIES)
+  string(APPEND _patterns "    \"-I${_dir}\") ;;\n")
+endforeach()
+file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/lumvaren-moc CONTENT "#!/bin/sh
 # moc without the compiler's own include directories (cmake/Lumvaren.cmake).
 for arg do
   shift
@@ -37,22 +36,21 @@ ${_patterns}    *) set -- \"$@\" \"$arg\" ;;
 done
 exec \"$<TARGET_FILE:Qt6::moc>\" \"$@\"
 "
-    FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
-  function(lumvaren_moc_filter_everywhere dir)
-    get_directory_property(_targets DIRECTORY ${dir} BUILDSYSTEM_TARGETS)
-    foreach(_target IN LISTS _targets)
-      get_target_property(_automoc ${_target} AUTOMOC)
-      if(_automoc)
-        set_target_properties(${_target} PROPERTIES AUTOMOC_EXECUTABLE ${CMAKE_BINARY_DIR}/lumvaren-moc)
-      endif()
-    endforeach()
-    get_directory_property(_subdirs DIRECTORY ${dir} SUBDIRECTORIES)
-    foreach(_subdir IN LISTS _subdirs)
-      lumvaren_moc_filter_everywhere(${_subdir})
-    endforeach()
-  endfunction()
-  cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL lumvaren_moc_filter_everywhere ${CMAKE_SOURCE_DIR})
-endif()
+  FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+function(lumvaren_moc_filter_everywhere dir)
+  get_directory_property(_targets DIRECTORY ${dir} BUILDSYSTEM_TARGETS)
+  foreach(_target IN LISTS _targets)
+    get_target_property(_automoc ${_target} AUTOMOC)
+    if(_automoc)
+      set_target_properties(${_target} PROPERTIES AUTOMOC_EXECUTABLE ${CMAKE_BINARY_DIR}/lumvaren-moc)
+    endif()
+  endforeach()
+  get_directory_property(_subdirs DIRECTORY ${dir} SUBDIRECTORIES)
+  foreach(_subdir IN LISTS _subdirs)
+    lumvaren_moc_filter_everywhere(${_subdir})
+  endforeach()
+endfunction()
+cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL lumvaren_moc_filter_everywhere ${CMAKE_SOURCE_DIR})
 
 # Test programs are built with -Og: their own code needs no -O2, and at -O2
 # their coroutines cost most of a cold build's time. The libraries under test
