@@ -202,6 +202,11 @@ private slots:
         // By mouse.
         click(find("shop-bonus-welcome_bonus"));
         QTRY_COMPARE_WITH_TIMEOUT(bonusClaims("welcome_bonus"), 1, 20000);
+        // The claim reloads the bonuses, and the section holds no cards while
+        // they load: Tab waits until the claim is over, its message shown.
+        QTRY_VERIFY_WITH_TIMEOUT(m_messages.contains(AppLocalizations::instance()->bonusClaimed()), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(find("shop-bonus-double_points") && find("shop-bonus-double_points")->isEnabled(),
+                                 20000);
         // By keyboard: Tab reaches the card with its ring, Return claims.
         QVERIFY(tabTo("shop-bonus-double_points", 80));
         QVERIFY(showsFocusRing(focused()));
