@@ -20,8 +20,8 @@ set(CMAKE_AUTOUIC OFF)
 # directories, so each run reads the C and C++ libraries besides Qt: some 900
 # headers and half a second a class. They define none of moc's macros: without
 # them moc writes the same code and type descriptions, byte for byte, in a
-# third of the CPU time (two minutes of a cold build's). Every target's
-# AUTOMOC runs moc through this filter.
+# third of the CPU time: a cold build takes about two minutes less CPU. Every
+# target's AUTOMOC runs moc through this filter.
 set(_patterns)
 foreach(_dir IN LISTS CMAKE_CXX_IMPLICIT_INCLUDE_DIRECTORIES)
   string(APPEND _patterns "    \"-I${_dir}\") ;;\n")
