@@ -146,7 +146,9 @@ private slots:
         QProcessEnvironment noStore;
         noStore.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=/nonexistent/lumvaren-no-bus"));
         noStore.insert(QStringLiteral("QTKEYCHAIN_BACKEND"), QStringLiteral("libsecret"));
-        const QString text = runApp(peers, dir.path(), "[App] first frame", 30000, noStore);
+        // A first start asks the store only when the guest account's token
+        // is to be kept.
+        const QString text = runApp(peers, dir.path(), "Guest account created successfully", 30000, noStore);
         QVERIFY2(text.contains(QLatin1String("[App] first frame")), qPrintable(text));
         QVERIFY2(text.contains(QLatin1String("ms  storage ready")), qPrintable(text));
         QCOMPARE(text.count(QLatin1String("No credential store is reachable")), 1);

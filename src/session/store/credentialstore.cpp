@@ -110,6 +110,7 @@ QCoro::Task<CredentialStore::Answer> KeychainCredentialStore::remove(const QStri
 
 QCoro::Task<CredentialStore::Answer> MemoryCredentialStore::read(const QString &key)
 {
+    ++m_reads;
     if (!m_reachable)
         co_return Answer{Outcome::Unavailable, std::nullopt, QStringLiteral("no credential store in this test")};
     const auto it = m_values.constFind(key);

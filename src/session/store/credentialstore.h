@@ -73,10 +73,12 @@ public:
     bool isReachable() const { return m_reachable; }
     std::optional<QString> peek(const QString &key) const;
     void put(const QString &key, const QString &value) { m_values.insert(key, value); }
+    int readCount() const { return m_reads; }
     int writeCount() const { return m_writes; }
 
 private:
     QHash<QString, QString> m_values;
     bool m_reachable = true;
+    int m_reads = 0;
     int m_writes = 0;
 };

@@ -17,9 +17,24 @@ QCoro::Task<std::unique_ptr<PreferencesStore>> PreferencesStore::open(Preference
     co_return store;
 }
 
+bool PreferencesStore::mayHoldToken() const
+{
+    // Every path that stores a token also keeps, in the preferences, the
+    // user, the device or the token's time; an earlier installation kept the
+    // token itself there.
+    return m_prefs.contains(StorageKeys::currentUser()) || m_prefs.contains(StorageKeys::currentDeviceId())
+        || m_prefs.contains(StorageKeys::authTokenTimestamp()) || m_prefs.contains(StorageKeys::authToken());
+}
+
 QCoro::Task<> PreferencesStore::loadToken()
 {
     const QString key = StorageKeys::authToken();
+    // Preferences without any of that have no session to restore (a first
+    // start, or after signing out): the credential store is not asked, so
+    // the first window does not wait for it, nor for a keyring to be
+    // unlocked. A token found there anyway would belong to no stored session.
+    if (!mayHoldToken())
+        co_return;
     const std::weak_ptr<const char> life = m_life;
     const CredentialStore::Answer stored = co_await m_credentials.read(key);
     if (life.expired())

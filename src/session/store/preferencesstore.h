@@ -16,14 +16,16 @@ class Preferences;
 // secret among the session keys, the token, is kept in the credential store
 // instead, with a copy in memory that reads answer from; a token an earlier
 // installation left in the preferences moves to the credential store when the
-// wrapper opens. Without a reachable credential store the token lives in
-// memory for the run only: it is never written to the preferences, and a
-// warning says so once.
+// wrapper opens. Preferences that keep nothing of a session (no user, device
+// or token time) open without asking the credential store. Without a
+// reachable credential store the token lives in memory for the run only: it
+// is never written to the preferences, and a warning says so once.
 class PreferencesStore
 {
 public:
     // Opens the wrapper over `prefs` (which it does not own and never
-    // closes); completes once the token has been read from `credentials`.
+    // closes); completes once the token has been read from `credentials`,
+    // when the preferences keep a session it may belong to.
     static QCoro::Task<std::unique_ptr<PreferencesStore>> open(Preferences &prefs, CredentialStore &credentials);
 
     std::optional<QString> getString(const QString &key) const;
@@ -39,6 +41,8 @@ public:
 private:
     PreferencesStore(Preferences &prefs, CredentialStore &credentials);
     QCoro::Task<> loadToken();
+    // Whether the preferences keep anything that goes with a stored token.
+    bool mayHoldToken() const;
     // Notes the store's answer; the first unreachable answer is logged.
     void noteStore(const CredentialStore::Answer &answer, const char *operation);
     void dropTokenFromPreferences();

@@ -71,6 +71,8 @@ private slots:
             SettingsPreferences prefs(ini);
             auto wrapper = runOnRealClock(PreferencesStore::open(prefs, store), kCredentialStoreBound);
             runOnRealClock(wrapper->setString(StorageKeys::authToken(), QString::fromLatin1(kToken)), kCredentialStoreBound);
+            // The session keeps the token's time beside it, as a sign-in does.
+            runOnRealClock(wrapper->setInt(StorageKeys::authTokenTimestamp(), 1700000000000), kCredentialStoreBound);
             QVERIFY(wrapper->credentialStoreReachable());
         }
         SettingsPreferences prefs(ini);

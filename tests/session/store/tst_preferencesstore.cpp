@@ -99,6 +99,35 @@ private slots:
         QCOMPARE(creds.peek(StorageKeys::authToken()), std::nullopt);
     }
 
+    // The store is asked at opening only when the preferences keep what goes
+    // with a stored token; a first start (or a signed-out profile) does not
+    // wait for it, and a token it holds for no stored session is not taken.
+    void storeAskedOnlyForAStoredSession_data()
+    {
+        QTest::addColumn<QString>("kept");
+        QTest::addColumn<bool>("asked");
+        QTest::newRow("first start") << QString() << false;
+        QTest::newRow("signed out, theme kept") << StorageKeys::themeMode() << false;
+        QTest::newRow("user") << StorageKeys::currentUser() << true;
+        QTest::newRow("device") << StorageKeys::currentDeviceId() << true;
+        QTest::newRow("token time") << StorageKeys::authTokenTimestamp() << true;
+    }
+
+    void storeAskedOnlyForAStoredSession()
+    {
+        QFETCH(QString, kept);
+        QFETCH(bool, asked);
+        SettingsPreferences prefs(iniPath);
+        if (!kept.isEmpty())
+            prefs.setString(kept, QStringLiteral("1"));
+        MemoryCredentialStore creds;
+        creds.put(StorageKeys::authToken(), QString::fromLatin1(kToken));
+        auto store = openOn(prefs, creds);
+        QCOMPARE(creds.readCount(), asked ? 1 : 0);
+        QCOMPARE(store->getString(StorageKeys::authToken()),
+                 asked ? std::optional<QString>(QString::fromLatin1(kToken)) : std::nullopt);
+    }
+
     void tokenLeftInThePreferencesMovesOut_data()
     {
         QTest::addColumn<bool>("storeHoldsOne");
@@ -145,8 +174,8 @@ private slots:
         creds.setReachable(false);
         SettingsPreferences prefs(iniPath);
         auto store = openOn(prefs, creds);
-        QVERIFY(!store->credentialStoreReachable());
         runOnRealClock(store->setString(StorageKeys::authToken(), QString::fromLatin1(kToken)));
+        QVERIFY(!store->credentialStoreReachable());
         runOnRealClock(store->setString(StorageKeys::authToken(), QStringLiteral("SECRET-token-8")));
         QCOMPARE(store->getString(StorageKeys::authToken()), QStringLiteral("SECRET-token-8"));
         QVERIFY(!TestPaths::readFile(iniPath).contains("SECRET-"));
