@@ -3,8 +3,9 @@
 #include "providerlookup.h"
 
 #include <QDebug>
-#include <QRegularExpression>
 #include <QUrl>
+
+#include <algorithm>
 
 namespace {
 
@@ -13,9 +14,8 @@ using T = AppRouter::Transition;
 QString pathOf(const QString &location)
 {
     QString p = location;
-    const qsizetype cut = p.indexOf(QRegularExpression(QStringLiteral("[?#]")));
-    if (cut >= 0)
-        p.truncate(cut);
+    const auto cut = std::find_if(p.cbegin(), p.cend(), [](QChar c) { return c == u'?' || c == u'#'; });
+    p.truncate(cut - p.cbegin());
     if (p.isEmpty())
         p = QStringLiteral("/");
     return p;
